@@ -1,0 +1,705 @@
+// The ANSI (UTF-8) entry points, and the bodies the wide entry points share with them.
+
+#include "catalog.h"
+#include "connection_string.h"
+#include "entry.h"
+
+#include <cstring>
+#include <optional>
+
+using namespace liteaccess;
+
+namespace liteaccess::api {
+
+std::optional<std::string> optionalName(const SQLCHAR *text, SQLSMALLINT length)
+{
+    if (!text)
+        return std::nullopt;
+    return inputString(text, length);
+}
+
+std::optional<std::string> optionalName(const SQLWCHAR *text, SQLSMALLINT length)
+{
+    if (!text)
+        return std::nullopt;
+    return inputString(text, length);
+}
+
+SQLRETURN driverConnect(Connection &connection, const std::string &in, const StringTarget &out,
+                        SQLSMALLINT *outLength)
+{
+    // Whatever completion the caller asks for, the driver never prompts: everything it needs
+    // is in the connection string, and what is missing is an error.
+    const std::string completed = connection.connect(ConnectionString::parse(in));
+    putString(connection, completed, out, outLength);
+    return SQL_SUCCESS;
+}
+
+namespace {
+
+Handle *diagnosticHandle(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    switch (handleType) {
+    case SQL_HANDLE_ENV:
+        return Handle::find(handle, HandleKind::Environment);
+    case SQL_HANDLE_DBC:
+        return Handle::find(handle, HandleKind::Connection);
+    case SQL_HANDLE_STMT:
+        return Handle::find(handle, HandleKind::Statement);
+    case SQL_HANDLE_DESC:
+        return Handle::find(handle, HandleKind::Descriptor);
+    default:
+        return nullptr;
+    }
+}
+
+// The class origin of a SQLSTATE: ODBC's own classes, or the SQL standard's.
+const char *classOrigin(const std::string &state)
+{
+    return state.starts_with("IM") || state.starts_with("HY") || state.starts_with("01S")
+               ? "ODBC 3.0"
+               : "ISO 9075";
+}
+
+} // namespace
+
+SQLRETURN getDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                     const StringTarget &state, SQLINTEGER *native, const StringTarget &message,
+                     SQLSMALLINT *messageLength)
+{
+    // Reading diagnostics never clears them, so the same record can be read again.
+    Handle *owner = diagnosticHandle(handleType, handle);
+    if (!owner)
+        return SQL_INVALID_HANDLE;
+    if (record < 1 || message.capacity < 0)
+        return SQL_ERROR;
+    const auto &records = owner->diag.records();
+    if (static_cast<size_t>(record) > records.size())
+        return SQL_NO_DATA;
+    const DiagRecord &found = records[static_cast<size_t>(record) - 1];
+    writeString(found.sqlstate, state);
+    if (native)
+        *native = found.native;
+    const StringWrite written = writeString(found.message, message);
+    if (messageLength)
+        *messageLength = static_cast<SQLSMALLINT>(written.length);
+    return written.truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                       SQLSMALLINT field, SQLPOINTER info, SQLSMALLINT bufferLength,
+                       SQLSMALLINT *length, bool wide)
+{
+    Handle *owner = diagnosticHandle(handleType, handle);
+    if (!owner)
+        return SQL_INVALID_HANDLE;
+    const Diagnostics &diag = owner->diag;
+    auto number = [&](auto value) {
+        if (info)
+            std::memcpy(info, &value, sizeof value);
+        return SQL_SUCCESS;
+    };
+    auto text = [&](const std::string &value) {
+        const StringWrite written = writeString(value, {info, bufferLength, wide, true});
+        if (length)
+            *length = static_cast<SQLSMALLINT>(written.length);
+        return written.truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    };
+    switch (field) {
+    case SQL_DIAG_NUMBER:
+        return number(static_cast<SQLINTEGER>(diag.records().size()));
+    case SQL_DIAG_RETURNCODE:
+        return number(static_cast<SQLRETURN>(diag.returnCode));
+    case SQL_DIAG_ROW_COUNT:
+    case SQL_DIAG_CURSOR_ROW_COUNT: {
+        const auto *statement = dynamic_cast<const Statement *>(owner);
+        if (!statement)
+            return SQL_ERROR;
+        return number(static_cast<SQLLEN>(field == SQL_DIAG_ROW_COUNT ? statement->rowCount()
+                                                                       : -1));
+    }
+    case SQL_DIAG_DYNAMIC_FUNCTION:
+        return text("");
+    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+        return number(static_cast<SQLINTEGER>(SQL_DIAG_UNKNOWN_STATEMENT));
+    default:
+        break;
+    }
+    if (record < 1)
+        return SQL_ERROR;
+    if (static_cast<size_t>(record) > diag.records().size())
+        return SQL_NO_DATA;
+    const DiagRecord &found = diag.records()[static_cast<size_t>(record) - 1];
+    switch (field) {
+    case SQL_DIAG_SQLSTATE:
+        return text(found.sqlstate);
+    case SQL_DIAG_NATIVE:
+        return number(found.native);
+    case SQL_DIAG_MESSAGE_TEXT:
+        return text(found.message);
+    case SQL_DIAG_CLASS_ORIGIN:
+        return text(found.sqlstate.starts_with("IM") ? "ODBC 3.0" : "ISO 9075");
+    case SQL_DIAG_SUBCLASS_ORIGIN:
+        return text(classOrigin(found.sqlstate));
+    case SQL_DIAG_CONNECTION_NAME:
+    case SQL_DIAG_SERVER_NAME:
+        return text("");
+    case SQL_DIAG_ROW_NUMBER:
+        return number(static_cast<SQLLEN>(SQL_ROW_NUMBER_UNKNOWN));
+    case SQL_DIAG_COLUMN_NUMBER:
+        return number(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
+    default:
+        return SQL_ERROR;
+    }
+}
+
+SQLRETURN describeColumn(Statement &statement, SQLUSMALLINT column, const StringTarget &name,
+                         SQLSMALLINT *nameLength, SQLSMALLINT *dataType, SQLULEN *columnSize,
+                         SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable)
+{
+    const ColumnInfo &info = statement.column(column);
+    putString(statement, info.name, name, nameLength);
+    if (dataType)
+        *dataType = statement.reportedType(info.type.sqlType);
+    if (columnSize)
+        *columnSize = info.type.columnSize;
+    if (decimalDigits)
+        *decimalDigits = info.type.decimalDigits;
+    if (nullable)
+        *nullable = info.nullable;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLINT field,
+                          SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT *length,
+                          SQLLEN *number, bool wide)
+{
+    const AttributeValue value = statement.columnAttribute(column, field);
+    if (value.kind == AttributeValue::Kind::String)
+        putString(statement, value.text, {text, bufferLength, wide, true}, length);
+    else if (number)
+        *number = static_cast<SQLLEN>(value.number);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN executeDirect(Statement &statement, const std::string &sql)
+{
+    statement.prepare(sql);
+    return statement.execute();
+}
+
+} // namespace liteaccess::api
+
+// ---- Handles ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input,
+                                                   SQLHANDLE *output)
+{
+    if (!output)
+        return SQL_ERROR;
+    try {
+        switch (type) {
+        case SQL_HANDLE_ENV:
+            *output = new Environment();
+            return SQL_SUCCESS;
+        case SQL_HANDLE_DBC: {
+            auto *environment =
+                static_cast<Environment *>(Handle::find(input, HandleKind::Environment));
+            if (!environment)
+                return SQL_INVALID_HANDLE;
+            *output = new Connection(*environment);
+            return SQL_SUCCESS;
+        }
+        case SQL_HANDLE_STMT:
+            return onConnection(input, [&](Connection &connection) {
+                connection.db(); // 08003 unless connected
+                *output = new Statement(connection);
+                return SQL_SUCCESS;
+            });
+        case SQL_HANDLE_DESC:
+            return onConnection(input, [&](Connection &) -> SQLRETURN {
+                throw OdbcError("HYC00", "Explicit descriptors are not supported.");
+            });
+        default:
+            return SQL_ERROR;
+        }
+    } catch (...) {
+        *output = SQL_NULL_HANDLE;
+        return SQL_ERROR;
+    }
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
+    switch (type) {
+    case SQL_HANDLE_ENV:
+        return onEnvironment(handle, [&](Environment &environment) {
+            if (environment.connections > 0)
+                throw OdbcError("HY010", "The environment still has connections.");
+            delete &environment;
+            return SQL_SUCCESS;
+        });
+    case SQL_HANDLE_DBC:
+        return onConnection(handle, [&](Connection &connection) {
+            if (connection.connected())
+                throw OdbcError("HY010", "Disconnect before freeing the connection.");
+            delete &connection;
+            return SQL_SUCCESS;
+        });
+    case SQL_HANDLE_STMT:
+        return onStatement(handle, [&](Statement &statement) {
+            delete &statement;
+            return SQL_SUCCESS;
+        });
+    default:
+        return SQL_INVALID_HANDLE;
+    }
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option)
+{
+    if (option == SQL_DROP)
+        return SQLFreeHandle(SQL_HANDLE_STMT, handle);
+    return onStatement(handle, [&](Statement &statement) {
+        switch (option) {
+        case SQL_CLOSE:
+            statement.closeCursor(false);
+            return SQL_SUCCESS;
+        case SQL_UNBIND:
+            statement.unbindColumns();
+            return SQL_SUCCESS;
+        case SQL_RESET_PARAMS:
+            statement.resetParameters();
+            return SQL_SUCCESS;
+        default:
+            throw OdbcError("HY092", "");
+        }
+    });
+}
+
+// ---- Environment ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute,
+                                                  SQLPOINTER value, SQLINTEGER)
+{
+    return onEnvironment(handle, [&](Environment &environment) {
+        return environment.setAttribute(attribute, value);
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute,
+                                                  SQLPOINTER value, SQLINTEGER,
+                                                  SQLINTEGER *length)
+{
+    return onEnvironment(handle, [&](Environment &environment) {
+        return environment.getAttribute(attribute, value, length);
+    });
+}
+
+// ---- Connections ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsnLength,
+                                               SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        connection.connectDsn(inputString(dsn, dsnLength));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR *in,
+                                                     SQLSMALLINT inLength, SQLCHAR *out,
+                                                     SQLSMALLINT outCapacity,
+                                                     SQLSMALLINT *outLength, SQLUSMALLINT)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        return api::driverConnect(connection, inputString(in, inLength),
+                                  {out, outCapacity, false, false}, outLength);
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        if (connection.statements > 0)
+            throw OdbcError("HY010", "Free the connection's statements before disconnecting.");
+        connection.disconnect();
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute,
+                                                      SQLPOINTER value, SQLINTEGER length)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG ||
+                              attribute == SQL_ATTR_TRACEFILE ||
+                              attribute == SQL_ATTR_TRANSLATE_LIB;
+        connection.setAttribute(attribute, value,
+                                isString ? inputString(static_cast<SQLCHAR *>(value), length)
+                                         : std::string());
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute,
+                                                      SQLPOINTER value, SQLINTEGER capacity,
+                                                      SQLINTEGER *length)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        putAttribute(connection, connection.attribute(attribute), value, capacity, length, false);
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
+                                               SQLSMALLINT capacity, SQLSMALLINT *length)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        putAttribute(connection, connection.info(type), value, capacity, length, false);
+        return SQL_SUCCESS;
+    });
+}
+
+namespace {
+
+// The functions this driver implements, for SQLGetFunctions.
+constexpr SQLUSMALLINT kFunctions[] = {
+    SQL_API_SQLALLOCHANDLE,    SQL_API_SQLFREEHANDLE,     SQL_API_SQLFREESTMT,
+    SQL_API_SQLSETENVATTR,     SQL_API_SQLGETENVATTR,     SQL_API_SQLCONNECT,
+    SQL_API_SQLDRIVERCONNECT,  SQL_API_SQLDISCONNECT,     SQL_API_SQLSETCONNECTATTR,
+    SQL_API_SQLGETCONNECTATTR, SQL_API_SQLGETINFO,        SQL_API_SQLGETFUNCTIONS,
+    SQL_API_SQLENDTRAN,        SQL_API_SQLPREPARE,        SQL_API_SQLEXECUTE,
+    SQL_API_SQLEXECDIRECT,     SQL_API_SQLNUMPARAMS,      SQL_API_SQLBINDPARAMETER,
+    SQL_API_SQLNUMRESULTCOLS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
+    SQL_API_SQLBINDCOL,        SQL_API_SQLFETCH,          SQL_API_SQLFETCHSCROLL,
+    SQL_API_SQLGETDATA,        SQL_API_SQLROWCOUNT,       SQL_API_SQLCLOSECURSOR,
+    SQL_API_SQLCANCEL,         SQL_API_SQLMORERESULTS,    SQL_API_SQLNATIVESQL,
+    SQL_API_SQLSETSTMTATTR,    SQL_API_SQLGETSTMTATTR,    SQL_API_SQLGETDIAGREC,
+    SQL_API_SQLGETDIAGFIELD,   SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
+    SQL_API_SQLPRIMARYKEYS,    SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLSTATISTICS,
+    SQL_API_SQLGETTYPEINFO,
+};
+
+} // namespace
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function,
+                                                    SQLUSMALLINT *supported)
+{
+    return onConnection(handle, [&](Connection &) {
+        if (!supported)
+            throw OdbcError("HY009", "");
+        if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
+            std::memset(supported, 0, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * sizeof(SQLUSMALLINT));
+            for (SQLUSMALLINT id : kFunctions)
+                supported[id >> 4] = static_cast<SQLUSMALLINT>(supported[id >> 4] | (1 << (id & 0xF)));
+            return SQL_SUCCESS;
+        }
+        if (function == SQL_API_ALL_FUNCTIONS) {
+            std::memset(supported, 0, 100 * sizeof(SQLUSMALLINT));
+            for (SQLUSMALLINT id : kFunctions) {
+                if (id < 100)
+                    supported[id] = SQL_TRUE;
+            }
+            return SQL_SUCCESS;
+        }
+        *supported = SQL_FALSE;
+        for (SQLUSMALLINT id : kFunctions) {
+            if (id == function)
+                *supported = SQL_TRUE;
+        }
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle,
+                                               SQLSMALLINT completion)
+{
+    if (type == SQL_HANDLE_ENV) // the driver manager ends each connection's own transaction
+        return onEnvironment(handle, [](Environment &) { return SQL_SUCCESS; });
+    if (type != SQL_HANDLE_DBC)
+        return SQL_INVALID_HANDLE;
+    return onConnection(handle, [&](Connection &connection) {
+        connection.endTransaction(completion);
+        return SQL_SUCCESS;
+    });
+}
+
+// ---- Statements ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR *sql, SQLINTEGER length)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.prepare(inputString(sql, length));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT handle)
+{
+    return onStatement(handle, [](Statement &statement) { return statement.execute(); });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR *sql, SQLINTEGER length)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        return api::executeDirect(statement, inputString(sql, length));
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER inLength,
+                                                 SQLCHAR *out, SQLINTEGER capacity,
+                                                 SQLINTEGER *length)
+{
+    return onConnection(handle, [&](Connection &connection) {
+        putString(connection, inputString(in, inLength), {out, capacity, false, false}, length);
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT *count)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (count)
+            *count = statement.parameterCount();
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number,
+                                                     SQLSMALLINT ioType, SQLSMALLINT cType,
+                                                     SQLSMALLINT sqlType, SQLULEN columnSize,
+                                                     SQLSMALLINT decimalDigits, SQLPOINTER buffer,
+                                                     SQLLEN bufferLength, SQLLEN *indicator)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        Parameter parameter;
+        parameter.ioType = ioType;
+        parameter.cType = cType;
+        parameter.sqlType = sqlType;
+        parameter.columnSize = columnSize;
+        parameter.decimalDigits = decimalDigits;
+        parameter.buffer = buffer;
+        parameter.bufferLength = bufferLength;
+        parameter.indicator = indicator;
+        statement.bindParameter(number, parameter);
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (count)
+            *count = static_cast<SQLSMALLINT>(statement.columns().size());
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column,
+                                                   SQLCHAR *name, SQLSMALLINT capacity,
+                                                   SQLSMALLINT *nameLength, SQLSMALLINT *dataType,
+                                                   SQLULEN *columnSize, SQLSMALLINT *digits,
+                                                   SQLSMALLINT *nullable)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        return api::describeColumn(statement, column, {name, capacity, false, false}, nameLength,
+                                   dataType, columnSize, digits, nullable);
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column,
+                                                    SQLUSMALLINT field, SQLPOINTER text,
+                                                    SQLSMALLINT capacity, SQLSMALLINT *length,
+                                                    SQLLEN *number)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        return api::columnAttribute(statement, column, field, text, capacity, length, number,
+                                    false);
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column,
+                                               SQLSMALLINT cType, SQLPOINTER buffer,
+                                               SQLLEN bufferLength, SQLLEN *indicator)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.bindColumn(column, {cType, buffer, bufferLength, indicator});
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT handle)
+{
+    return onStatement(handle,
+                       [](Statement &statement) { return statement.fetch(SQL_FETCH_NEXT); });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation,
+                                                   SQLLEN)
+{
+    return onStatement(handle,
+                       [&](Statement &statement) { return statement.fetch(orientation); });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column,
+                                               SQLSMALLINT cType, SQLPOINTER buffer,
+                                               SQLLEN bufferLength, SQLLEN *indicator)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        return statement.getData(column, cType, buffer, bufferLength, indicator);
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT handle, SQLLEN *count)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (count)
+            *count = statement.rowCount();
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle)
+{
+    return onStatement(handle, [](Statement &statement) {
+        statement.closeCursor(true);
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT handle)
+{
+    // Statements run synchronously, so there is never anything in flight to cancel.
+    return onStatement(handle, [](Statement &) { return SQL_SUCCESS; });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle)
+{
+    return onStatement(handle, [](Statement &statement) {
+        statement.closeCursor(false);
+        return SQL_NO_DATA;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute,
+                                                   SQLPOINTER value, SQLINTEGER)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.setAttribute(attribute, value);
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute,
+                                                   SQLPOINTER value, SQLINTEGER capacity,
+                                                   SQLINTEGER *length)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        putAttribute(statement, statement.attribute(attribute), value, capacity, length, false);
+        return SQL_SUCCESS;
+    });
+}
+
+// ---- Diagnostics ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle,
+                                                  SQLSMALLINT record, SQLCHAR *state,
+                                                  SQLINTEGER *native, SQLCHAR *message,
+                                                  SQLSMALLINT capacity, SQLSMALLINT *length)
+{
+    return api::getDiagRec(type, handle, record, {state, state ? 6 : 0, false, false}, native,
+                           {message, capacity, false, false}, length);
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle,
+                                                    SQLSMALLINT record, SQLSMALLINT field,
+                                                    SQLPOINTER info, SQLSMALLINT capacity,
+                                                    SQLSMALLINT *length)
+{
+    return api::getDiagField(type, handle, record, field, info, capacity, length, false);
+}
+
+// ---- Catalogue ----
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *catalog,
+                                              SQLSMALLINT catalogLength, SQLCHAR *schema,
+                                              SQLSMALLINT schemaLength, SQLCHAR *table,
+                                              SQLSMALLINT tableLength, SQLCHAR *types,
+                                              SQLSMALLINT typesLength)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.setResult(catalog::tables(
+            statement.connection().db(), api::optionalName(catalog, catalogLength),
+            api::optionalName(schema, schemaLength), api::optionalName(table, tableLength),
+            api::optionalName(types, typesLength)));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *, SQLSMALLINT, SQLCHAR *,
+                                               SQLSMALLINT, SQLCHAR *table,
+                                               SQLSMALLINT tableLength, SQLCHAR *column,
+                                               SQLSMALLINT columnLength)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.setResult(catalog::columns(
+            statement.connection().db(), api::optionalName(table, tableLength).value_or("%"),
+            api::optionalName(column, columnLength).value_or("%"),
+            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *, SQLSMALLINT,
+                                                   SQLCHAR *, SQLSMALLINT, SQLCHAR *table,
+                                                   SQLSMALLINT tableLength)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (!table)
+            throw OdbcError("HY009", "SQLPrimaryKeys needs a table name.");
+        statement.setResult(
+            catalog::primaryKeys(statement.connection().db(), inputString(table, tableLength)));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT identifier,
+                                                      SQLCHAR *, SQLSMALLINT, SQLCHAR *,
+                                                      SQLSMALLINT, SQLCHAR *table,
+                                                      SQLSMALLINT tableLength, SQLUSMALLINT,
+                                                      SQLUSMALLINT)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (!table)
+            throw OdbcError("HY009", "SQLSpecialColumns needs a table name.");
+        statement.setResult(catalog::specialColumns(
+            statement.connection().db(), identifier, inputString(table, tableLength),
+            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR *, SQLSMALLINT,
+                                                  SQLCHAR *, SQLSMALLINT, SQLCHAR *table,
+                                                  SQLSMALLINT tableLength, SQLUSMALLINT unique,
+                                                  SQLUSMALLINT)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        if (!table)
+            throw OdbcError("HY009", "SQLStatistics needs a table name.");
+        statement.setResult(catalog::statistics(statement.connection().db(),
+                                                inputString(table, tableLength),
+                                                unique == SQL_INDEX_UNIQUE));
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT dataType)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        statement.setResult(catalog::typeInfo(
+            dataType, statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
+        return SQL_SUCCESS;
+    });
+}

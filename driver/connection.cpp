@@ -1,0 +1,276 @@
+#include "connection.h"
+
+#include "connection_string.h"
+#include "environment.h"
+
+#include <odbcinst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace liteaccess {
+
+namespace {
+
+// How long a statement waits for another connection's lock before it gives up.
+constexpr int kBusyTimeoutMs = 3000;
+
+std::string quoted(const std::string &path) { return "'" + path + "'"; }
+
+// Checks the file at `path` before SQLite sees it, so that a missing path is never created
+// and every refusal says what is wrong with that file.
+void checkDatabaseFile(const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw OdbcError("08001", "The database file " + quoted(path) + " does not exist.");
+        throw OdbcError("08001", "The database file " + quoted(path) +
+                                     " cannot be reached: " + std::strerror(errno) + ".");
+    }
+    if (S_ISDIR(info.st_mode))
+        throw OdbcError("08001",
+                        "The database path " + quoted(path) + " is a directory, not a file.");
+    if (!S_ISREG(info.st_mode))
+        throw OdbcError("08001", "The database path " + quoted(path) + " is not a regular file.");
+
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw OdbcError("08001", "The database file " + quoted(path) +
+                                     " cannot be read: " + std::strerror(errno) + ".");
+    char header[32] = {};
+    const size_t size = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (size == 0)
+        throw OdbcError("08001",
+                        "The file " + quoted(path) + " is empty, so it is not a SQLite database.");
+    if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
+        return;
+    if (size >= 19 && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
+                       std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
+        throw OdbcError("08001", "The file " + quoted(path) +
+                                     " is a Microsoft Access (Jet/ACE) database; this driver "
+                                     "opens SQLite-format databases only.");
+    throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
+}
+
+bool isReadOnlyFile(const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+} // namespace
+
+Connection::Connection(Environment &environment)
+    : Handle(HandleKind::Connection), m_environment(environment)
+{
+    ++m_environment.connections;
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    --m_environment.connections;
+}
+
+sqlite3 *Connection::db() const
+{
+    if (!m_db)
+        throw OdbcError("08003", "The connection is not open.");
+    return m_db;
+}
+
+void Connection::open(const std::string &path)
+{
+    if (m_db)
+        throw OdbcError("08002", "The connection is already open.");
+    checkDatabaseFile(path);
+    m_readOnly = isReadOnlyFile(path);
+    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw OdbcError("08001", "The database file " + quoted(path) +
+                                     " cannot be opened: " + message + ".", rc);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema proves the file is a readable database and not just its header.
+    char *error = nullptr;
+    const int check =
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+    if (check != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(check);
+        sqlite3_free(error);
+        sqlite3_close_v2(db);
+        throw OdbcError("08001", "The file " + quoted(path) +
+                                     " is not a usable SQLite database: " + message + ".", check);
+    }
+    m_db = db;
+    m_path = path;
+    m_autocommit = true;
+}
+
+std::string Connection::connect(const ConnectionString &attributes)
+{
+    auto path = attributes.value("DBQ");
+    const auto dsn = attributes.value("DSN");
+    if ((!path || path->empty()) && dsn && !dsn->empty()) {
+        char buffer[4096] = {};
+        SQLGetPrivateProfileString(dsn->c_str(), "DBQ", "", buffer, sizeof buffer, "odbc.ini");
+        path = std::string(buffer);
+        m_dsn = *dsn;
+    }
+    if (!path || path->empty())
+        throw OdbcError("08001", "The connection string names no database file (DBQ).");
+    open(*path);
+    m_driverName = attributes.value("DRIVER").value_or("");
+
+    std::string out;
+    if (!m_dsn.empty())
+        out = ConnectionString::pair("DSN", m_dsn) + ";";
+    else if (!m_driverName.empty())
+        out = "DRIVER={" + m_driverName + "};";
+    out += ConnectionString::pair("DBQ", *path);
+    out += ";ExtendedAnsiSQL=" + attributes.value("ExtendedAnsiSQL").value_or("1");
+    return out;
+}
+
+void Connection::connectDsn(const std::string &dsn)
+{
+    ConnectionString attributes;
+    attributes.set("DSN", dsn);
+    connect(attributes);
+}
+
+void Connection::disconnect()
+{
+    if (!m_db)
+        return;
+    // An open manual transaction is not committed behind the application's back.
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_path.clear();
+    m_dsn.clear();
+}
+
+void Connection::execute(const char *sql)
+{
+    const int rc = sqlite3_exec(db(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+void Connection::beginIfManual()
+{
+    if (!m_autocommit && sqlite3_get_autocommit(db()))
+        execute("BEGIN");
+}
+
+void Connection::endTransaction(SQLSMALLINT completion)
+{
+    if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
+        throw OdbcError("HY012", "");
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return; // nothing is open, so there is nothing to end
+    execute(completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+}
+
+void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value, const std::string &)
+{
+    const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
+    switch (attribute) {
+    case SQL_ATTR_AUTOCOMMIT:
+        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && m_db &&
+            !sqlite3_get_autocommit(m_db))
+            execute("COMMIT"); // switching auto-commit on commits the open transaction
+        m_autocommit = number == SQL_AUTOCOMMIT_ON;
+        return;
+    case SQL_ATTR_ACCESS_MODE:
+    case SQL_ATTR_LOGIN_TIMEOUT:
+    case SQL_ATTR_CONNECTION_TIMEOUT:
+    case SQL_ATTR_QUIET_MODE:
+    case SQL_ATTR_PACKET_SIZE:
+    case SQL_ATTR_TRACE:
+    case SQL_ATTR_TRACEFILE:
+    case SQL_ATTR_TRANSLATE_LIB:
+    case SQL_ATTR_TRANSLATE_OPTION:
+    case SQL_ATTR_ODBC_CURSORS:
+    case SQL_ATTR_ANSI_APP:
+    case SQL_ATTR_CURRENT_CATALOG:
+        return; // accepted; SQLite has nothing to set for them
+    case SQL_ATTR_TXN_ISOLATION:
+        if (number != SQL_TXN_SERIALIZABLE)
+            throw OdbcError("HYC00", "SQLite transactions are always serializable.");
+        return;
+    default:
+        throw OdbcError("HY092", "");
+    }
+}
+
+AttributeValue Connection::attribute(SQLINTEGER attribute) const
+{
+    switch (attribute) {
+    case SQL_ATTR_AUTOCOMMIT:
+        return AttributeValue::integer(m_autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+    case SQL_ATTR_ACCESS_MODE:
+        return AttributeValue::integer(m_readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
+    case SQL_ATTR_TXN_ISOLATION:
+        return AttributeValue::integer(SQL_TXN_SERIALIZABLE);
+    case SQL_ATTR_LOGIN_TIMEOUT:
+    case SQL_ATTR_CONNECTION_TIMEOUT:
+    case SQL_ATTR_PACKET_SIZE:
+        return AttributeValue::integer(0);
+    case SQL_ATTR_CONNECTION_DEAD:
+        return AttributeValue::integer(m_db ? SQL_CD_FALSE : SQL_CD_TRUE);
+    case SQL_ATTR_CURRENT_CATALOG:
+        return AttributeValue::string(m_path);
+    default:
+        throw OdbcError("HY092", "");
+    }
+}
+
+void Connection::raise(int rc) const
+{
+    const int primary = rc & 0xFF;
+    const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw OdbcError("HYT00", message, rc);
+    case SQLITE_READONLY:
+        throw OdbcError("HY000", "The database " + quoted(m_path) + " is open read-only: " +
+                                     message + ".", rc);
+    case SQLITE_CONSTRAINT:
+        throw OdbcError("23000", message, rc);
+    case SQLITE_NOMEM:
+        throw OdbcError("HY001", message, rc);
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        throw OdbcError("22001", message, rc);
+    case SQLITE_MISMATCH:
+        throw OdbcError("22018", message, rc);
+    case SQLITE_ERROR:
+        if (message.starts_with("no such table") || message.starts_with("no such view"))
+            throw OdbcError("42S02", message, rc);
+        if (message.starts_with("no such column"))
+            throw OdbcError("42S22", message, rc);
+        if (message.find("syntax error") != std::string::npos ||
+            message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
+            throw OdbcError("42000", message, rc);
+        throw OdbcError("HY000", message, rc);
+    default:
+        throw OdbcError("HY000", message, rc);
+    }
+}
+
+} // namespace liteaccess

@@ -1,0 +1,577 @@
+#include "convert.h"
+
+#include "diagnostics.h"
+#include "text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace liteaccess {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+template <typename T> void store(const Target &target, T value)
+{
+    if (target.buffer)
+        std::memcpy(target.buffer, &value, sizeof value);
+    if (target.indicator)
+        *target.indicator = sizeof value;
+}
+
+std::string fixedText(double value, int scale)
+{
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::fixed, scale);
+    if (ec != std::errc())
+        throw OdbcError("22003", "The number does not fit the text form.");
+    return std::string(buffer, end);
+}
+
+template <typename T> std::string shortestText(T value)
+{
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// Integer text with `scale` decimals: 1234 with scale 4 gives "1234.0000".
+std::string scaledInteger(sqlite3_int64 value, int scale)
+{
+    std::string text = std::to_string(value);
+    if (scale > 0)
+        text += "." + std::string(static_cast<size_t>(scale), '0');
+    return text;
+}
+
+// A stored value as a number: exactly as an integer where it is one, else as a double.
+struct Number {
+    bool isInteger = true;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+
+    double asDouble() const { return isInteger ? static_cast<double>(integer) : real; }
+};
+
+Number numberOf(const Cell &cell, const TypeInfo &type)
+{
+    Number number;
+    switch (cell.storage) {
+    case SQLITE_INTEGER:
+        number.integer = cell.integer;
+        if (type.sqlType == SQL_BIT && number.integer != 0)
+            number.integer = 1; // a yes/no column stores any non-zero value for true
+        return number;
+    case SQLITE_FLOAT:
+        number.isInteger = false;
+        number.real = cell.real;
+        return number;
+    case SQLITE_TEXT: {
+        const std::string_view text = trimmed(cell.bytes);
+        const char *begin = text.data();
+        const char *end = begin + text.size();
+        const char *digits = begin != end && *begin == '+' ? begin + 1 : begin;
+        auto [intEnd, intError] = std::from_chars(digits, end, number.integer);
+        if (intError == std::errc() && intEnd == end && digits != end)
+            return number;
+        number.isInteger = false;
+        auto [realEnd, realError] = std::from_chars(digits, end, number.real);
+        if (realError == std::errc() && realEnd == end && digits != end &&
+            std::isfinite(number.real))
+            return number;
+        if (realError == std::errc::result_out_of_range)
+            throw OdbcError("22003", "The value '" + std::string(text) +
+                                         "' is out of the range of a number.");
+        throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+    }
+    default:
+        throw OdbcError("07006", "A binary value cannot be read as a number.");
+    }
+}
+
+template <typename T> Conversion storeInteger(const Number &number, const Target &target)
+{
+    constexpr auto low = std::numeric_limits<T>::min();
+    constexpr auto high = std::numeric_limits<T>::max();
+    Conversion outcome = Conversion::Exact;
+    T value{};
+    if (number.isInteger) {
+        const bool fits = std::is_signed_v<T>
+                              ? number.integer >= static_cast<sqlite3_int64>(low) &&
+                                    (sizeof(T) >= 8 ||
+                                     number.integer <= static_cast<sqlite3_int64>(high))
+                              : number.integer >= 0 &&
+                                    (sizeof(T) >= 8 ||
+                                     number.integer <= static_cast<sqlite3_int64>(high));
+        if (!fits)
+            throw OdbcError("22003", "The value " + std::to_string(number.integer) +
+                                         " is out of range for the requested integer type.");
+        value = static_cast<T>(number.integer);
+    } else {
+        const double whole = std::trunc(number.real);
+        // 2^63 and 2^64 are exact doubles; anything at or past them does not fit.
+        const double limit = std::is_signed_v<T> && sizeof(T) >= 8 ? 9223372036854775808.0
+                             : sizeof(T) >= 8 ? 18446744073709551616.0
+                                              : static_cast<double>(high) + 1.0;
+        const double floor = std::is_signed_v<T> ? (sizeof(T) >= 8 ? -9223372036854775808.0
+                                                                    : static_cast<double>(low))
+                                                 : 0.0;
+        if (!(whole >= floor && whole < limit))
+            throw OdbcError("22003", "The value " + shortestText(number.real) +
+                                         " is out of range for the requested integer type.");
+        value = static_cast<T>(whole);
+        if (whole != number.real)
+            outcome = Conversion::Fractional;
+    }
+    store(target, value);
+    return outcome;
+}
+
+Conversion storeBit(const Number &number, const Target &target)
+{
+    const double value = number.asDouble();
+    if (value == 0 || value == 1) {
+        store<unsigned char>(target, value == 1 ? 1 : 0);
+        return Conversion::Exact;
+    }
+    if (value > 0 && value < 2) {
+        store<unsigned char>(target, 1);
+        return Conversion::Fractional;
+    }
+    throw OdbcError("22003", "The value " + shortestText(value) + " is not a bit (0 or 1).");
+}
+
+Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Target &target)
+{
+    SQL_NUMERIC_STRUCT numeric{};
+    numeric.precision = static_cast<SQLCHAR>(type.isNumeric() && type.columnSize <= 38
+                                                 ? type.columnSize
+                                                 : 38);
+    const int scale = type.decimalDigits;
+    numeric.scale = static_cast<SQLSCHAR>(scale);
+    std::string_view digits = trimmed(text);
+    numeric.sign = 1;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+        numeric.sign = digits.front() == '-' ? 0 : 1;
+        digits.remove_prefix(1);
+    }
+    Wide value = 0;
+    int fractionDigits = 0;
+    bool seenPoint = false;
+    bool anyDigit = false;
+    Conversion outcome = Conversion::Exact;
+    constexpr Wide kMax = ~Wide(0) / 10;
+    for (char c : digits) {
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+        anyDigit = true;
+        if (seenPoint && fractionDigits >= scale) {
+            if (c != '0')
+                outcome = Conversion::Fractional;
+            continue;
+        }
+        if (value > kMax)
+            throw OdbcError("22003", "The value '" + std::string(text) + "' is out of range.");
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (seenPoint)
+            ++fractionDigits;
+    }
+    if (!anyDigit)
+        throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+    for (; fractionDigits < scale; ++fractionDigits) {
+        if (value > kMax)
+            throw OdbcError("22003", "The value '" + std::string(text) + "' is out of range.");
+        value *= 10;
+    }
+    for (int i = 0; i < SQL_MAX_NUMERIC_LEN; ++i) {
+        numeric.val[i] = static_cast<SQLCHAR>(value & 0xFF);
+        value >>= 8;
+    }
+    store(target, numeric);
+    return outcome;
+}
+
+DateTime dateTimeOf(const Cell &cell)
+{
+    if (cell.storage != SQLITE_TEXT)
+        throw OdbcError("07006", "Only a date or time stored as text can be read as one.");
+    DateTime value;
+    if (!parseDateTime(trimmed(cell.bytes), value))
+        throw OdbcError("22018", "The value '" + std::string(cell.bytes) +
+                                     "' is not a date or time.");
+    return value;
+}
+
+Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &target)
+{
+    DateTime value = dateTimeOf(cell);
+    if (!value.hasDate) {
+        // A time alone takes today's date, as ODBC asks for time-to-timestamp conversions.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        value.year = local.tm_year + 1900;
+        value.month = local.tm_mon + 1;
+        value.day = local.tm_mday;
+    }
+    switch (cType) {
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE: {
+        SQL_DATE_STRUCT date{static_cast<SQLSMALLINT>(value.year),
+                             static_cast<SQLUSMALLINT>(value.month),
+                             static_cast<SQLUSMALLINT>(value.day)};
+        store(target, date);
+        const bool timeLost = value.hour || value.minute || value.second || value.fraction;
+        return timeLost ? Conversion::Fractional : Conversion::Exact;
+    }
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
+        SQL_TIME_STRUCT time{static_cast<SQLUSMALLINT>(value.hour),
+                             static_cast<SQLUSMALLINT>(value.minute),
+                             static_cast<SQLUSMALLINT>(value.second)};
+        store(target, time);
+        return value.fraction ? Conversion::Fractional : Conversion::Exact;
+    }
+    default: {
+        SQL_TIMESTAMP_STRUCT stamp{};
+        stamp.year = static_cast<SQLSMALLINT>(value.year);
+        stamp.month = static_cast<SQLUSMALLINT>(value.month);
+        stamp.day = static_cast<SQLUSMALLINT>(value.day);
+        stamp.hour = static_cast<SQLUSMALLINT>(value.hour);
+        stamp.minute = static_cast<SQLUSMALLINT>(value.minute);
+        stamp.second = static_cast<SQLUSMALLINT>(value.second);
+        stamp.fraction = value.fraction;
+        store(target, stamp);
+        return Conversion::Exact;
+    }
+    }
+}
+
+bool guidOf(const Cell &cell, SQLGUID &guid)
+{
+    if (cell.storage == SQLITE_BLOB && cell.bytes.size() == sizeof guid) {
+        std::memcpy(&guid, cell.bytes.data(), sizeof guid);
+        return true;
+    }
+    return cell.storage == SQLITE_TEXT && parseGuid(trimmed(cell.bytes), guid);
+}
+
+Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN terminator)
+{
+    if (target.indicator)
+        *target.indicator = static_cast<SQLLEN>(bytes.size());
+    if (!target.buffer)
+        return bytes.empty() ? Conversion::Exact : Conversion::Truncated;
+    SQLLEN room = target.bufferLength - terminator;
+    if (room < 0)
+        return Conversion::Truncated;
+    if (terminator == static_cast<SQLLEN>(sizeof(SQLWCHAR)))
+        room -= room % terminator; // never hand out half a UTF-16 unit
+    const size_t count = std::min(bytes.size(), static_cast<size_t>(room));
+    std::memcpy(target.buffer, bytes.data(), count);
+    if (terminator > 0)
+        std::memset(static_cast<char *>(target.buffer) + count, 0,
+                    static_cast<size_t>(terminator));
+    return count < bytes.size() ? Conversion::Truncated : Conversion::Exact;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads exactly `count` decimal digits at `pos`.
+bool readDigits(std::string_view text, size_t &pos, size_t count, int &out)
+{
+    if (pos + count > text.size())
+        return false;
+    out = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+bool readTime(std::string_view text, size_t &pos, DateTime &out)
+{
+    if (!readDigits(text, pos, 2, out.hour) || pos >= text.size() || text[pos++] != ':' ||
+        !readDigits(text, pos, 2, out.minute))
+        return false;
+    if (pos < text.size() && text[pos] == ':') {
+        ++pos;
+        if (!readDigits(text, pos, 2, out.second))
+            return false;
+        if (pos < text.size() && text[pos] == '.') {
+            ++pos;
+            unsigned scale = 100000000;
+            bool any = false;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                out.fraction += static_cast<unsigned>(text[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+                any = true;
+            }
+            if (!any)
+                return false;
+        }
+    }
+    out.hasTime = true;
+    return out.hour < 24 && out.minute < 60 && out.second < 62;
+}
+
+bool validDate(const DateTime &value)
+{
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1 ||
+        value.day > kDays[value.month - 1])
+        return false;
+    const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
+    return !(value.month == 2 && value.day == 29 && !leap);
+}
+
+} // namespace
+
+bool parseDateTime(std::string_view text, DateTime &out)
+{
+    out = DateTime();
+    size_t pos = 0;
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!readDigits(text, pos, 4, out.year) || text[pos++] != '-' ||
+            !readDigits(text, pos, 2, out.month) || text[pos++] != '-' ||
+            !readDigits(text, pos, 2, out.day) || !validDate(out))
+            return false;
+        out.hasDate = true;
+        if (pos == text.size())
+            return true;
+        if (text[pos] != ' ' && text[pos] != 'T')
+            return false;
+        ++pos;
+    }
+    return readTime(text, pos, out) && pos == text.size();
+}
+
+std::string formatGuid(const SQLGUID &guid)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer,
+                  "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return buffer;
+}
+
+bool parseGuid(std::string_view text, SQLGUID &out)
+{
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, 36);
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-')
+        return false;
+    unsigned char bytes[16];
+    size_t pos = 0;
+    for (unsigned char &byte : bytes) {
+        if (text[pos] == '-')
+            ++pos;
+        const int high = hexDigit(text[pos]);
+        const int low = hexDigit(text[pos + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        byte = static_cast<unsigned char>(high * 16 + low);
+        pos += 2;
+    }
+    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
+                (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
+    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(out.Data4, bytes + 8, 8);
+    return true;
+}
+
+SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type)
+{
+    switch (cType) {
+    case SQL_C_DEFAULT:
+        return defaultCType(type.sqlType);
+    case SQL_C_DATE:
+        return SQL_C_TYPE_DATE;
+    case SQL_C_TIME:
+        return SQL_C_TYPE_TIME;
+    case SQL_C_TIMESTAMP:
+        return SQL_C_TYPE_TIMESTAMP;
+    case SQL_C_LONG:
+        return SQL_C_SLONG;
+    case SQL_C_SHORT:
+        return SQL_C_SSHORT;
+    case SQL_C_TINYINT:
+        return SQL_C_STINYINT;
+    default:
+        return cType;
+    }
+}
+
+std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &scratch)
+{
+    switch (cell.storage) {
+    case SQLITE_TEXT:
+        return cell.bytes;
+    case SQLITE_INTEGER:
+        if (type.sqlType == SQL_BIT)
+            return cell.integer != 0 ? "1" : "0";
+        if ((type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL) && type.decimalDigits)
+            scratch = scaledInteger(cell.integer, type.decimalDigits);
+        else
+            scratch = std::to_string(cell.integer);
+        return scratch;
+    case SQLITE_FLOAT:
+        if (type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL)
+            scratch = fixedText(cell.real, type.decimalDigits);
+        else if (type.sqlType == SQL_REAL)
+            scratch = shortestText(static_cast<float>(cell.real));
+        else
+            scratch = shortestText(cell.real);
+        return scratch;
+    case SQLITE_BLOB: {
+        SQLGUID guid{};
+        if (type.sqlType == SQL_GUID && guidOf(cell, guid)) {
+            scratch = formatGuid(guid);
+            return scratch;
+        }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        scratch.resize(cell.bytes.size() * 2);
+        for (size_t i = 0; i < cell.bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(cell.bytes[i]);
+            scratch[2 * i] = kHex[byte >> 4];
+            scratch[2 * i + 1] = kHex[byte & 0x0F];
+        }
+        return scratch;
+    }
+    default:
+        return {};
+    }
+}
+
+std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
+{
+    if (cType == SQL_C_BINARY) {
+        SQLGUID guid{};
+        if (type.sqlType == SQL_GUID && guidOf(cell, guid))
+            return std::string(reinterpret_cast<const char *>(&guid), sizeof guid);
+        if (cell.storage == SQLITE_BLOB || cell.storage == SQLITE_TEXT)
+            return std::string(cell.bytes);
+    }
+    std::string scratch;
+    const std::string_view text = cellText(cell, type, scratch);
+    if (cType == SQL_C_WCHAR) {
+        const std::u16string wide = utf8ToUtf16(text);
+        return std::string(reinterpret_cast<const char *>(wide.data()),
+                           wide.size() * sizeof(char16_t));
+    }
+    return std::string(text);
+}
+
+Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target)
+{
+    if (cell.isNull()) {
+        if (!target.indicator)
+            throw OdbcError("22002", "The value is NULL and no indicator was supplied.");
+        *target.indicator = SQL_NULL_DATA;
+        return Conversion::Exact;
+    }
+    const SQLSMALLINT cType = resolveCType(target.cType, type);
+    switch (cType) {
+    case SQL_C_CHAR: {
+        std::string scratch;
+        return storeBytes(cellText(cell, type, scratch), target, 1);
+    }
+    case SQL_C_WCHAR:
+        return storeBytes(cellBytes(cell, type, SQL_C_WCHAR), target,
+                          static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+    case SQL_C_BINARY:
+        return storeBytes(cellBytes(cell, type, SQL_C_BINARY), target, 0);
+    case SQL_C_STINYINT:
+        return storeInteger<signed char>(numberOf(cell, type), target);
+    case SQL_C_UTINYINT:
+        return storeInteger<unsigned char>(numberOf(cell, type), target);
+    case SQL_C_SSHORT:
+        return storeInteger<SQLSMALLINT>(numberOf(cell, type), target);
+    case SQL_C_USHORT:
+        return storeInteger<SQLUSMALLINT>(numberOf(cell, type), target);
+    case SQL_C_SLONG:
+        return storeInteger<SQLINTEGER>(numberOf(cell, type), target);
+    case SQL_C_ULONG:
+        return storeInteger<SQLUINTEGER>(numberOf(cell, type), target);
+    case SQL_C_SBIGINT:
+        return storeInteger<SQLBIGINT>(numberOf(cell, type), target);
+    case SQL_C_UBIGINT:
+        return storeInteger<SQLUBIGINT>(numberOf(cell, type), target);
+    case SQL_C_BIT:
+        return storeBit(numberOf(cell, type), target);
+    case SQL_C_DOUBLE:
+        store(target, numberOf(cell, type).asDouble());
+        return Conversion::Exact;
+    case SQL_C_FLOAT: {
+        const double value = numberOf(cell, type).asDouble();
+        if (std::fabs(value) > std::numeric_limits<float>::max())
+            throw OdbcError("22003", "The value " + shortestText(value) +
+                                         " is out of range for a single-precision number.");
+        store(target, static_cast<float>(value));
+        return Conversion::Exact;
+    }
+    case SQL_C_NUMERIC: {
+        if (cell.storage == SQLITE_BLOB)
+            throw OdbcError("07006", "A binary value cannot be read as a number.");
+        std::string scratch;
+        std::string_view text = cellText(cell, type, scratch);
+        if (text.find_first_of("eE") != std::string_view::npos || cell.storage == SQLITE_FLOAT) {
+            scratch = fixedText(numberOf(cell, type).asDouble(), type.decimalDigits);
+            text = scratch;
+        }
+        return storeNumeric(text, type, target);
+    }
+    case SQL_C_TYPE_DATE:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TYPE_TIMESTAMP:
+        return storeDateTime(cell, cType, target);
+    case SQL_C_GUID: {
+        SQLGUID guid{};
+        if (!guidOf(cell, guid))
+            throw OdbcError("22018", "The value is not a GUID.");
+        store(target, guid);
+        return Conversion::Exact;
+    }
+    default:
+        throw OdbcError("07006", "The driver cannot convert a column value to C type " +
+                                     std::to_string(cType) + ".");
+    }
+}
+
+} // namespace liteaccess

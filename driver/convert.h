@@ -1,0 +1,52 @@
+#pragma once
+
+#include "cell.h"
+#include "types.h"
+
+#include <string>
+
+namespace liteaccess {
+
+// Where a converted value goes: an application buffer of a C type, and its length/indicator.
+struct Target {
+    SQLSMALLINT cType = SQL_C_DEFAULT;
+    SQLPOINTER buffer = nullptr;
+    SQLLEN bufferLength = 0;
+    SQLLEN *indicator = nullptr;
+};
+
+// The result of a conversion that did not fail: clean, cut short (01004) or with its
+// fractional part dropped (01S07).
+enum class Conversion { Exact, Truncated, Fractional };
+
+// Converts a stored value to the target's C type, by the column's reported type. NULL sets
+// the indicator to SQL_NULL_DATA (22002 when there is none). A value that cannot convert
+// throws 22018 (not a number, date or GUID), 22003 (out of range) or 07006 (no conversion).
+Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target);
+
+// The C type to use for a target of SQL_C_DEFAULT (or of an ODBC 2 date/time code).
+SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type);
+
+// The bytes SQLGetData hands out in parts for a character or binary target: UTF-8 text,
+// UTF-16 text or raw bytes, as `cType` asks.
+std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType);
+
+// The value as text, the way a character target receives it: "12.3400" for currency,
+// "{...}" for a GUID, upper-case hex for binary, "0"/"1" for a bit.
+std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &scratch);
+
+// Date and time fields read from ISO text ("YYYY-MM-DD", "HH:MM:SS", both with an optional
+// fraction); false when the text is no such value.
+struct DateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    unsigned fraction = 0; // nanoseconds
+    bool hasDate = false;
+    bool hasTime = false;
+};
+bool parseDateTime(std::string_view text, DateTime &out);
+
+// Formats GUID bytes in the Microsoft order as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::string formatGuid(const SQLGUID &guid);
+bool parseGuid(std::string_view text, SQLGUID &out);
+
+} // namespace liteaccess

@@ -1,0 +1,227 @@
+#include "parameters.h"
+
+#include "convert.h"
+#include "diagnostics.h"
+#include "text.h"
+#include "types.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace liteaccess {
+
+namespace {
+
+template <typename T> T read(const void *buffer)
+{
+    T value;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
+std::string dateText(const SQL_DATE_STRUCT &date)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", date.year, date.month, date.day);
+    return buffer;
+}
+
+std::string timeText(const SQL_TIME_STRUCT &time)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", time.hour, time.minute, time.second);
+    return buffer;
+}
+
+std::string timestampText(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year,
+                  stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second);
+    std::string text = buffer;
+    if (stamp.fraction) {
+        std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(stamp.fraction));
+        std::string fraction = buffer;
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += fraction;
+    }
+    return text;
+}
+
+std::string numericText(const SQL_NUMERIC_STRUCT &numeric)
+{
+    __extension__ typedef unsigned __int128 Wide;
+    Wide value = 0;
+    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
+        value = (value << 8) | numeric.val[i];
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    const int scale = numeric.scale;
+    if (scale > 0) {
+        if (static_cast<int>(digits.size()) <= scale)
+            digits.insert(0, static_cast<size_t>(scale - static_cast<int>(digits.size()) + 1),
+                          '0');
+        digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+    } else if (scale < 0) {
+        digits.append(static_cast<size_t>(-scale), '0');
+    }
+    return numeric.sign == 0 ? "-" + digits : digits;
+}
+
+void check(sqlite3_stmt *stmt, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw OdbcError("HY000", sqlite3_errmsg(sqlite3_db_handle(stmt)), rc);
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const std::string &text)
+{
+    check(stmt, sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                    SQLITE_UTF8));
+}
+
+// The byte length of a character or binary value: from the indicator, or up to the null.
+size_t valueLength(const Parameter &p, SQLLEN indicator, size_t unit)
+{
+    if (indicator == SQL_NTS || !p.indicator) {
+        size_t count = 0;
+        const auto *bytes = static_cast<const unsigned char *>(p.buffer);
+        if (unit == 1) {
+            if (!p.indicator && p.cType == SQL_C_BINARY)
+                return static_cast<size_t>(std::max<SQLLEN>(p.bufferLength, 0));
+            return std::strlen(reinterpret_cast<const char *>(bytes));
+        }
+        const auto *wide = static_cast<const SQLWCHAR *>(p.buffer);
+        while (wide[count] != 0)
+            ++count;
+        return count * unit;
+    }
+    if (indicator < 0)
+        throw OdbcError("HY090", "The length of parameter data is invalid.");
+    return static_cast<size_t>(indicator);
+}
+
+void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffset)
+{
+    SQLLEN *indicatorPtr =
+        p.indicator ? reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(p.indicator) +
+                                                 bindOffset)
+                    : nullptr;
+    const SQLLEN indicator = indicatorPtr ? *indicatorPtr : SQL_NTS;
+    if (indicator == SQL_NULL_DATA) {
+        check(stmt, sqlite3_bind_null(stmt, index));
+        return;
+    }
+    if (indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET)
+        throw OdbcError("HYC00", "Parameter data supplied at execution time is not supported.");
+    if (!p.buffer)
+        throw OdbcError("HY009", "Parameter " + std::to_string(index) + " has no value buffer.");
+    const void *data = static_cast<const char *>(p.buffer) + bindOffset;
+    Parameter at = p;
+    at.buffer = const_cast<void *>(data);
+    at.indicator = indicatorPtr;
+
+    TypeInfo sqlTypeInfo;
+    sqlTypeInfo.sqlType = p.sqlType;
+    switch (resolveCType(p.cType, sqlTypeInfo)) {
+    case SQL_C_CHAR: {
+        const auto *chars = static_cast<const char *>(data);
+        check(stmt, sqlite3_bind_text64(stmt, index, chars, valueLength(at, indicator, 1),
+                                        SQLITE_TRANSIENT, SQLITE_UTF8));
+        return;
+    }
+    case SQL_C_WCHAR: {
+        const size_t bytes = valueLength(at, indicator, sizeof(SQLWCHAR));
+        bindText(stmt, index, inputString(static_cast<const SQLWCHAR *>(data),
+                                          static_cast<SQLLEN>(bytes / sizeof(SQLWCHAR))));
+        return;
+    }
+    case SQL_C_BINARY:
+        check(stmt, sqlite3_bind_blob64(stmt, index, data, valueLength(at, indicator, 1),
+                                        SQLITE_TRANSIENT));
+        return;
+    case SQL_C_BIT:
+        check(stmt, sqlite3_bind_int(stmt, index, read<unsigned char>(data) ? 1 : 0));
+        return;
+    case SQL_C_STINYINT:
+        check(stmt, sqlite3_bind_int(stmt, index, read<signed char>(data)));
+        return;
+    case SQL_C_UTINYINT:
+        check(stmt, sqlite3_bind_int(stmt, index, read<unsigned char>(data)));
+        return;
+    case SQL_C_SSHORT:
+        check(stmt, sqlite3_bind_int(stmt, index, read<SQLSMALLINT>(data)));
+        return;
+    case SQL_C_USHORT:
+        check(stmt, sqlite3_bind_int(stmt, index, read<SQLUSMALLINT>(data)));
+        return;
+    case SQL_C_SLONG:
+        check(stmt, sqlite3_bind_int64(stmt, index, read<SQLINTEGER>(data)));
+        return;
+    case SQL_C_ULONG:
+        check(stmt, sqlite3_bind_int64(stmt, index, read<SQLUINTEGER>(data)));
+        return;
+    case SQL_C_SBIGINT:
+        check(stmt, sqlite3_bind_int64(stmt, index, read<SQLBIGINT>(data)));
+        return;
+    case SQL_C_UBIGINT: {
+        const auto value = read<SQLUBIGINT>(data);
+        if (value > static_cast<SQLUBIGINT>(INT64_MAX))
+            throw OdbcError("22003", "Parameter " + std::to_string(index) +
+                                         " is too large for a 64-bit integer.");
+        check(stmt, sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value)));
+        return;
+    }
+    case SQL_C_FLOAT:
+        check(stmt, sqlite3_bind_double(stmt, index, read<float>(data)));
+        return;
+    case SQL_C_DOUBLE:
+        check(stmt, sqlite3_bind_double(stmt, index, read<double>(data)));
+        return;
+    case SQL_C_NUMERIC:
+        bindText(stmt, index, numericText(read<SQL_NUMERIC_STRUCT>(data)));
+        return;
+    case SQL_C_TYPE_DATE:
+        bindText(stmt, index, dateText(read<SQL_DATE_STRUCT>(data)));
+        return;
+    case SQL_C_TYPE_TIME:
+        bindText(stmt, index, timeText(read<SQL_TIME_STRUCT>(data)));
+        return;
+    case SQL_C_TYPE_TIMESTAMP: {
+        const auto stamp = read<SQL_TIMESTAMP_STRUCT>(data);
+        // A DATE parameter compares with date-only text, so it binds without a time.
+        if (p.sqlType == SQL_TYPE_DATE || p.sqlType == SQL_DATE)
+            bindText(stmt, index, dateText({stamp.year, stamp.month, stamp.day}));
+        else
+            bindText(stmt, index, timestampText(stamp));
+        return;
+    }
+    case SQL_C_GUID:
+        bindText(stmt, index, formatGuid(read<SQLGUID>(data)));
+        return;
+    default:
+        throw OdbcError("HY003", "Parameter " + std::to_string(index) +
+                                     " has a C type the driver does not support.");
+    }
+}
+
+} // namespace
+
+void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters,
+                    SQLLEN bindOffset)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int index = 1; index <= count; ++index) {
+        const auto position = static_cast<size_t>(index - 1);
+        if (position >= parameters.size() || !parameters[position].bound)
+            throw OdbcError("07002", "Parameter " + std::to_string(index) + " is not bound.");
+        bindOne(stmt, index, parameters[position], bindOffset);
+    }
+}
+
+} // namespace liteaccess

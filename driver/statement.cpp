@@ -1,0 +1,633 @@
+#include "statement.h"
+
+#include "convert.h"
+#include "environment.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace liteaccess {
+
+namespace {
+
+// The first word of a statement, skipping blanks and comments, in upper case.
+std::string firstKeyword(const std::string &sql)
+{
+    size_t i = 0;
+    while (i < sql.size()) {
+        if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos)
+                return {};
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos)
+                return {};
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
+    return word;
+}
+
+bool onlyBlanksAndSemicolons(const char *tail)
+{
+    for (; tail && *tail; ++tail) {
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    }
+    return true;
+}
+
+// The size of one element of a fixed-size C type; 0 for character and binary types.
+SQLLEN fixedSize(SQLSMALLINT cType)
+{
+    switch (cType) {
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+        return 1;
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+        return 2;
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_FLOAT:
+        return 4;
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+    case SQL_C_DOUBLE:
+        return 8;
+    case SQL_C_TYPE_DATE:
+        return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+        return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_NUMERIC:
+        return sizeof(SQL_NUMERIC_STRUCT);
+    case SQL_C_GUID:
+        return sizeof(SQLGUID);
+    default:
+        return 0;
+    }
+}
+
+const char *warningState(Conversion conversion)
+{
+    return conversion == Conversion::Truncated ? "01004" : "01S07";
+}
+
+} // namespace
+
+Statement::Statement(Connection &connection)
+    : Handle(HandleKind::Statement), m_connection(connection)
+{
+    ++m_connection.statements;
+}
+
+Statement::~Statement()
+{
+    finalize();
+    --m_connection.statements;
+}
+
+void Statement::finalize()
+{
+    m_result.reset();
+    m_onRow = false;
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_preparedColumns.clear();
+    m_firstKeyword.clear();
+}
+
+void Statement::prepare(const std::string &sql)
+{
+    finalize();
+    sqlite3 *db = m_connection.db();
+    const char *tail = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt,
+                                      &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        m_connection.raise(rc);
+    }
+    if (!stmt)
+        throw OdbcError("42000", "The statement text is empty.");
+    if (!onlyBlanksAndSemicolons(tail)) {
+        sqlite3_finalize(stmt);
+        throw OdbcError("42000", "Only one statement can be run at a time.");
+    }
+    m_stmt = stmt;
+    m_firstKeyword = firstKeyword(sql);
+    m_preparedColumns = SqliteResult::describe(stmt, db, false);
+    m_rowCount = -1;
+}
+
+SQLRETURN Statement::execute()
+{
+    if (!m_stmt)
+        throw OdbcError("HY010", "No statement has been prepared.");
+    m_result.reset();
+    m_onRow = false;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    bindParameters(m_stmt, m_parameters, m_paramBindOffset ? *m_paramBindOffset : 0);
+    if (m_paramsProcessed)
+        *m_paramsProcessed = 1;
+    m_connection.beginIfManual();
+
+    sqlite3 *db = m_connection.db();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        m_connection.raise(rc);
+    }
+    m_rowsDelivered = 0;
+    if (sqlite3_column_count(m_stmt) > 0) {
+        m_result = std::make_unique<SqliteResult>(m_stmt, m_connection, rc == SQLITE_ROW);
+        m_rowCount = -1;
+        return SQL_SUCCESS;
+    }
+    const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE" ||
+                             m_firstKeyword == "DELETE" || m_firstKeyword == "REPLACE";
+    m_rowCount = changesRows ? sqlite3_changes64(db) : sqlite3_total_changes64(db) - changesBefore;
+    sqlite3_reset(m_stmt);
+    const bool searched = m_firstKeyword == "UPDATE" || m_firstKeyword == "DELETE";
+    if (searched && m_rowCount == 0 && m_connection.environment().odbcVersion != SQL_OV_ODBC2)
+        return SQL_NO_DATA;
+    return SQL_SUCCESS;
+}
+
+void Statement::setResult(std::unique_ptr<Result> result)
+{
+    finalize();
+    m_result = std::move(result);
+    m_rowCount = -1;
+    m_rowsDelivered = 0;
+}
+
+void Statement::closeCursor(bool strict)
+{
+    if (!m_result) {
+        if (strict)
+            throw OdbcError("24000", "There is no open cursor to close.");
+        return;
+    }
+    m_result.reset();
+    m_onRow = false;
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+const std::vector<ColumnInfo> &Statement::columns() const
+{
+    return m_result ? m_result->columns() : m_preparedColumns;
+}
+
+const ColumnInfo &Statement::column(SQLUSMALLINT number) const
+{
+    const auto &all = columns();
+    if (number < 1 || number > all.size())
+        throw OdbcError("07009", "Column " + std::to_string(number) + " does not exist.");
+    return all[number - 1u];
+}
+
+SQLSMALLINT Statement::reportedType(SQLSMALLINT sqlType) const
+{
+    return m_connection.environment().odbcVersion == SQL_OV_ODBC2 ? odbc2Type(sqlType) : sqlType;
+}
+
+SQLSMALLINT Statement::parameterCount() const
+{
+    if (!m_stmt)
+        throw OdbcError("HY010", "No statement has been prepared.");
+    return static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(m_stmt));
+}
+
+void Statement::bindColumn(SQLUSMALLINT column, const ColumnBinding &binding)
+{
+    if (column == 0)
+        throw OdbcError("07009", "Bookmark columns are not supported.");
+    if (binding.bufferLength < 0)
+        throw OdbcError("HY090", "");
+    if (m_bindings.size() < column)
+        m_bindings.resize(column);
+    m_bindings[column - 1u] = binding;
+}
+
+void Statement::bindParameter(SQLUSMALLINT number, const Parameter &parameter)
+{
+    if (number == 0)
+        throw OdbcError("07009", "Parameters are numbered from 1.");
+    if (parameter.ioType != SQL_PARAM_INPUT)
+        throw OdbcError("HY105", "Only input parameters are supported.");
+    if (m_parameters.size() < number)
+        m_parameters.resize(number);
+    m_parameters[number - 1u] = parameter;
+    m_parameters[number - 1u].bound = true;
+}
+
+Target Statement::boundTarget(size_t column, SQLULEN row) const
+{
+    const ColumnBinding &binding = m_bindings[column];
+    const SQLSMALLINT cType = resolveCType(binding.cType, m_result->columns()[column].type);
+    const SQLLEN offset = m_rowBindOffset ? *m_rowBindOffset : 0;
+    const auto r = static_cast<SQLLEN>(row);
+    SQLLEN dataStep = 0;
+    SQLLEN indicatorStep = 0;
+    if (m_rowBindType == SQL_BIND_BY_COLUMN) {
+        const SQLLEN size = fixedSize(cType);
+        dataStep = size ? size : binding.bufferLength;
+        indicatorStep = sizeof(SQLLEN);
+    } else {
+        dataStep = indicatorStep = static_cast<SQLLEN>(m_rowBindType);
+    }
+    Target target;
+    target.cType = cType;
+    target.bufferLength = binding.bufferLength;
+    if (binding.buffer)
+        target.buffer = static_cast<char *>(binding.buffer) + offset + r * dataStep;
+    if (binding.indicator)
+        target.indicator = reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(binding.indicator) +
+                                                      offset + r * indicatorStep);
+    return target;
+}
+
+SQLRETURN Statement::fetch(SQLSMALLINT orientation)
+{
+    if (!m_result)
+        throw OdbcError("24000", "There is no result to fetch from.");
+    if (orientation != SQL_FETCH_NEXT)
+        throw OdbcError("HY106", "The cursor is forward-only: only SQL_FETCH_NEXT is supported.");
+    return fetchRows();
+}
+
+SQLRETURN Statement::fetchRows()
+{
+    m_dataColumn = 0;
+    const auto &columns = m_result->columns();
+    const size_t boundCount = std::min(m_bindings.size(), columns.size());
+    SQLULEN fetched = 0;
+    SQLULEN errors = 0;
+    bool warnings = false;
+    for (; fetched < m_rowArraySize; ++fetched) {
+        if (m_maxRows && m_rowsDelivered >= m_maxRows)
+            break;
+        if (!m_result->next())
+            break;
+        ++m_rowsDelivered;
+        SQLUSMALLINT status = SQL_ROW_SUCCESS;
+        if (m_retrieveData == SQL_RD_ON) {
+            for (size_t c = 0; c < boundCount; ++c) {
+                if (!m_bindings[c].bound())
+                    continue;
+                try {
+                    const Conversion outcome = convertCell(m_result->cell(static_cast<int>(c)),
+                                                           columns[c].type, boundTarget(c, fetched));
+                    if (outcome != Conversion::Exact) {
+                        diag.add(warningState(outcome), "");
+                        status = SQL_ROW_SUCCESS_WITH_INFO;
+                    }
+                } catch (const OdbcError &error) {
+                    diag.add(error);
+                    status = SQL_ROW_ERROR;
+                }
+            }
+        }
+        if (status == SQL_ROW_ERROR)
+            ++errors;
+        else if (status == SQL_ROW_SUCCESS_WITH_INFO)
+            warnings = true;
+        if (m_rowStatus)
+            m_rowStatus[fetched] = status;
+    }
+    m_onRow = fetched > 0;
+    if (m_rowStatus) {
+        for (SQLULEN r = fetched; r < m_rowArraySize; ++r)
+            m_rowStatus[r] = SQL_ROW_NOROW;
+    }
+    if (m_rowsFetched)
+        *m_rowsFetched = fetched;
+    if (fetched == 0)
+        return SQL_NO_DATA;
+    if (errors == fetched)
+        return SQL_ERROR;
+    return errors || warnings ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPOINTER buffer,
+                             SQLLEN bufferLength, SQLLEN *indicator)
+{
+    if (!m_result || !m_onRow)
+        throw OdbcError("24000", "The cursor is not positioned on a row.");
+    if (m_rowArraySize > 1)
+        throw OdbcError("HYC00", "SQLGetData works only while the row array holds one row.");
+    if (bufferLength < 0)
+        throw OdbcError("HY090", "");
+    const ColumnInfo &info = column(columnNumber);
+    if (columnNumber != m_dataColumn) {
+        m_dataColumn = columnNumber;
+        m_dataOffset = 0;
+        m_dataDone = false;
+        m_dataLoaded = false;
+        m_dataBytes.clear();
+    }
+    if (m_dataDone)
+        return SQL_NO_DATA;
+    const Cell cell = m_result->cell(columnNumber - 1);
+    const SQLSMALLINT resolved = resolveCType(cType, info.type);
+    const bool parts = resolved == SQL_C_CHAR || resolved == SQL_C_WCHAR ||
+                       resolved == SQL_C_BINARY;
+    if (!parts || cell.isNull()) {
+        if (!buffer && !parts && !cell.isNull())
+            throw OdbcError("HY009", "SQLGetData needs a buffer for a fixed-size type.");
+        const Conversion outcome = convertCell(cell, info.type, {resolved, buffer, bufferLength,
+                                                                  indicator});
+        m_dataDone = true;
+        if (outcome != Conversion::Exact) {
+            diag.add(warningState(outcome), "");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
+    }
+
+    // Character and binary values come in parts: each call continues where the last stopped.
+    if (!m_dataLoaded) {
+        m_dataBytes = cellBytes(cell, info.type, resolved);
+        m_dataLoaded = true;
+    }
+    const size_t remaining = m_dataBytes.size() - m_dataOffset;
+    if (indicator)
+        *indicator = static_cast<SQLLEN>(remaining);
+    const SQLLEN terminator = resolved == SQL_C_CHAR    ? 1
+                              : resolved == SQL_C_WCHAR ? static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                                                        : 0;
+    SQLLEN room = buffer ? bufferLength - terminator : -1;
+    if (terminator > 1 && room > 0)
+        room -= room % terminator;
+    if (room < 0 || (room == 0 && remaining > 0)) {
+        // A probe: it reports the length and hands out nothing.
+        if (remaining == 0)
+            return SQL_SUCCESS;
+        diag.add("01004", "");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    const size_t count = std::min(remaining, static_cast<size_t>(room));
+    std::memcpy(buffer, m_dataBytes.data() + m_dataOffset, count);
+    if (terminator)
+        std::memset(static_cast<char *>(buffer) + count, 0, static_cast<size_t>(terminator));
+    m_dataOffset += count;
+    if (count < remaining) {
+        diag.add("01004", "");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    m_dataDone = true;
+    m_dataBytes.clear();
+    return SQL_SUCCESS;
+}
+
+AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT field) const
+{
+    if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT)
+        return AttributeValue::length(columns().size());
+    const ColumnInfo &info = column(number);
+    const TypeInfo &type = info.type;
+    switch (field) {
+    case SQL_DESC_NAME:
+    case SQL_DESC_LABEL:
+    case SQL_COLUMN_NAME:
+        return AttributeValue::string(info.name);
+    case SQL_DESC_BASE_COLUMN_NAME:
+        return AttributeValue::string(info.baseColumn);
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_TABLE_NAME:
+        return AttributeValue::string(info.baseTable);
+    case SQL_DESC_CATALOG_NAME:
+    case SQL_DESC_SCHEMA_NAME:
+        return AttributeValue::string("");
+    case SQL_DESC_TYPE_NAME:
+    case SQL_DESC_LOCAL_TYPE_NAME:
+        return AttributeValue::string(type.typeName);
+    case SQL_DESC_LITERAL_PREFIX:
+    case SQL_DESC_LITERAL_SUFFIX:
+        return AttributeValue::string(type.isCharacter() ? "'" : "");
+    case SQL_DESC_CONCISE_TYPE: // also SQL_COLUMN_TYPE
+        return AttributeValue::length(static_cast<SQLULEN>(reportedType(type.sqlType)));
+    case SQL_DESC_TYPE: {
+        const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME ||
+                              type.sqlType == SQL_TYPE_TIMESTAMP;
+        return AttributeValue::length(static_cast<SQLULEN>(datetime ? SQL_DATETIME : type.sqlType));
+    }
+    case SQL_DESC_DATETIME_INTERVAL_CODE:
+        return AttributeValue::length(type.sqlType == SQL_TYPE_DATE        ? SQL_CODE_DATE
+                                      : type.sqlType == SQL_TYPE_TIME      ? SQL_CODE_TIME
+                                      : type.sqlType == SQL_TYPE_TIMESTAMP ? SQL_CODE_TIMESTAMP
+                                                                           : 0);
+    case SQL_DESC_LENGTH:
+        return AttributeValue::length(type.columnSize);
+    case SQL_COLUMN_LENGTH:
+    case SQL_DESC_OCTET_LENGTH:
+        return AttributeValue::length(static_cast<SQLULEN>(type.octetLength()));
+    case SQL_DESC_PRECISION:
+    case SQL_COLUMN_PRECISION:
+        return AttributeValue::length(type.isNumeric() || type.sqlType == SQL_TYPE_TIMESTAMP
+                                          ? (type.sqlType == SQL_TYPE_TIMESTAMP
+                                                 ? static_cast<SQLULEN>(type.decimalDigits)
+                                                 : type.columnSize)
+                                          : type.columnSize);
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE:
+        return AttributeValue::length(static_cast<SQLULEN>(type.decimalDigits));
+    case SQL_DESC_DISPLAY_SIZE:
+        return AttributeValue::length(static_cast<SQLULEN>(type.displaySize()));
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE:
+        return AttributeValue::length(static_cast<SQLULEN>(info.nullable));
+    case SQL_DESC_UNSIGNED:
+        return AttributeValue::length(type.isNumeric() && !type.isUnsigned ? SQL_FALSE
+                                                                           : SQL_TRUE);
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+        return AttributeValue::length(type.autoIncrement ? SQL_TRUE : SQL_FALSE);
+    case SQL_DESC_CASE_SENSITIVE:
+        return AttributeValue::length(type.isCharacter() ? SQL_TRUE : SQL_FALSE);
+    case SQL_DESC_FIXED_PREC_SCALE:
+        return AttributeValue::length(type.typeName == "CURRENCY" ? SQL_TRUE : SQL_FALSE);
+    case SQL_DESC_NUM_PREC_RADIX:
+        return AttributeValue::length(type.isNumeric() ? 10 : 0);
+    case SQL_DESC_SEARCHABLE:
+        return AttributeValue::length(type.isLong() ? SQL_PRED_CHAR : SQL_SEARCHABLE);
+    case SQL_DESC_UPDATABLE:
+        return AttributeValue::length(info.baseTable.empty() ? SQL_ATTR_READONLY
+                                                             : SQL_ATTR_WRITE);
+    case SQL_DESC_UNNAMED:
+        return AttributeValue::length(info.name.empty() ? SQL_UNNAMED : SQL_NAMED);
+    default:
+        throw OdbcError("HY091", "Column attribute " + std::to_string(field) +
+                                     " is not supported.");
+    }
+}
+
+void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
+{
+    const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
+    switch (attribute) {
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+        if (number == 0)
+            throw OdbcError("HY024", "The row array size must be at least 1.");
+        m_rowArraySize = number;
+        return;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+        m_rowsFetched = static_cast<SQLULEN *>(value);
+        return;
+    case SQL_ATTR_ROW_STATUS_PTR:
+        m_rowStatus = static_cast<SQLUSMALLINT *>(value);
+        return;
+    case SQL_ATTR_ROW_BIND_TYPE:
+        m_rowBindType = number;
+        return;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+        m_rowBindOffset = static_cast<SQLLEN *>(value);
+        return;
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+        m_paramBindOffset = static_cast<SQLLEN *>(value);
+        return;
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+        m_paramsProcessed = static_cast<SQLULEN *>(value);
+        return;
+    case SQL_ATTR_PARAM_STATUS_PTR:
+        m_paramStatus = static_cast<SQLUSMALLINT *>(value);
+        return;
+    case SQL_ATTR_PARAMSET_SIZE:
+        if (number != 1)
+            throw OdbcError("HYC00", "Parameter arrays are not supported.");
+        return;
+    case SQL_ATTR_PARAM_BIND_TYPE:
+        if (number != SQL_PARAM_BIND_BY_COLUMN)
+            throw OdbcError("HYC00", "Row-wise parameter binding is not supported.");
+        return;
+    case SQL_ATTR_MAX_ROWS:
+        m_maxRows = number;
+        return;
+    case SQL_ATTR_MAX_LENGTH:
+        m_maxLength = number;
+        return;
+    case SQL_ATTR_QUERY_TIMEOUT:
+        m_queryTimeout = number;
+        return;
+    case SQL_ATTR_NOSCAN:
+        m_noscan = number;
+        return;
+    case SQL_ATTR_RETRIEVE_DATA:
+        m_retrieveData = number;
+        return;
+    case SQL_ATTR_CURSOR_TYPE:
+        if (number != SQL_CURSOR_FORWARD_ONLY) {
+            diag.add("01S02", "The cursor is forward-only.");
+        }
+        return;
+    case SQL_ATTR_CONCURRENCY:
+        if (number != SQL_CONCUR_READ_ONLY)
+            diag.add("01S02", "The cursor is read-only.");
+        return;
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+        if (number != SQL_NONSCROLLABLE)
+            throw OdbcError("HYC00", "The cursor is forward-only.");
+        return;
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+    case SQL_ATTR_ASYNC_ENABLE:
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+    case SQL_ATTR_METADATA_ID:
+    case SQL_ATTR_SIMULATE_CURSOR:
+        return;
+    case SQL_ATTR_USE_BOOKMARKS:
+        if (number != SQL_UB_OFF)
+            throw OdbcError("HYC00", "Bookmarks are not supported.");
+        return;
+    default:
+        throw OdbcError("HY092", "");
+    }
+}
+
+AttributeValue Statement::attribute(SQLINTEGER attribute)
+{
+    auto pointer = [](const void *p) {
+        return AttributeValue::length(static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(p)));
+    };
+    switch (attribute) {
+    case SQL_ATTR_APP_ROW_DESC:
+        return pointer(&m_appRow);
+    case SQL_ATTR_APP_PARAM_DESC:
+        return pointer(&m_appParam);
+    case SQL_ATTR_IMP_ROW_DESC:
+        return pointer(&m_impRow);
+    case SQL_ATTR_IMP_PARAM_DESC:
+        return pointer(&m_impParam);
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+        return AttributeValue::length(m_rowArraySize);
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+        return pointer(m_rowsFetched);
+    case SQL_ATTR_ROW_STATUS_PTR:
+        return pointer(m_rowStatus);
+    case SQL_ATTR_ROW_BIND_TYPE:
+        return AttributeValue::length(m_rowBindType);
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+        return pointer(m_rowBindOffset);
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+        return pointer(m_paramBindOffset);
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+        return pointer(m_paramsProcessed);
+    case SQL_ATTR_PARAM_STATUS_PTR:
+        return pointer(m_paramStatus);
+    case SQL_ATTR_PARAMSET_SIZE:
+        return AttributeValue::length(1);
+    case SQL_ATTR_PARAM_BIND_TYPE:
+        return AttributeValue::length(SQL_PARAM_BIND_BY_COLUMN);
+    case SQL_ATTR_MAX_ROWS:
+        return AttributeValue::length(m_maxRows);
+    case SQL_ATTR_MAX_LENGTH:
+        return AttributeValue::length(m_maxLength);
+    case SQL_ATTR_QUERY_TIMEOUT:
+        return AttributeValue::length(m_queryTimeout);
+    case SQL_ATTR_NOSCAN:
+        return AttributeValue::length(m_noscan);
+    case SQL_ATTR_RETRIEVE_DATA:
+        return AttributeValue::length(m_retrieveData);
+    case SQL_ATTR_CURSOR_TYPE:
+        return AttributeValue::length(SQL_CURSOR_FORWARD_ONLY);
+    case SQL_ATTR_CONCURRENCY:
+        return AttributeValue::length(SQL_CONCUR_READ_ONLY);
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+        return AttributeValue::length(SQL_NONSCROLLABLE);
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+        return AttributeValue::length(SQL_UNSPECIFIED);
+    case SQL_ATTR_USE_BOOKMARKS:
+        return AttributeValue::length(SQL_UB_OFF);
+    case SQL_ATTR_ASYNC_ENABLE:
+        return AttributeValue::length(SQL_ASYNC_ENABLE_OFF);
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+    case SQL_ATTR_METADATA_ID:
+        return AttributeValue::length(SQL_FALSE);
+    case SQL_ATTR_SIMULATE_CURSOR:
+        return AttributeValue::length(SQL_SC_NON_UNIQUE);
+    case SQL_ATTR_ROW_NUMBER:
+        return AttributeValue::length(m_onRow ? m_rowsDelivered : 0);
+    default:
+        throw OdbcError("HY092", "");
+    }
+}
+
+} // namespace liteaccess

@@ -1,0 +1,143 @@
+#include "text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace liteaccess {
+
+std::u16string utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t code = 0xFFFD;
+        size_t extra = 0;
+        if (lead < 0x80) {
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            code = lead & 0x1F;
+            extra = 1;
+        } else if ((lead & 0xF0) == 0xE0) {
+            code = lead & 0x0F;
+            extra = 2;
+        } else if ((lead & 0xF8) == 0xF0) {
+            code = lead & 0x07;
+            extra = 3;
+        }
+        size_t used = 1;
+        if (extra > 0) {
+            bool valid = true;
+            for (size_t k = 1; valid && k <= extra; ++k) {
+                if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                    valid = false;
+                else
+                    code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            }
+            if (valid)
+                used = extra + 1;
+            else
+                code = 0xFFFD; // a broken sequence becomes the replacement character
+        } else if (lead >= 0x80) {
+            code = 0xFFFD;
+        }
+        i += used;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code < 0xE000) {
+            code = 0xFFFD; // an unpaired surrogate
+        }
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string inputString(const SQLCHAR *text, SQLLEN length)
+{
+    if (!text)
+        return {};
+    const auto *chars = reinterpret_cast<const char *>(text);
+    if (length == SQL_NTS)
+        return std::string(chars);
+    return std::string(chars, static_cast<size_t>(std::max<SQLLEN>(length, 0)));
+}
+
+std::string inputString(const SQLWCHAR *text, SQLLEN length)
+{
+    if (!text)
+        return {};
+    size_t count = 0;
+    if (length == SQL_NTS) {
+        while (text[count] != 0)
+            ++count;
+    } else {
+        count = static_cast<size_t>(std::max<SQLLEN>(length, 0));
+    }
+    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), count));
+}
+
+StringWrite writeString(const std::string &text, const StringTarget &target)
+{
+    StringWrite result;
+    if (!target.wide) {
+        result.length = static_cast<SQLLEN>(text.size());
+        if (target.buffer && target.capacity > 0) {
+            const auto room = static_cast<size_t>(target.capacity - 1);
+            const size_t count = std::min(text.size(), room);
+            std::memcpy(target.buffer, text.data(), count);
+            static_cast<char *>(target.buffer)[count] = '\0';
+            result.truncated = count < text.size();
+        } else {
+            result.truncated = target.buffer != nullptr && !text.empty();
+        }
+        return result;
+    }
+    const std::u16string wide = utf8ToUtf16(text);
+    const auto unit = static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    result.length = static_cast<SQLLEN>(wide.size()) * (target.lengthInBytes ? unit : 1);
+    const SQLLEN slots = target.lengthInBytes ? target.capacity / unit : target.capacity;
+    if (target.buffer && slots > 0) {
+        const size_t count = std::min(wide.size(), static_cast<size_t>(slots - 1));
+        std::memcpy(target.buffer, wide.data(), count * sizeof(SQLWCHAR));
+        static_cast<SQLWCHAR *>(target.buffer)[count] = 0;
+        result.truncated = count < wide.size();
+    } else {
+        result.truncated = target.buffer != nullptr && !wide.empty();
+    }
+    return result;
+}
+
+} // namespace liteaccess

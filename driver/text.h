@@ -1,0 +1,38 @@
+#pragma once
+
+#include "odbc.h"
+
+#include <string>
+#include <string_view>
+
+namespace liteaccess {
+
+// Text crosses the driver's boundary as UTF-8 (the ANSI entry points) or UTF-16 (the W
+// entry points); inside the driver every string is UTF-8.
+
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
+
+// An input string from the application: `length` is a byte count, or SQL_NTS.
+std::string inputString(const SQLCHAR *text, SQLLEN length);
+// A wide input string: `length` counts characters, or is SQL_NTS.
+std::string inputString(const SQLWCHAR *text, SQLLEN length);
+
+// Where an output string goes: a buffer of `capacity` units (bytes or SQLWCHARs) and a place
+// for the full length, reported in units unless `lengthInBytes` says bytes.
+struct StringTarget {
+    void *buffer = nullptr;
+    SQLLEN capacity = 0;
+    bool wide = false;
+    bool lengthInBytes = false;
+};
+
+// Writes `text` null-terminated and cut to fit; returns the full length in the target's units
+// and whether it was cut.
+struct StringWrite {
+    SQLLEN length = 0;
+    bool truncated = false;
+};
+StringWrite writeString(const std::string &text, const StringTarget &target);
+
+} // namespace liteaccess

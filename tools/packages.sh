@@ -1,0 +1,23 @@
+# Installs the Debian packages this project needs, but only those that are missing.
+# Sourced by ./run and ./test; runs apt-get as root, without questions.
+
+# Packages needed to build and run the viewer and its driver.
+TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst)
+# Packages needed only by the tests: GoogleTest and the third-party ODBC clients.
+TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc)
+
+tv_ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "error: these packages are missing and only root can install them: ${missing[*]}" >&2
+        return 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
