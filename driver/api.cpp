@@ -57,8 +57,8 @@ Handle *diagnosticHandle(SQLSMALLINT handleType, SQLHANDLE handle)
 const char *classOrigin(const std::string &state)
 {
     return state.starts_with("IM") || state.starts_with("HY") || state.starts_with("01S")
-               ? "ODBC 3.0"
-               : "ISO 9075";
+        ? "ODBC 3.0"
+        : "ISO 9075";
 }
 
 } // namespace
@@ -115,8 +115,8 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
         const auto *statement = dynamic_cast<const Statement *>(owner);
         if (!statement)
             return SQL_ERROR;
-        return number(static_cast<SQLLEN>(field == SQL_DIAG_ROW_COUNT ? statement->rowCount()
-                                                                       : -1));
+        return number(
+            static_cast<SQLLEN>(field == SQL_DIAG_ROW_COUNT ? statement->rowCount() : -1));
     }
     case SQL_DIAG_DYNAMIC_FUNCTION:
         return text("");
@@ -203,8 +203,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
             *output = new Environment();
             return SQL_SUCCESS;
         case SQL_HANDLE_DBC: {
-            auto *environment =
-                static_cast<Environment *>(Handle::find(input, HandleKind::Environment));
+            auto *environment
+                = static_cast<Environment *>(Handle::find(input, HandleKind::Environment));
             if (!environment)
                 return SQL_INVALID_HANDLE;
             *output = new Connection(*environment);
@@ -231,29 +231,29 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
 {
-    switch (type) {
-    case SQL_HANDLE_ENV:
-        return onEnvironment(handle, [&](Environment &environment) {
-            if (environment.connections > 0)
-                throw OdbcError("HY010", "The environment still has connections.");
-            delete &environment;
-            return SQL_SUCCESS;
-        });
-    case SQL_HANDLE_DBC:
-        return onConnection(handle, [&](Connection &connection) {
-            if (connection.connected())
-                throw OdbcError("HY010", "Disconnect before freeing the connection.");
-            delete &connection;
-            return SQL_SUCCESS;
-        });
-    case SQL_HANDLE_STMT:
-        return onStatement(handle, [&](Statement &statement) {
-            delete &statement;
-            return SQL_SUCCESS;
-        });
-    default:
+    // Not guarded like the other entry points: once the handle is deleted nothing may touch
+    // it, not even to record how the call ended.
+    const HandleKind kind = type == SQL_HANDLE_ENV ? HandleKind::Environment
+        : type == SQL_HANDLE_DBC                   ? HandleKind::Connection
+                                                   : HandleKind::Statement;
+    if (type != SQL_HANDLE_ENV && type != SQL_HANDLE_DBC && type != SQL_HANDLE_STMT)
         return SQL_INVALID_HANDLE;
+    Handle *found = Handle::find(handle, kind);
+    if (!found)
+        return SQL_INVALID_HANDLE;
+    found->diag.clear();
+    if (const auto *environment = dynamic_cast<Environment *>(found);
+        environment && environment->connections > 0) {
+        found->diag.add("HY010", "The environment still has connections.");
+        return SQL_ERROR;
     }
+    if (const auto *connection = dynamic_cast<Connection *>(found);
+        connection && connection->connected()) {
+        found->diag.add("HY010", "Disconnect before freeing the connection.");
+        return SQL_ERROR;
+    }
+    delete found;
+    return SQL_SUCCESS;
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option)
@@ -288,8 +288,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER att
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute,
-                                                  SQLPOINTER value, SQLINTEGER,
-                                                  SQLINTEGER *length)
+                                                  SQLPOINTER value, SQLINTEGER, SQLINTEGER *length)
 {
     return onEnvironment(handle, [&](Environment &environment) {
         return environment.getAttribute(attribute, value, length);
@@ -332,9 +331,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER
                                                       SQLPOINTER value, SQLINTEGER length)
 {
     return onConnection(handle, [&](Connection &connection) {
-        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG ||
-                              attribute == SQL_ATTR_TRACEFILE ||
-                              attribute == SQL_ATTR_TRANSLATE_LIB;
+        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG
+            || attribute == SQL_ATTR_TRACEFILE || attribute == SQL_ATTR_TRANSLATE_LIB;
         connection.setAttribute(attribute, value,
                                 isString ? inputString(static_cast<SQLCHAR *>(value), length)
                                          : std::string());
@@ -392,7 +390,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT
         if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
             std::memset(supported, 0, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * sizeof(SQLUSMALLINT));
             for (SQLUSMALLINT id : kFunctions)
-                supported[id >> 4] = static_cast<SQLUSMALLINT>(supported[id >> 4] | (1 << (id & 0xF)));
+                supported[id >> 4]
+                    = static_cast<SQLUSMALLINT>(supported[id >> 4] | (1 << (id & 0xF)));
             return SQL_SUCCESS;
         }
         if (function == SQL_API_ALL_FUNCTIONS) {
@@ -535,11 +534,9 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT handle)
                        [](Statement &statement) { return statement.fetch(SQL_FETCH_NEXT); });
 }
 
-LITEACCESS_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation,
-                                                   SQLLEN)
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN)
 {
-    return onStatement(handle,
-                       [&](Statement &statement) { return statement.fetch(orientation); });
+    return onStatement(handle, [&](Statement &statement) { return statement.fetch(orientation); });
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column,
@@ -638,9 +635,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *catalog,
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *, SQLSMALLINT, SQLCHAR *,
-                                               SQLSMALLINT, SQLCHAR *table,
-                                               SQLSMALLINT tableLength, SQLCHAR *column,
-                                               SQLSMALLINT columnLength)
+                                               SQLSMALLINT, SQLCHAR *table, SQLSMALLINT tableLength,
+                                               SQLCHAR *column, SQLSMALLINT columnLength)
 {
     return onStatement(handle, [&](Statement &statement) {
         statement.setResult(catalog::columns(

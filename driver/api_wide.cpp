@@ -31,11 +31,10 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC handle, SQLINTEGE
                                                        SQLPOINTER value, SQLINTEGER length)
 {
     return onConnection(handle, [&](Connection &connection) {
-        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG ||
-                              attribute == SQL_ATTR_TRACEFILE ||
-                              attribute == SQL_ATTR_TRANSLATE_LIB;
-        const SQLLEN units = length == SQL_NTS ? SQL_NTS
-                                               : length / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG
+            || attribute == SQL_ATTR_TRACEFILE || attribute == SQL_ATTR_TRANSLATE_LIB;
+        const SQLLEN units
+            = length == SQL_NTS ? SQL_NTS : length / static_cast<SQLLEN>(sizeof(SQLWCHAR));
         connection.setAttribute(attribute, value,
                                 isString ? inputString(static_cast<SQLWCHAR *>(value), units)
                                          : std::string());
@@ -53,9 +52,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC handle, SQLINTEGE
     });
 }
 
-LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetInfoW(SQLHDBC handle, SQLUSMALLINT type,
-                                                SQLPOINTER value, SQLSMALLINT capacity,
-                                                SQLSMALLINT *length)
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetInfoW(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
+                                                SQLSMALLINT capacity, SQLSMALLINT *length)
 {
     return onConnection(handle, [&](Connection &connection) {
         putAttribute(connection, connection.info(type), value, capacity, length, true);
@@ -79,9 +77,9 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR *sq
     });
 }
 
-LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR *in,
-                                                  SQLINTEGER inLength, SQLWCHAR *out,
-                                                  SQLINTEGER capacity, SQLINTEGER *length)
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR *in, SQLINTEGER inLength,
+                                                  SQLWCHAR *out, SQLINTEGER capacity,
+                                                  SQLINTEGER *length)
 {
     return onConnection(handle, [&](Connection &connection) {
         putString(connection, inputString(in, inLength), {out, capacity, true, false}, length);
@@ -91,9 +89,9 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR *in,
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT handle, SQLUSMALLINT column,
                                                     SQLWCHAR *name, SQLSMALLINT capacity,
-                                                    SQLSMALLINT *nameLength,
-                                                    SQLSMALLINT *dataType, SQLULEN *columnSize,
-                                                    SQLSMALLINT *digits, SQLSMALLINT *nullable)
+                                                    SQLSMALLINT *nameLength, SQLSMALLINT *dataType,
+                                                    SQLULEN *columnSize, SQLSMALLINT *digits,
+                                                    SQLSMALLINT *nullable)
 {
     return onStatement(handle, [&](Statement &statement) {
         return api::describeColumn(statement, column, {name, capacity, true, false}, nameLength,
@@ -107,8 +105,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT handle, SQLUSMALLI
                                                      SQLLEN *number)
 {
     return onStatement(handle, [&](Statement &statement) {
-        return api::columnAttribute(statement, column, field, text, capacity, length, number,
-                                    true);
+        return api::columnAttribute(statement, column, field, text, capacity, length, number, true);
     });
 }
 

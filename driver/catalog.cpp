@@ -26,7 +26,8 @@ public:
     void bind(int index, const std::string &text)
     {
         if (sqlite3_bind_text(m_stmt, index, text.c_str(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT) != SQLITE_OK)
+                              SQLITE_TRANSIENT)
+            != SQLITE_OK)
             fail();
     }
     bool step()
@@ -64,30 +65,47 @@ struct TableName {
 std::vector<TableName> matchingTables(sqlite3 *db, const std::string &pattern)
 {
     std::vector<TableName> found;
-    Query query(db, "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
-                    "ORDER BY name");
+    Query query(db,
+                "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
+                "ORDER BY name");
     while (query.step()) {
         const std::string name = query.text(0);
         if (!matchesPattern(name, pattern))
             continue;
         const bool system = name.starts_with("sqlite_");
-        found.push_back({name, system ? "SYSTEM TABLE" : query.text(1) == "view" ? "VIEW" : "TABLE"});
+        found.push_back({name,
+                         system                        ? "SYSTEM TABLE"
+                             : query.text(1) == "view" ? "VIEW"
+                                                       : "TABLE"});
     }
     return found;
 }
 
 std::string exactTable(sqlite3 *db, const std::string &table)
 {
-    Query query(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                    "AND name = ?1 COLLATE NOCASE");
+    Query query(db,
+                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                "AND name = ?1 COLLATE NOCASE");
     query.bind(1, table);
     return query.step() ? query.text(0) : std::string();
 }
 
-Value text(const std::string &value) { return Value(value); }
-Value number(sqlite3_int64 value) { return Value(value); }
-Value null() { return Value(); }
-Value optionalNumber(int value) { return value < 0 ? null() : number(value); }
+Value text(const std::string &value)
+{
+    return Value(value);
+}
+Value number(sqlite3_int64 value)
+{
+    return Value(value);
+}
+Value null()
+{
+    return Value();
+}
+Value optionalNumber(int value)
+{
+    return value < 0 ? null() : number(value);
+}
 
 // Adds the type columns shared by SQLColumns and SQLSpecialColumns.
 Value typeCode(const TypeInfo &type, bool odbc2)
@@ -139,8 +157,9 @@ bool matchesPattern(const std::string &name, const std::string &pattern)
                 width = 2;
                 any = false;
             }
-            if (any || std::tolower(static_cast<unsigned char>(expected)) ==
-                           std::tolower(static_cast<unsigned char>(name[n]))) {
+            if (any
+                || std::tolower(static_cast<unsigned char>(expected))
+                    == std::tolower(static_cast<unsigned char>(name[n]))) {
                 p += width;
                 ++n;
                 continue;
@@ -171,8 +190,8 @@ std::unique_ptr<Result> tables(sqlite3 *db, const std::optional<std::string> &ca
     const bool emptySchema = !schemaName || schemaName->empty();
     const bool emptyTable = !tablePattern || tablePattern->empty();
     // The special enumerations of SQLTables: catalogues, schemas and table types.
-    if ((catalogName == "%" && emptySchema && emptyTable) ||
-        (schemaName == "%" && emptyCatalog && emptyTable))
+    if ((catalogName == "%" && emptySchema && emptyTable)
+        || (schemaName == "%" && emptyCatalog && emptyTable))
         return result;
     if (tableTypes == "%" && emptyCatalog && emptySchema && emptyTable) {
         for (const char *type : {"SYSTEM TABLE", "TABLE", "VIEW"})
@@ -207,8 +226,9 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
     result->addColumn("ORDINAL_POSITION", SQL_INTEGER);
     result->addColumn("IS_NULLABLE", SQL_WVARCHAR, 254);
     for (const auto &table : matchingTables(db, tablePattern)) {
-        Query query(db, "SELECT cid, name, type, \"notnull\", dflt_value, pk "
-                        "FROM pragma_table_info(?1)");
+        Query query(db,
+                    "SELECT cid, name, type, \"notnull\", dflt_value, pk "
+                    "FROM pragma_table_info(?1)");
         query.bind(1, table.name);
         while (query.step()) {
             const std::string name = query.text(1);
@@ -216,9 +236,8 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
                 continue;
             TypeInfo type = typeFromDeclaration(query.text(2), SQLITE_TEXT);
             const bool notNull = query.integer(3) != 0;
-            const bool datetime = type.sqlType == SQL_TYPE_DATE ||
-                                  type.sqlType == SQL_TYPE_TIME ||
-                                  type.sqlType == SQL_TYPE_TIMESTAMP;
+            const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME
+                || type.sqlType == SQL_TYPE_TIMESTAMP;
             result->addRow({
                 null(),
                 null(),
@@ -228,9 +247,8 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
                 text(type.typeName),
                 number(static_cast<sqlite3_int64>(type.columnSize)),
                 bufferLength(type),
-                type.isNumeric() || type.sqlType == SQL_TYPE_TIMESTAMP
-                    ? number(type.decimalDigits)
-                    : null(),
+                type.isNumeric() || type.sqlType == SQL_TYPE_TIMESTAMP ? number(type.decimalDigits)
+                                                                       : null(),
                 type.isNumeric() ? number(10) : null(),
                 number(notNull ? SQL_NO_NULLS : SQL_NULLABLE),
                 null(),
@@ -287,8 +305,7 @@ std::unique_ptr<Result> specialColumns(sqlite3 *db, SQLUSMALLINT identifierType,
         const TypeInfo type = typeFromDeclaration(query.text(1), SQLITE_TEXT);
         result->addRow({number(SQL_SCOPE_SESSION), text(query.text(0)), typeCode(type, odbc2),
                         text(type.typeName), number(static_cast<sqlite3_int64>(type.columnSize)),
-                        bufferLength(type),
-                        type.isNumeric() ? number(type.decimalDigits) : null(),
+                        bufferLength(type), type.isNumeric() ? number(type.decimalDigits) : null(),
                         number(SQL_PC_NOT_PSEUDO)});
     }
     return result;
@@ -319,8 +336,9 @@ std::unique_ptr<Result> statistics(sqlite3 *db, const std::string &table, bool u
         if (uniqueOnly && !unique)
             continue;
         const std::string index = indexes.text(0);
-        Query parts(db, "SELECT seqno, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 "
-                        "ORDER BY seqno");
+        Query parts(db,
+                    "SELECT seqno, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 "
+                    "ORDER BY seqno");
         parts.bind(1, index);
         while (parts.step()) {
             result->addRow({null(), null(), text(name), number(unique ? SQL_FALSE : SQL_TRUE),
@@ -360,15 +378,15 @@ std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2)
         const SQLSMALLINT reported = odbc2 ? odbc2Type(type.sqlType) : type.sqlType;
         if (sqlType != SQL_ALL_TYPES && sqlType != type.sqlType && sqlType != reported)
             continue;
-        const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME ||
-                              type.sqlType == SQL_TYPE_TIMESTAMP;
+        const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME
+            || type.sqlType == SQL_TYPE_TIMESTAMP;
         result->addRow({text(type.name), number(reported), number(type.columnSize),
                         optionalText(type.literalPrefix), optionalText(type.literalSuffix),
                         optionalText(type.createParams), number(SQL_NULLABLE),
                         number(type.caseSensitive), number(type.searchable),
                         optionalNumber(type.unsignedAttribute), number(type.fixedPrecScale),
-                        number(type.autoUnique), text(type.name),
-                        optionalNumber(type.minimumScale), optionalNumber(type.maximumScale),
+                        number(type.autoUnique), text(type.name), optionalNumber(type.minimumScale),
+                        optionalNumber(type.maximumScale),
                         number(datetime ? SQL_DATETIME : type.sqlType),
                         datetime ? number(type.sqlType - 90) : null(),
                         type.radix ? number(type.radix) : null(), null()});

@@ -18,18 +18,22 @@ namespace {
 // How long a statement waits for another connection's lock before it gives up.
 constexpr int kBusyTimeoutMs = 3000;
 
-std::string quoted(const std::string &path) { return "'" + path + "'"; }
+std::string quoted(const std::string &path)
+{
+    return "'" + path + "'";
+}
 
 // Checks the file at `path` before SQLite sees it, so that a missing path is never created
 // and every refusal says what is wrong with that file.
 void checkDatabaseFile(const std::string &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw OdbcError("08001", "The database file " + quoted(path) + " does not exist.");
-        throw OdbcError("08001", "The database file " + quoted(path) +
-                                     " cannot be reached: " + std::strerror(errno) + ".");
+        throw OdbcError("08001",
+                        "The database file " + quoted(path)
+                            + " cannot be reached: " + std::strerror(errno) + ".");
     }
     if (S_ISDIR(info.st_mode))
         throw OdbcError("08001",
@@ -39,8 +43,9 @@ void checkDatabaseFile(const std::string &path)
 
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw OdbcError("08001", "The database file " + quoted(path) +
-                                     " cannot be read: " + std::strerror(errno) + ".");
+        throw OdbcError("08001",
+                        "The database file " + quoted(path)
+                            + " cannot be read: " + std::strerror(errno) + ".");
     char header[32] = {};
     const size_t size = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
@@ -49,17 +54,19 @@ void checkDatabaseFile(const std::string &path)
                         "The file " + quoted(path) + " is empty, so it is not a SQLite database.");
     if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
         return;
-    if (size >= 19 && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
-                       std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
-        throw OdbcError("08001", "The file " + quoted(path) +
-                                     " is a Microsoft Access (Jet/ACE) database; this driver "
-                                     "opens SQLite-format databases only.");
+    if (size >= 19
+        && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0
+            || std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
+        throw OdbcError("08001",
+                        "The file " + quoted(path)
+                            + " is a Microsoft Access (Jet/ACE) database; this driver "
+                              "opens SQLite-format databases only.");
     throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
 }
 
 bool isReadOnlyFile(const std::string &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0)
         return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
@@ -67,8 +74,8 @@ bool isReadOnlyFile(const std::string &path)
 
 } // namespace
 
-Connection::Connection(Environment &environment)
-    : Handle(HandleKind::Connection), m_environment(environment)
+Connection::Connection(Environment &environment) :
+    Handle(HandleKind::Connection), m_environment(environment)
 {
     ++m_environment.connections;
 }
@@ -98,20 +105,23 @@ void Connection::open(const std::string &path)
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw OdbcError("08001", "The database file " + quoted(path) +
-                                     " cannot be opened: " + message + ".", rc);
+        throw OdbcError("08001",
+                        "The database file " + quoted(path) + " cannot be opened: " + message + ".",
+                        rc);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Reading the schema proves the file is a readable database and not just its header.
     char *error = nullptr;
-    const int check =
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+    const int check
+        = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
     if (check != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(check);
         sqlite3_free(error);
         sqlite3_close_v2(db);
-        throw OdbcError("08001", "The file " + quoted(path) +
-                                     " is not a usable SQLite database: " + message + ".", check);
+        throw OdbcError("08001",
+                        "The file " + quoted(path) + " is not a usable SQLite database: " + message
+                            + ".",
+                        check);
     }
     m_db = db;
     m_path = path;
@@ -190,8 +200,7 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value, const std:
     const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
-        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && m_db &&
-            !sqlite3_get_autocommit(m_db))
+        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && m_db && !sqlite3_get_autocommit(m_db))
             execute("COMMIT"); // switching auto-commit on commits the open transaction
         m_autocommit = number == SQL_AUTOCOMMIT_ON;
         return;
@@ -248,8 +257,8 @@ void Connection::raise(int rc) const
     case SQLITE_LOCKED:
         throw OdbcError("HYT00", message, rc);
     case SQLITE_READONLY:
-        throw OdbcError("HY000", "The database " + quoted(m_path) + " is open read-only: " +
-                                     message + ".", rc);
+        throw OdbcError(
+            "HY000", "The database " + quoted(m_path) + " is open read-only: " + message + ".", rc);
     case SQLITE_CONSTRAINT:
         throw OdbcError("23000", message, rc);
     case SQLITE_NOMEM:
@@ -264,8 +273,8 @@ void Connection::raise(int rc) const
             throw OdbcError("42S02", message, rc);
         if (message.starts_with("no such column"))
             throw OdbcError("42S22", message, rc);
-        if (message.find("syntax error") != std::string::npos ||
-            message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
+        if (message.find("syntax error") != std::string::npos
+            || message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
             throw OdbcError("42000", message, rc);
         throw OdbcError("HY000", message, rc);
     default:

@@ -29,8 +29,8 @@ ConnectionString ConnectionString::parse(std::string_view text)
     while (pos < text.size()) {
         const size_t equals = text.find('=', pos);
         const size_t semicolon = text.find(';', pos);
-        if (equals == std::string_view::npos || (semicolon != std::string_view::npos &&
-                                                 semicolon < equals)) {
+        if (equals == std::string_view::npos
+            || (semicolon != std::string_view::npos && semicolon < equals)) {
             // A fragment without "=" carries nothing; skip to the next pair.
             if (semicolon == std::string_view::npos)
                 break;
@@ -91,8 +91,8 @@ void ConnectionString::set(const std::string &keyword, const std::string &value)
 
 std::string ConnectionString::pair(const std::string &keyword, const std::string &value)
 {
-    const bool needsBraces = value.find_first_of(";{}") != std::string::npos ||
-                             (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    const bool needsBraces = value.find_first_of(";{}") != std::string::npos
+        || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!needsBraces)
         return keyword + "=" + value;
     std::string braced = keyword + "={";

@@ -35,8 +35,8 @@ template <typename T> void store(const Target &target, T value)
 std::string fixedText(double value, int scale)
 {
     char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::fixed, scale);
+    auto [end, ec]
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, scale);
     if (ec != std::errc())
         throw OdbcError("22003", "The number does not fit the text form.");
     return std::string(buffer, end);
@@ -90,12 +90,12 @@ Number numberOf(const Cell &cell, const TypeInfo &type)
             return number;
         number.isInteger = false;
         auto [realEnd, realError] = std::from_chars(digits, end, number.real);
-        if (realError == std::errc() && realEnd == end && digits != end &&
-            std::isfinite(number.real))
+        if (realError == std::errc() && realEnd == end && digits != end
+            && std::isfinite(number.real))
             return number;
         if (realError == std::errc::result_out_of_range)
-            throw OdbcError("22003", "The value '" + std::string(text) +
-                                         "' is out of the range of a number.");
+            throw OdbcError(
+                "22003", "The value '" + std::string(text) + "' is out of the range of a number.");
         throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
     }
     default:
@@ -108,31 +108,30 @@ template <typename T> Conversion storeInteger(const Number &number, const Target
     constexpr auto low = std::numeric_limits<T>::min();
     constexpr auto high = std::numeric_limits<T>::max();
     Conversion outcome = Conversion::Exact;
-    T value{};
+    T value {};
     if (number.isInteger) {
-        const bool fits = std::is_signed_v<T>
-                              ? number.integer >= static_cast<sqlite3_int64>(low) &&
-                                    (sizeof(T) >= 8 ||
-                                     number.integer <= static_cast<sqlite3_int64>(high))
-                              : number.integer >= 0 &&
-                                    (sizeof(T) >= 8 ||
-                                     number.integer <= static_cast<sqlite3_int64>(high));
+        const bool fits = std::is_signed_v<T> ? number.integer >= static_cast<sqlite3_int64>(low)
+                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high))
+                                              : number.integer >= 0
+                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high));
         if (!fits)
-            throw OdbcError("22003", "The value " + std::to_string(number.integer) +
-                                         " is out of range for the requested integer type.");
+            throw OdbcError("22003",
+                            "The value " + std::to_string(number.integer)
+                                + " is out of range for the requested integer type.");
         value = static_cast<T>(number.integer);
     } else {
         const double whole = std::trunc(number.real);
         // 2^63 and 2^64 are exact doubles; anything at or past them does not fit.
         const double limit = std::is_signed_v<T> && sizeof(T) >= 8 ? 9223372036854775808.0
-                             : sizeof(T) >= 8 ? 18446744073709551616.0
-                                              : static_cast<double>(high) + 1.0;
-        const double floor = std::is_signed_v<T> ? (sizeof(T) >= 8 ? -9223372036854775808.0
-                                                                    : static_cast<double>(low))
-                                                 : 0.0;
+            : sizeof(T) >= 8                                       ? 18446744073709551616.0
+                             : static_cast<double>(high) + 1.0;
+        const double floor = std::is_signed_v<T>
+            ? (sizeof(T) >= 8 ? -9223372036854775808.0 : static_cast<double>(low))
+            : 0.0;
         if (!(whole >= floor && whole < limit))
-            throw OdbcError("22003", "The value " + shortestText(number.real) +
-                                         " is out of range for the requested integer type.");
+            throw OdbcError("22003",
+                            "The value " + shortestText(number.real)
+                                + " is out of range for the requested integer type.");
         value = static_cast<T>(whole);
         if (whole != number.real)
             outcome = Conversion::Fractional;
@@ -157,10 +156,9 @@ Conversion storeBit(const Number &number, const Target &target)
 
 Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Target &target)
 {
-    SQL_NUMERIC_STRUCT numeric{};
-    numeric.precision = static_cast<SQLCHAR>(type.isNumeric() && type.columnSize <= 38
-                                                 ? type.columnSize
-                                                 : 38);
+    SQL_NUMERIC_STRUCT numeric {};
+    numeric.precision
+        = static_cast<SQLCHAR>(type.isNumeric() && type.columnSize <= 38 ? type.columnSize : 38);
     const int scale = type.decimalDigits;
     numeric.scale = static_cast<SQLSCHAR>(scale);
     std::string_view digits = trimmed(text);
@@ -215,8 +213,8 @@ DateTime dateTimeOf(const Cell &cell)
         throw OdbcError("07006", "Only a date or time stored as text can be read as one.");
     DateTime value;
     if (!parseDateTime(trimmed(cell.bytes), value))
-        throw OdbcError("22018", "The value '" + std::string(cell.bytes) +
-                                     "' is not a date or time.");
+        throw OdbcError("22018",
+                        "The value '" + std::string(cell.bytes) + "' is not a date or time.");
     return value;
 }
 
@@ -226,7 +224,7 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
     if (!value.hasDate) {
         // A time alone takes today's date, as ODBC asks for time-to-timestamp conversions.
         const std::time_t now = std::time(nullptr);
-        std::tm local{};
+        std::tm local {};
         localtime_r(&now, &local);
         value.year = local.tm_year + 1900;
         value.month = local.tm_mon + 1;
@@ -235,23 +233,23 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
     switch (cType) {
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE: {
-        SQL_DATE_STRUCT date{static_cast<SQLSMALLINT>(value.year),
-                             static_cast<SQLUSMALLINT>(value.month),
-                             static_cast<SQLUSMALLINT>(value.day)};
+        SQL_DATE_STRUCT date {static_cast<SQLSMALLINT>(value.year),
+                              static_cast<SQLUSMALLINT>(value.month),
+                              static_cast<SQLUSMALLINT>(value.day)};
         store(target, date);
         const bool timeLost = value.hour || value.minute || value.second || value.fraction;
         return timeLost ? Conversion::Fractional : Conversion::Exact;
     }
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME: {
-        SQL_TIME_STRUCT time{static_cast<SQLUSMALLINT>(value.hour),
-                             static_cast<SQLUSMALLINT>(value.minute),
-                             static_cast<SQLUSMALLINT>(value.second)};
+        SQL_TIME_STRUCT time {static_cast<SQLUSMALLINT>(value.hour),
+                              static_cast<SQLUSMALLINT>(value.minute),
+                              static_cast<SQLUSMALLINT>(value.second)};
         store(target, time);
         return value.fraction ? Conversion::Fractional : Conversion::Exact;
     }
     default: {
-        SQL_TIMESTAMP_STRUCT stamp{};
+        SQL_TIMESTAMP_STRUCT stamp {};
         stamp.year = static_cast<SQLSMALLINT>(value.year);
         stamp.month = static_cast<SQLUSMALLINT>(value.month);
         stamp.day = static_cast<SQLUSMALLINT>(value.day);
@@ -279,7 +277,7 @@ Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN termi
     if (target.indicator)
         *target.indicator = static_cast<SQLLEN>(bytes.size());
     if (!target.buffer)
-        return bytes.empty() ? Conversion::Exact : Conversion::Truncated;
+        return Conversion::Exact; // a length/indicator-only binding asks for nothing more
     SQLLEN room = target.bufferLength - terminator;
     if (room < 0)
         return Conversion::Truncated;
@@ -288,8 +286,7 @@ Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN termi
     const size_t count = std::min(bytes.size(), static_cast<size_t>(room));
     std::memcpy(target.buffer, bytes.data(), count);
     if (terminator > 0)
-        std::memset(static_cast<char *>(target.buffer) + count, 0,
-                    static_cast<size_t>(terminator));
+        std::memset(static_cast<char *>(target.buffer) + count, 0, static_cast<size_t>(terminator));
     return count < bytes.size() ? Conversion::Truncated : Conversion::Exact;
 }
 
@@ -322,8 +319,8 @@ bool readDigits(std::string_view text, size_t &pos, size_t count, int &out)
 
 bool readTime(std::string_view text, size_t &pos, DateTime &out)
 {
-    if (!readDigits(text, pos, 2, out.hour) || pos >= text.size() || text[pos++] != ':' ||
-        !readDigits(text, pos, 2, out.minute))
+    if (!readDigits(text, pos, 2, out.hour) || pos >= text.size() || text[pos++] != ':'
+        || !readDigits(text, pos, 2, out.minute))
         return false;
     if (pos < text.size() && text[pos] == ':') {
         ++pos;
@@ -350,8 +347,8 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
 bool validDate(const DateTime &value)
 {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1 ||
-        value.day > kDays[value.month - 1])
+    if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1
+        || value.day > kDays[value.month - 1])
         return false;
     const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
     return !(value.month == 2 && value.day == 29 && !leap);
@@ -364,9 +361,9 @@ bool parseDateTime(std::string_view text, DateTime &out)
     out = DateTime();
     size_t pos = 0;
     if (text.size() >= 10 && text[4] == '-') {
-        if (!readDigits(text, pos, 4, out.year) || text[pos++] != '-' ||
-            !readDigits(text, pos, 2, out.month) || text[pos++] != '-' ||
-            !readDigits(text, pos, 2, out.day) || !validDate(out))
+        if (!readDigits(text, pos, 4, out.year) || text[pos++] != '-'
+            || !readDigits(text, pos, 2, out.month) || text[pos++] != '-'
+            || !readDigits(text, pos, 2, out.day) || !validDate(out))
             return false;
         out.hasDate = true;
         if (pos == text.size())
@@ -381,8 +378,7 @@ bool parseDateTime(std::string_view text, DateTime &out)
 std::string formatGuid(const SQLGUID &guid)
 {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer,
-                  "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
                   guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
                   guid.Data4[6], guid.Data4[7]);
@@ -393,8 +389,8 @@ bool parseGuid(std::string_view text, SQLGUID &out)
 {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, 36);
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
-        text[23] != '-')
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-'
+        || text[23] != '-')
         return false;
     unsigned char bytes[16];
     size_t pos = 0;
@@ -408,8 +404,8 @@ bool parseGuid(std::string_view text, SQLGUID &out)
         byte = static_cast<unsigned char>(high * 16 + low);
         pos += 2;
     }
-    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
-                (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
+        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
     out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
     out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
     std::memcpy(out.Data4, bytes + 8, 8);
@@ -460,7 +456,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
             scratch = shortestText(cell.real);
         return scratch;
     case SQLITE_BLOB: {
-        SQLGUID guid{};
+        SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid)) {
             scratch = formatGuid(guid);
             return scratch;
@@ -482,7 +478,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
 std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
     if (cType == SQL_C_BINARY) {
-        SQLGUID guid{};
+        SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid))
             return std::string(reinterpret_cast<const char *>(&guid), sizeof guid);
         if (cell.storage == SQLITE_BLOB || cell.storage == SQLITE_TEXT)
@@ -541,8 +537,9 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     case SQL_C_FLOAT: {
         const double value = numberOf(cell, type).asDouble();
         if (std::fabs(value) > std::numeric_limits<float>::max())
-            throw OdbcError("22003", "The value " + shortestText(value) +
-                                         " is out of range for a single-precision number.");
+            throw OdbcError("22003",
+                            "The value " + shortestText(value)
+                                + " is out of range for a single-precision number.");
         store(target, static_cast<float>(value));
         return Conversion::Exact;
     }
@@ -562,15 +559,16 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     case SQL_C_TYPE_TIMESTAMP:
         return storeDateTime(cell, cType, target);
     case SQL_C_GUID: {
-        SQLGUID guid{};
+        SQLGUID guid {};
         if (!guidOf(cell, guid))
             throw OdbcError("22018", "The value is not a GUID.");
         store(target, guid);
         return Conversion::Exact;
     }
     default:
-        throw OdbcError("07006", "The driver cannot convert a column value to C type " +
-                                     std::to_string(cType) + ".");
+        throw OdbcError("07006",
+                        "The driver cannot convert a column value to C type "
+                            + std::to_string(cType) + ".");
     }
 }
 

@@ -75,11 +75,10 @@ const char *sqlstateText(const std::string &sqlstate)
     return "General error.";
 }
 
-OdbcError::OdbcError(const char *sqlstate, std::string message, SQLINTEGER native)
-    : std::runtime_error(message.empty() ? std::string(sqlstateText(sqlstate)) : message),
-      m_sqlstate(sqlstate), m_native(native)
-{
-}
+OdbcError::OdbcError(const char *sqlstate, std::string message, SQLINTEGER native) :
+    std::runtime_error(message.empty() ? std::string(sqlstateText(sqlstate)) : message),
+    m_sqlstate(sqlstate), m_native(native)
+{ }
 
 void Diagnostics::clear()
 {
@@ -93,8 +92,8 @@ void Diagnostics::add(const char *sqlstate, const std::string &message, SQLINTEG
     DiagRecord record;
     record.sqlstate = sqlstate;
     record.native = native;
-    record.message = std::string(kMessageTag) + " " +
-                     (message.empty() ? std::string(sqlstateText(sqlstate)) : message);
+    record.message = std::string(kMessageTag) + " "
+        + (message.empty() ? std::string(sqlstateText(sqlstate)) : message);
     m_records.push_back(std::move(record));
 }
 

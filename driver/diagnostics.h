@@ -41,7 +41,10 @@ public:
     void clear();
     // Adds a record; an empty message takes the text of the state.
     void add(const char *sqlstate, const std::string &message, SQLINTEGER native = 0);
-    void add(const OdbcError &error) { add(error.sqlstate().c_str(), error.what(), error.native()); }
+    void add(const OdbcError &error)
+    {
+        add(error.sqlstate().c_str(), error.what(), error.native());
+    }
 
     const std::vector<DiagRecord> &records() const { return m_records; }
     bool hasWarnings() const { return !m_records.empty(); }

@@ -54,8 +54,7 @@ template <typename Body> SQLRETURN onStatement(SQLHSTMT raw, Body &&body)
 
 // Writes an output string and its length; a cut string adds 01004 to `handle`.
 template <typename Length>
-void putString(Handle &handle, const std::string &text, const StringTarget &target,
-               Length *length)
+void putString(Handle &handle, const std::string &text, const StringTarget &target, Length *length)
 {
     const StringWrite written = writeString(text, target);
     if (length)

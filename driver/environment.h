@@ -7,7 +7,7 @@ namespace liteaccess {
 // An environment handle: it holds the ODBC version the application asked for.
 class Environment : public Handle {
 public:
-    Environment() : Handle(HandleKind::Environment) {}
+    Environment() : Handle(HandleKind::Environment) { }
 
     SQLRETURN setAttribute(SQLINTEGER attribute, SQLPOINTER value);
     SQLRETURN getAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER *length) const;

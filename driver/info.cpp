@@ -138,16 +138,16 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_STANDARD_CLI_CONFORMANCE:
         return V::integer(0);
     case SQL_OJ_CAPABILITIES:
-        return V::integer(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED |
-                          SQL_OJ_ALL_COMPARISON_OPS);
+        return V::integer(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED
+                          | SQL_OJ_ALL_COMPARISON_OPS);
     case SQL_UNION:
         return V::integer(SQL_U_UNION | SQL_U_UNION_ALL);
     case SQL_SUBQUERIES:
-        return V::integer(SQL_SQ_CORRELATED_SUBQUERIES | SQL_SQ_COMPARISON | SQL_SQ_EXISTS |
-                          SQL_SQ_IN | SQL_SQ_QUANTIFIED);
+        return V::integer(SQL_SQ_CORRELATED_SUBQUERIES | SQL_SQ_COMPARISON | SQL_SQ_EXISTS
+                          | SQL_SQ_IN | SQL_SQ_QUANTIFIED);
     case SQL_AGGREGATE_FUNCTIONS:
-        return V::integer(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT | SQL_AF_MAX |
-                          SQL_AF_MIN | SQL_AF_SUM);
+        return V::integer(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT | SQL_AF_MAX
+                          | SQL_AF_MIN | SQL_AF_SUM);
     case SQL_CREATE_TABLE:
         return V::integer(SQL_CT_CREATE_TABLE);
     case SQL_DROP_TABLE:
@@ -161,8 +161,8 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_INSERT_STATEMENT:
         return V::integer(SQL_IS_INSERT_LITERALS | SQL_IS_INSERT_SEARCHED | SQL_IS_SELECT_INTO);
     case SQL_SQL92_PREDICATES:
-        return V::integer(SQL_SP_BETWEEN | SQL_SP_COMPARISON | SQL_SP_EXISTS | SQL_SP_IN |
-                          SQL_SP_ISNOTNULL | SQL_SP_ISNULL | SQL_SP_LIKE);
+        return V::integer(SQL_SP_BETWEEN | SQL_SP_COMPARISON | SQL_SP_EXISTS | SQL_SP_IN
+                          | SQL_SP_ISNOTNULL | SQL_SP_ISNULL | SQL_SP_LIKE);
     case SQL_TXN_CAPABLE:
         return V::small(SQL_TC_ALL);
     case SQL_DEFAULT_TXN_ISOLATION:
@@ -229,8 +229,9 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_MAX_INDEX_SIZE:
         return V::integer(0);
     default:
-        throw OdbcError("HY096", "Information type " + std::to_string(infoType) +
-                                     " is not answered by this driver.");
+        throw OdbcError("HY096",
+                        "Information type " + std::to_string(infoType)
+                            + " is not answered by this driver.");
     }
 }
 

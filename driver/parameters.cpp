@@ -37,8 +37,8 @@ std::string timeText(const SQL_TIME_STRUCT &time)
 std::string timestampText(const SQL_TIMESTAMP_STRUCT &stamp)
 {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year,
-                  stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year, stamp.month,
+                  stamp.day, stamp.hour, stamp.minute, stamp.second);
     std::string text = buffer;
     if (stamp.fraction) {
         std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(stamp.fraction));
@@ -64,8 +64,7 @@ std::string numericText(const SQL_NUMERIC_STRUCT &numeric)
     const int scale = numeric.scale;
     if (scale > 0) {
         if (static_cast<int>(digits.size()) <= scale)
-            digits.insert(0, static_cast<size_t>(scale - static_cast<int>(digits.size()) + 1),
-                          '0');
+            digits.insert(0, static_cast<size_t>(scale - static_cast<int>(digits.size()) + 1), '0');
         digits.insert(digits.size() - static_cast<size_t>(scale), ".");
     } else if (scale < 0) {
         digits.append(static_cast<size_t>(-scale), '0');
@@ -81,8 +80,9 @@ void check(sqlite3_stmt *stmt, int rc)
 
 void bindText(sqlite3_stmt *stmt, int index, const std::string &text)
 {
-    check(stmt, sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                    SQLITE_UTF8));
+    check(
+        stmt,
+        sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 // The byte length of a character or binary value: from the indicator, or up to the null.
@@ -108,10 +108,9 @@ size_t valueLength(const Parameter &p, SQLLEN indicator, size_t unit)
 
 void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffset)
 {
-    SQLLEN *indicatorPtr =
-        p.indicator ? reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(p.indicator) +
-                                                 bindOffset)
-                    : nullptr;
+    SQLLEN *indicatorPtr = p.indicator
+        ? reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(p.indicator) + bindOffset)
+        : nullptr;
     const SQLLEN indicator = indicatorPtr ? *indicatorPtr : SQL_NTS;
     if (indicator == SQL_NULL_DATA) {
         check(stmt, sqlite3_bind_null(stmt, index));
@@ -131,19 +130,22 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     switch (resolveCType(p.cType, sqlTypeInfo)) {
     case SQL_C_CHAR: {
         const auto *chars = static_cast<const char *>(data);
-        check(stmt, sqlite3_bind_text64(stmt, index, chars, valueLength(at, indicator, 1),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8));
+        check(stmt,
+              sqlite3_bind_text64(stmt, index, chars, valueLength(at, indicator, 1),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8));
         return;
     }
     case SQL_C_WCHAR: {
         const size_t bytes = valueLength(at, indicator, sizeof(SQLWCHAR));
-        bindText(stmt, index, inputString(static_cast<const SQLWCHAR *>(data),
-                                          static_cast<SQLLEN>(bytes / sizeof(SQLWCHAR))));
+        bindText(stmt, index,
+                 inputString(static_cast<const SQLWCHAR *>(data),
+                             static_cast<SQLLEN>(bytes / sizeof(SQLWCHAR))));
         return;
     }
     case SQL_C_BINARY:
-        check(stmt, sqlite3_bind_blob64(stmt, index, data, valueLength(at, indicator, 1),
-                                        SQLITE_TRANSIENT));
+        check(stmt,
+              sqlite3_bind_blob64(stmt, index, data, valueLength(at, indicator, 1),
+                                  SQLITE_TRANSIENT));
         return;
     case SQL_C_BIT:
         check(stmt, sqlite3_bind_int(stmt, index, read<unsigned char>(data) ? 1 : 0));
@@ -172,8 +174,9 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_UBIGINT: {
         const auto value = read<SQLUBIGINT>(data);
         if (value > static_cast<SQLUBIGINT>(INT64_MAX))
-            throw OdbcError("22003", "Parameter " + std::to_string(index) +
-                                         " is too large for a 64-bit integer.");
+            throw OdbcError("22003",
+                            "Parameter " + std::to_string(index)
+                                + " is too large for a 64-bit integer.");
         check(stmt, sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value)));
         return;
     }
@@ -205,15 +208,15 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         bindText(stmt, index, formatGuid(read<SQLGUID>(data)));
         return;
     default:
-        throw OdbcError("HY003", "Parameter " + std::to_string(index) +
-                                     " has a C type the driver does not support.");
+        throw OdbcError("HY003",
+                        "Parameter " + std::to_string(index)
+                            + " has a C type the driver does not support.");
     }
 }
 
 } // namespace
 
-void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters,
-                    SQLLEN bindOffset)
+void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters, SQLLEN bindOffset)
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int index = 1; index <= count; ++index) {

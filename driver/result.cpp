@@ -4,8 +4,8 @@
 
 namespace liteaccess {
 
-SqliteResult::SqliteResult(sqlite3_stmt *stmt, const Connection &connection, bool hasRow)
-    : m_stmt(stmt), m_connection(connection), m_pending(hasRow), m_done(!hasRow)
+SqliteResult::SqliteResult(sqlite3_stmt *stmt, const Connection &connection, bool hasRow) :
+    m_stmt(stmt), m_connection(connection), m_pending(hasRow), m_done(!hasRow)
 {
     m_columns = describe(stmt, sqlite3_db_handle(stmt), hasRow);
 }
@@ -30,8 +30,8 @@ std::vector<ColumnInfo> SqliteResult::describe(sqlite3_stmt *stmt, sqlite3 *db, 
             column.baseColumn = origin;
             int notNull = 0, primaryKey = 0, autoIncrement = 0;
             if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr,
-                                              &notNull, &primaryKey,
-                                              &autoIncrement) == SQLITE_OK) {
+                                              &notNull, &primaryKey, &autoIncrement)
+                == SQLITE_OK) {
                 column.nullable = notNull ? SQL_NO_NULLS : SQL_NULLABLE;
                 if (autoIncrement)
                     column.type.autoIncrement = true;
@@ -72,7 +72,8 @@ Cell SqliteResult::cell(int column) const
         break;
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        cell.bytes = std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+        cell.bytes
+            = std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
         break;
     }
     case SQLITE_BLOB: {
@@ -92,10 +93,13 @@ void TableResult::addColumn(const std::string &name, SQLSMALLINT sqlType, SQLULE
     ColumnInfo column;
     column.name = name;
     column.type.sqlType = sqlType;
-    column.type.typeName = sqlType == SQL_SMALLINT  ? "SMALLINT"
-                           : sqlType == SQL_INTEGER ? "INTEGER"
-                                                    : "TEXT";
-    column.type.columnSize = size ? size : (sqlType == SQL_SMALLINT ? 5 : sqlType == SQL_INTEGER ? 10 : 128);
+    column.type.typeName = sqlType == SQL_SMALLINT ? "SMALLINT"
+        : sqlType == SQL_INTEGER                   ? "INTEGER"
+                                                   : "TEXT";
+    column.type.columnSize = size ? size
+                                  : (sqlType == SQL_SMALLINT      ? 5
+                                         : sqlType == SQL_INTEGER ? 10
+                                                                  : 128);
     column.nullable = SQL_NULLABLE;
     m_columns.push_back(std::move(column));
 }

@@ -86,8 +86,8 @@ const char *warningState(Conversion conversion)
 
 } // namespace
 
-Statement::Statement(Connection &connection)
-    : Handle(HandleKind::Statement), m_connection(connection)
+Statement::Statement(Connection &connection) :
+    Handle(HandleKind::Statement), m_connection(connection)
 {
     ++m_connection.statements;
 }
@@ -116,8 +116,8 @@ void Statement::prepare(const std::string &sql)
     sqlite3 *db = m_connection.db();
     const char *tail = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt,
-                                      &tail);
+    const int rc
+        = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         m_connection.raise(rc);
@@ -160,8 +160,8 @@ SQLRETURN Statement::execute()
         m_rowCount = -1;
         return SQL_SUCCESS;
     }
-    const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE" ||
-                             m_firstKeyword == "DELETE" || m_firstKeyword == "REPLACE";
+    const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE"
+        || m_firstKeyword == "DELETE" || m_firstKeyword == "REPLACE";
     m_rowCount = changesRows ? sqlite3_changes64(db) : sqlite3_total_changes64(db) - changesBefore;
     sqlite3_reset(m_stmt);
     const bool searched = m_firstKeyword == "UPDATE" || m_firstKeyword == "DELETE";
@@ -239,30 +239,35 @@ void Statement::bindParameter(SQLUSMALLINT number, const Parameter &parameter)
     m_parameters[number - 1u].bound = true;
 }
 
-Target Statement::boundTarget(size_t column, SQLULEN row) const
+std::vector<Statement::BoundColumn> Statement::boundColumns() const
 {
-    const ColumnBinding &binding = m_bindings[column];
-    const SQLSMALLINT cType = resolveCType(binding.cType, m_result->columns()[column].type);
+    // Worked out once per fetch, so the per-row work is only pointer arithmetic.
+    std::vector<BoundColumn> bound;
+    const auto &columns = m_result->columns();
+    const size_t count = std::min(m_bindings.size(), columns.size());
     const SQLLEN offset = m_rowBindOffset ? *m_rowBindOffset : 0;
-    const auto r = static_cast<SQLLEN>(row);
-    SQLLEN dataStep = 0;
-    SQLLEN indicatorStep = 0;
-    if (m_rowBindType == SQL_BIND_BY_COLUMN) {
-        const SQLLEN size = fixedSize(cType);
-        dataStep = size ? size : binding.bufferLength;
-        indicatorStep = sizeof(SQLLEN);
-    } else {
-        dataStep = indicatorStep = static_cast<SQLLEN>(m_rowBindType);
+    for (size_t c = 0; c < count; ++c) {
+        const ColumnBinding &binding = m_bindings[c];
+        if (!binding.bound())
+            continue;
+        BoundColumn column;
+        column.index = static_cast<int>(c);
+        column.cType = resolveCType(binding.cType, columns[c].type);
+        column.bufferLength = binding.bufferLength;
+        if (m_rowBindType == SQL_BIND_BY_COLUMN) {
+            const SQLLEN size = fixedSize(column.cType);
+            column.dataStep = size ? size : binding.bufferLength;
+            column.indicatorStep = sizeof(SQLLEN);
+        } else {
+            column.dataStep = column.indicatorStep = static_cast<SQLLEN>(m_rowBindType);
+        }
+        if (binding.buffer)
+            column.data = static_cast<char *>(binding.buffer) + offset;
+        if (binding.indicator)
+            column.indicator = reinterpret_cast<char *>(binding.indicator) + offset;
+        bound.push_back(column);
     }
-    Target target;
-    target.cType = cType;
-    target.bufferLength = binding.bufferLength;
-    if (binding.buffer)
-        target.buffer = static_cast<char *>(binding.buffer) + offset + r * dataStep;
-    if (binding.indicator)
-        target.indicator = reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(binding.indicator) +
-                                                      offset + r * indicatorStep);
-    return target;
+    return bound;
 }
 
 SQLRETURN Statement::fetch(SQLSMALLINT orientation)
@@ -278,7 +283,8 @@ SQLRETURN Statement::fetchRows()
 {
     m_dataColumn = 0;
     const auto &columns = m_result->columns();
-    const size_t boundCount = std::min(m_bindings.size(), columns.size());
+    const std::vector<BoundColumn> bound
+        = m_retrieveData == SQL_RD_ON ? boundColumns() : std::vector<BoundColumn>();
     SQLULEN fetched = 0;
     SQLULEN errors = 0;
     bool warnings = false;
@@ -289,21 +295,26 @@ SQLRETURN Statement::fetchRows()
             break;
         ++m_rowsDelivered;
         SQLUSMALLINT status = SQL_ROW_SUCCESS;
-        if (m_retrieveData == SQL_RD_ON) {
-            for (size_t c = 0; c < boundCount; ++c) {
-                if (!m_bindings[c].bound())
-                    continue;
-                try {
-                    const Conversion outcome = convertCell(m_result->cell(static_cast<int>(c)),
-                                                           columns[c].type, boundTarget(c, fetched));
-                    if (outcome != Conversion::Exact) {
-                        diag.add(warningState(outcome), "");
-                        status = SQL_ROW_SUCCESS_WITH_INFO;
-                    }
-                } catch (const OdbcError &error) {
-                    diag.add(error);
-                    status = SQL_ROW_ERROR;
+        const auto row = static_cast<SQLLEN>(fetched);
+        for (const BoundColumn &column : bound) {
+            Target target;
+            target.cType = column.cType;
+            target.bufferLength = column.bufferLength;
+            if (column.data)
+                target.buffer = column.data + row * column.dataStep;
+            if (column.indicator)
+                target.indicator
+                    = reinterpret_cast<SQLLEN *>(column.indicator + row * column.indicatorStep);
+            try {
+                const Conversion outcome = convertCell(m_result->cell(column.index),
+                                                       columns[size_t(column.index)].type, target);
+                if (outcome != Conversion::Exact) {
+                    diag.add(warningState(outcome), "");
+                    status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
+            } catch (const OdbcError &error) {
+                diag.add(error);
+                status = SQL_ROW_ERROR;
             }
         }
         if (status == SQL_ROW_ERROR)
@@ -348,13 +359,13 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         return SQL_NO_DATA;
     const Cell cell = m_result->cell(columnNumber - 1);
     const SQLSMALLINT resolved = resolveCType(cType, info.type);
-    const bool parts = resolved == SQL_C_CHAR || resolved == SQL_C_WCHAR ||
-                       resolved == SQL_C_BINARY;
+    const bool parts
+        = resolved == SQL_C_CHAR || resolved == SQL_C_WCHAR || resolved == SQL_C_BINARY;
     if (!parts || cell.isNull()) {
         if (!buffer && !parts && !cell.isNull())
             throw OdbcError("HY009", "SQLGetData needs a buffer for a fixed-size type.");
-        const Conversion outcome = convertCell(cell, info.type, {resolved, buffer, bufferLength,
-                                                                  indicator});
+        const Conversion outcome
+            = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
         if (outcome != Conversion::Exact) {
             diag.add(warningState(outcome), "");
@@ -371,9 +382,9 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     const size_t remaining = m_dataBytes.size() - m_dataOffset;
     if (indicator)
         *indicator = static_cast<SQLLEN>(remaining);
-    const SQLLEN terminator = resolved == SQL_C_CHAR    ? 1
-                              : resolved == SQL_C_WCHAR ? static_cast<SQLLEN>(sizeof(SQLWCHAR))
-                                                        : 0;
+    const SQLLEN terminator = resolved == SQL_C_CHAR ? 1
+        : resolved == SQL_C_WCHAR                    ? static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                                                     : 0;
     SQLLEN room = buffer ? bufferLength - terminator : -1;
     if (terminator > 1 && room > 0)
         room -= room % terminator;
@@ -426,15 +437,15 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_CONCISE_TYPE: // also SQL_COLUMN_TYPE
         return AttributeValue::length(static_cast<SQLULEN>(reportedType(type.sqlType)));
     case SQL_DESC_TYPE: {
-        const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME ||
-                              type.sqlType == SQL_TYPE_TIMESTAMP;
+        const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME
+            || type.sqlType == SQL_TYPE_TIMESTAMP;
         return AttributeValue::length(static_cast<SQLULEN>(datetime ? SQL_DATETIME : type.sqlType));
     }
     case SQL_DESC_DATETIME_INTERVAL_CODE:
-        return AttributeValue::length(type.sqlType == SQL_TYPE_DATE        ? SQL_CODE_DATE
-                                      : type.sqlType == SQL_TYPE_TIME      ? SQL_CODE_TIME
-                                      : type.sqlType == SQL_TYPE_TIMESTAMP ? SQL_CODE_TIMESTAMP
-                                                                           : 0);
+        return AttributeValue::length(type.sqlType == SQL_TYPE_DATE            ? SQL_CODE_DATE
+                                          : type.sqlType == SQL_TYPE_TIME      ? SQL_CODE_TIME
+                                          : type.sqlType == SQL_TYPE_TIMESTAMP ? SQL_CODE_TIMESTAMP
+                                                                               : 0);
     case SQL_DESC_LENGTH:
         return AttributeValue::length(type.columnSize);
     case SQL_COLUMN_LENGTH:
@@ -456,8 +467,7 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_COLUMN_NULLABLE:
         return AttributeValue::length(static_cast<SQLULEN>(info.nullable));
     case SQL_DESC_UNSIGNED:
-        return AttributeValue::length(type.isNumeric() && !type.isUnsigned ? SQL_FALSE
-                                                                           : SQL_TRUE);
+        return AttributeValue::length(type.isNumeric() && !type.isUnsigned ? SQL_FALSE : SQL_TRUE);
     case SQL_DESC_AUTO_UNIQUE_VALUE:
         return AttributeValue::length(type.autoIncrement ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_CASE_SENSITIVE:
@@ -469,13 +479,12 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_SEARCHABLE:
         return AttributeValue::length(type.isLong() ? SQL_PRED_CHAR : SQL_SEARCHABLE);
     case SQL_DESC_UPDATABLE:
-        return AttributeValue::length(info.baseTable.empty() ? SQL_ATTR_READONLY
-                                                             : SQL_ATTR_WRITE);
+        return AttributeValue::length(info.baseTable.empty() ? SQL_ATTR_READONLY : SQL_ATTR_WRITE);
     case SQL_DESC_UNNAMED:
         return AttributeValue::length(info.name.empty() ? SQL_UNNAMED : SQL_NAMED);
     default:
-        throw OdbcError("HY091", "Column attribute " + std::to_string(field) +
-                                     " is not supported.");
+        throw OdbcError("HY091",
+                        "Column attribute " + std::to_string(field) + " is not supported.");
     }
 }
 

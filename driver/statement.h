@@ -18,8 +18,7 @@ class Statement;
 class Descriptor : public Handle {
 public:
     explicit Descriptor(Statement &statement) : Handle(HandleKind::Descriptor), m_owner(statement)
-    {
-    }
+    { }
     Statement &owner() const { return m_owner; }
 
 private:
@@ -74,7 +73,17 @@ public:
 private:
     void finalize();
     SQLRETURN fetchRows();
-    Target boundTarget(size_t column, SQLULEN row) const;
+    // A bound column's place in the application's buffers for row 0, and the step per row.
+    struct BoundColumn {
+        int index = 0;
+        SQLSMALLINT cType = SQL_C_DEFAULT;
+        SQLLEN bufferLength = 0;
+        char *data = nullptr;
+        char *indicator = nullptr;
+        SQLLEN dataStep = 0;
+        SQLLEN indicatorStep = 0;
+    };
+    std::vector<BoundColumn> boundColumns() const;
 
     Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
@@ -110,10 +119,10 @@ private:
     SQLULEN m_noscan = SQL_NOSCAN_OFF;
     SQLULEN m_retrieveData = SQL_RD_ON;
 
-    Descriptor m_appRow{*this};
-    Descriptor m_appParam{*this};
-    Descriptor m_impRow{*this};
-    Descriptor m_impParam{*this};
+    Descriptor m_appRow {*this};
+    Descriptor m_appParam {*this};
+    Descriptor m_impRow {*this};
+    Descriptor m_impParam {*this};
 };
 
 } // namespace liteaccess

@@ -29,7 +29,8 @@ std::u16string utf8ToUtf16(std::string_view text)
         if (extra > 0) {
             bool valid = true;
             for (size_t k = 1; valid && k <= extra; ++k) {
-                if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                if (i + k >= text.size()
+                    || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
                     valid = false;
                 else
                     code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
@@ -59,8 +60,8 @@ std::string utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] < 0xE000) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (code >= 0xD800 && code < 0xE000) {

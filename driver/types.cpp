@@ -108,8 +108,8 @@ std::string normalise(std::string_view declared)
             pendingBlank = !out.empty();
             continue;
         }
-        if (pendingBlank && c != '(' && c != ')' && c != ',' && out.back() != '(' &&
-            out.back() != ',')
+        if (pendingBlank && c != '(' && c != ')' && c != ',' && out.back() != '('
+            && out.back() != ',')
             out.push_back(' ');
         pendingBlank = false;
         out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -148,12 +148,12 @@ TypeInfo fromNamed(const NamedType &named, std::string_view args)
     info.typeName = named.reported;
     long values[2] = {0, 0};
     const int count = readArguments(args, values);
-    const bool sized = info.isCharacter() || info.sqlType == SQL_BINARY ||
-                       info.sqlType == SQL_VARBINARY;
+    const bool sized
+        = info.isCharacter() || info.sqlType == SQL_BINARY || info.sqlType == SQL_VARBINARY;
     if (sized && !info.isLong() && count >= 1 && values[0] > 0)
         info.columnSize = static_cast<SQLULEN>(values[0]);
-    if ((info.sqlType == SQL_NUMERIC || info.sqlType == SQL_DECIMAL) &&
-        named.defaultDigits == 0 && count >= 1 && values[0] > 0) {
+    if ((info.sqlType == SQL_NUMERIC || info.sqlType == SQL_DECIMAL) && named.defaultDigits == 0
+        && count >= 1 && values[0] > 0) {
         info.columnSize = static_cast<SQLULEN>(std::min(values[0], 38L));
         info.decimalDigits = static_cast<SQLSMALLINT>(
             count >= 2 ? std::min<long>(values[1], static_cast<long>(info.columnSize)) : 0);
@@ -309,8 +309,8 @@ bool TypeInfo::isBinary() const
 
 bool TypeInfo::isLong() const
 {
-    return sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR ||
-           sqlType == SQL_LONGVARBINARY;
+    return sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR
+        || sqlType == SQL_LONGVARBINARY;
 }
 
 bool TypeInfo::isNumeric() const
@@ -340,8 +340,8 @@ TypeInfo typeFromDeclaration(std::string_view declared, int storage)
     std::string base = name.substr(0, paren);
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    const std::string_view args =
-        paren == std::string::npos ? std::string_view() : std::string_view(name).substr(paren);
+    const std::string_view args
+        = paren == std::string::npos ? std::string_view() : std::string_view(name).substr(paren);
     for (const auto &named : kNamedTypes) {
         if (base == named.declared)
             return fromNamed(named, args);
@@ -411,54 +411,54 @@ const std::vector<TypeDescription> &typeCatalogue()
 {
     // Ordered by DATA_TYPE, as SQLGetTypeInfo answers.
     static const std::vector<TypeDescription> types = {
-        {"GUID", SQL_GUID, 36, "{guid '", "'}", nullptr, false, SQL_PRED_BASIC, -1, false,
-         false, -1, -1, 0},
-        {"MEMO", SQL_WLONGVARCHAR, 1073741823, "'", "'", nullptr, false, SQL_PRED_CHAR, -1,
-         false, false, -1, -1, 0},
-        {"TEXT", SQL_WVARCHAR, 255, "'", "'", "max length", false, SQL_SEARCHABLE, -1, false,
-         false, -1, -1, 0},
-        {"NCHAR", SQL_WCHAR, 255, "'", "'", "length", false, SQL_SEARCHABLE, -1, false, false,
+        {"GUID", SQL_GUID, 36, "{guid '", "'}", nullptr, false, SQL_PRED_BASIC, -1, false, false,
          -1, -1, 0},
-        {"BIT", SQL_BIT, 1, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, -1, false, false,
+        {"MEMO", SQL_WLONGVARCHAR, 1073741823, "'", "'", nullptr, false, SQL_PRED_CHAR, -1, false,
+         false, -1, -1, 0},
+        {"TEXT", SQL_WVARCHAR, 255, "'", "'", "max length", false, SQL_SEARCHABLE, -1, false, false,
          -1, -1, 0},
-        {"BYTE", SQL_TINYINT, 3, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 1, false,
-         false, 0, 0, 10},
+        {"NCHAR", SQL_WCHAR, 255, "'", "'", "length", false, SQL_SEARCHABLE, -1, false, false, -1,
+         -1, 0},
+        {"BIT", SQL_BIT, 1, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, -1, false, false, -1,
+         -1, 0},
+        {"BYTE", SQL_TINYINT, 3, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 1, false, false,
+         0, 0, 10},
         {"BIGINT", SQL_BIGINT, 19, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
          false, 0, 0, 10},
-        {"LONGBINARY", SQL_LONGVARBINARY, 1073741823, "0x", nullptr, nullptr, false,
-         SQL_PRED_NONE, -1, false, false, -1, -1, 0},
-        {"VARBINARY", SQL_VARBINARY, 510, "0x", nullptr, "max length", false, SQL_PRED_BASIC,
+        {"LONGBINARY", SQL_LONGVARBINARY, 1073741823, "0x", nullptr, nullptr, false, SQL_PRED_NONE,
          -1, false, false, -1, -1, 0},
+        {"VARBINARY", SQL_VARBINARY, 510, "0x", nullptr, "max length", false, SQL_PRED_BASIC, -1,
+         false, false, -1, -1, 0},
         {"BINARY", SQL_BINARY, 510, "0x", nullptr, "length", false, SQL_PRED_BASIC, -1, false,
          false, -1, -1, 0},
-        {"LONGVARCHAR", SQL_LONGVARCHAR, 1073741823, "'", "'", nullptr, false, SQL_PRED_CHAR,
-         -1, false, false, -1, -1, 0},
-        {"CHAR", SQL_CHAR, 255, "'", "'", "length", false, SQL_SEARCHABLE, -1, false, false,
-         -1, -1, 0},
-        {"CURRENCY", SQL_NUMERIC, 19, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0,
-         true, false, 4, 4, 10},
-        {"NUMERIC", SQL_NUMERIC, 38, nullptr, nullptr, "precision,scale", false,
-         SQL_PRED_BASIC, 0, false, false, 0, 38, 10},
-        {"DECIMAL", SQL_DECIMAL, 38, nullptr, nullptr, "precision,scale", false,
-         SQL_PRED_BASIC, 0, false, false, 0, 38, 10},
-        {"INTEGER", SQL_INTEGER, 10, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0,
-         false, false, 0, 0, 10},
-        {"COUNTER", SQL_INTEGER, 10, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0,
-         false, true, 0, 0, 10},
-        {"SMALLINT", SQL_SMALLINT, 5, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0,
-         false, false, 0, 0, 10},
-        {"REAL", SQL_REAL, 7, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
-         false, -1, -1, 10},
+        {"LONGVARCHAR", SQL_LONGVARCHAR, 1073741823, "'", "'", nullptr, false, SQL_PRED_CHAR, -1,
+         false, false, -1, -1, 0},
+        {"CHAR", SQL_CHAR, 255, "'", "'", "length", false, SQL_SEARCHABLE, -1, false, false, -1, -1,
+         0},
+        {"CURRENCY", SQL_NUMERIC, 19, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, true,
+         false, 4, 4, 10},
+        {"NUMERIC", SQL_NUMERIC, 38, nullptr, nullptr, "precision,scale", false, SQL_PRED_BASIC, 0,
+         false, false, 0, 38, 10},
+        {"DECIMAL", SQL_DECIMAL, 38, nullptr, nullptr, "precision,scale", false, SQL_PRED_BASIC, 0,
+         false, false, 0, 38, 10},
+        {"INTEGER", SQL_INTEGER, 10, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
+         false, 0, 0, 10},
+        {"COUNTER", SQL_INTEGER, 10, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
+         true, 0, 0, 10},
+        {"SMALLINT", SQL_SMALLINT, 5, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
+         false, 0, 0, 10},
+        {"REAL", SQL_REAL, 7, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false, false, -1,
+         -1, 10},
         {"DOUBLE", SQL_DOUBLE, 15, nullptr, nullptr, nullptr, false, SQL_PRED_BASIC, 0, false,
          false, -1, -1, 10},
         {"VARCHAR", SQL_VARCHAR, 255, "'", "'", "max length", false, SQL_SEARCHABLE, -1, false,
          false, -1, -1, 0},
-        {"DATE", SQL_TYPE_DATE, 10, "#", "#", nullptr, false, SQL_PRED_BASIC, -1, false, false,
-         -1, -1, 0},
-        {"TIME", SQL_TYPE_TIME, 8, "#", "#", nullptr, false, SQL_PRED_BASIC, -1, false, false,
-         -1, -1, 0},
-        {"DATETIME", SQL_TYPE_TIMESTAMP, 19, "#", "#", nullptr, false, SQL_PRED_BASIC, -1,
-         false, false, 0, 0, 0},
+        {"DATE", SQL_TYPE_DATE, 10, "#", "#", nullptr, false, SQL_PRED_BASIC, -1, false, false, -1,
+         -1, 0},
+        {"TIME", SQL_TYPE_TIME, 8, "#", "#", nullptr, false, SQL_PRED_BASIC, -1, false, false, -1,
+         -1, 0},
+        {"DATETIME", SQL_TYPE_TIMESTAMP, 19, "#", "#", nullptr, false, SQL_PRED_BASIC, -1, false,
+         false, 0, 0, 0},
     };
     return types;
 }

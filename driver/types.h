@@ -12,7 +12,7 @@ namespace liteaccess {
 // with it. It is derived from the column's declared type, as an Access user writes it.
 struct TypeInfo {
     SQLSMALLINT sqlType = SQL_WVARCHAR; // the concise ODBC 3 type
-    SQLULEN columnSize = 255;           // characters, digits or bytes, by type
+    SQLULEN columnSize = 255; // characters, digits or bytes, by type
     SQLSMALLINT decimalDigits = 0;
     bool isUnsigned = false;
     bool autoIncrement = false;

@@ -1,0 +1,194 @@
+#include "data/FDQuery.h"
+
+#include "data/DataError.h"
+#include "data/RowFetcher.h"
+#include "data/SqlText.h"
+#include "data/WaitCursor.h"
+
+namespace data {
+
+namespace {
+
+// Reads a key-column catalogue answer: the column name is column 4 of SQLPrimaryKeys and
+// column 2 of SQLSpecialColumns.
+QStringList readNames(SQLHSTMT stmt, SQLUSMALLINT nameColumn)
+{
+    QStringList names;
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+        SQLWCHAR name[512] = {};
+        SQLLEN length = 0;
+        if (SQL_SUCCEEDED(SQLGetData(stmt, nameColumn, SQL_C_WCHAR, name, sizeof name, &length))
+            && length != SQL_NULL_DATA)
+            names.append(odbc::fromWide(name, -1));
+    }
+    return names;
+}
+
+} // namespace
+
+TFDQuery::TFDQuery(QObject *owner) : QObject(owner) { }
+
+TFDQuery::~TFDQuery()
+{
+    Close();
+}
+
+void TFDQuery::Open()
+{
+    if (Active())
+        return;
+    if (!Connection || !Connection->Connected())
+        throw EFDException(erDataSetNotOpen,
+                           QStringLiteral("The query cannot open: its connection is not open."));
+    connect(Connection, &TFDConnection::disconnecting, this, &TFDQuery::Close,
+            Qt::UniqueConnection);
+    WaitCursorScope wait;
+    try {
+        odbc::Handle stmt(SQL_HANDLE_STMT, Connection->Handle());
+        std::u16string text = odbc::wide(SQL.join(QStringLiteral("\r\n")));
+        stmt.check(SQLPrepareW(stmt.get(), odbc::wideData(text), SQL_NTS), "SQLPrepare");
+        stmt.check(SQLExecute(stmt.get()), "SQLExecute");
+        m_stmt = std::move(stmt);
+        describeFields();
+        m_tableName = FromTableName(SQL.join(QStringLiteral("\r\n")));
+        discoverKeys();
+        m_records.Reset(FieldCount());
+        m_fetcher = std::make_unique<RowFetcher>(m_stmt.get(), m_fields, RowsetSize);
+        m_sourceEof = false;
+        FetchNext();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_recNo = IsEmpty() ? 0 : 1;
+    emit dataSetChanged();
+}
+
+void TFDQuery::Close()
+{
+    const bool wasActive = Active();
+    m_fetcher.reset();
+    if (m_stmt)
+        SQLCloseCursor(m_stmt.get());
+    m_stmt.reset();
+    m_fields.clear();
+    m_records.Reset(0);
+    m_keyFields.clear();
+    m_tableName.clear();
+    m_sourceEof = true;
+    m_recNo = 0;
+    if (wasActive)
+        emit dataSetChanged();
+}
+
+void TFDQuery::describeFields()
+{
+    SQLSMALLINT count = 0;
+    m_stmt.check(SQLNumResultCols(m_stmt.get(), &count), "SQLNumResultCols");
+    m_fields.clear();
+    for (SQLUSMALLINT c = 1; c <= count; ++c) {
+        SQLWCHAR name[512] = {};
+        SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+        SQLULEN size = 0;
+        m_stmt.check(SQLDescribeColW(m_stmt.get(), c, name, SQLSMALLINT(std::size(name)),
+                                     &nameLength, &type, &size, &scale, &nullable),
+                     "SQLDescribeCol");
+        TField field = TField::FromDescription(odbc::fromWide(name, -1), type, size, scale,
+                                               nullable != SQL_NO_NULLS);
+        SQLLEN flag = 0;
+        if (SQL_SUCCEEDED(
+                SQLColAttributeW(m_stmt.get(), c, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &flag)))
+            field.Unsigned = flag == SQL_TRUE;
+        if (SQL_SUCCEEDED(SQLColAttributeW(m_stmt.get(), c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0,
+                                           nullptr, &flag)))
+            field.AutoIncrement = flag == SQL_TRUE;
+        SQLWCHAR text[512] = {};
+        SQLSMALLINT textLength = 0;
+        if (SQL_SUCCEEDED(SQLColAttributeW(m_stmt.get(), c, SQL_DESC_BASE_TABLE_NAME, text,
+                                           sizeof text, &textLength, nullptr)))
+            field.BaseTable = odbc::fromWide(text, -1);
+        if (SQL_SUCCEEDED(SQLColAttributeW(m_stmt.get(), c, SQL_DESC_BASE_COLUMN_NAME, text,
+                                           sizeof text, &textLength, nullptr)))
+            field.BaseColumn = odbc::fromWide(text, -1);
+        m_fields.push_back(field);
+    }
+}
+
+void TFDQuery::discoverKeys()
+{
+    // The primary key, or else the best row identifier. A driver without catalogue functions
+    // leaves the table keyless; deleting then compares every comparable column.
+    m_keyFields.clear();
+    if (m_tableName.isEmpty())
+        return;
+    std::u16string table = odbc::wide(m_tableName);
+    try {
+        odbc::Handle keys(SQL_HANDLE_STMT, Connection->Handle());
+        if (SQL_SUCCEEDED(SQLPrimaryKeysW(keys.get(), nullptr, 0, nullptr, 0, odbc::wideData(table),
+                                          SQL_NTS)))
+            m_keyFields = readNames(keys.get(), 4);
+        if (!m_keyFields.isEmpty())
+            return;
+        odbc::Handle special(SQL_HANDLE_STMT, Connection->Handle());
+        if (SQL_SUCCEEDED(SQLSpecialColumnsW(special.get(), SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
+                                             odbc::wideData(table), SQL_NTS, SQL_SCOPE_CURROW,
+                                             SQL_NULLABLE)))
+            m_keyFields = readNames(special.get(), 2);
+    } catch (const EFDException &) {
+        m_keyFields.clear();
+    }
+}
+
+bool TFDQuery::FetchNext()
+{
+    if (!Active() || m_sourceEof)
+        return false;
+    WaitCursorScope wait;
+    const int fetched = m_fetcher->FetchBlock(m_records);
+    if (fetched < RowsetSize)
+        m_sourceEof = true;
+    if (fetched > 0)
+        emit recordsFetched();
+    return fetched > 0;
+}
+
+void TFDQuery::EnsureFetched(int count)
+{
+    while (RecordCount() < count && FetchNext()) { }
+}
+
+void TFDQuery::FetchAll()
+{
+    while (FetchNext()) { }
+}
+
+void TFDQuery::SetRecNo(int recNo)
+{
+    if (!Active() || IsEmpty())
+        return;
+    EnsureFetched(recNo);
+    const int target = qBound(1, recNo, RecordCount());
+    if (target == m_recNo)
+        return;
+    m_recNo = target;
+    emit currentChanged();
+}
+
+void TFDQuery::Last()
+{
+    FetchAll();
+    SetRecNo(RecordCount());
+}
+
+void TFDQuery::RemoveRecord(int recNo)
+{
+    if (recNo < 1 || recNo > RecordCount())
+        return;
+    m_records.RemoveRow(recNo - 1);
+    if (IsEmpty())
+        EnsureFetched(1);
+    m_recNo = IsEmpty() ? 0 : qMin(m_recNo, RecordCount());
+    emit dataSetChanged();
+}
+
+} // namespace data

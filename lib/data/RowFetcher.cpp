@@ -1,0 +1,248 @@
+#include "data/RowFetcher.h"
+
+#include "data/DataError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace data {
+
+namespace {
+
+// The longest text or binary value bound in a row array; longer declared sizes are rare, and
+// their values are cut with a truncation warning rather than making every block huge.
+constexpr SQLULEN kMaxBoundCharacters = 8192;
+
+void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
+{
+    const auto characters = static_cast<SQLLEN>(std::min(field.Size, kMaxBoundCharacters));
+    switch (field.Kind) {
+    case FieldKind::Boolean:
+    case FieldKind::Integer:
+        cType = SQL_C_SBIGINT;
+        size = sizeof(std::int64_t);
+        return;
+    case FieldKind::Float:
+    case FieldKind::Double:
+        cType = SQL_C_DOUBLE;
+        size = sizeof(double);
+        return;
+    case FieldKind::Currency:
+    case FieldKind::Decimal:
+        cType = SQL_C_CHAR; // the driver's exact decimal text
+        size = std::max<SQLLEN>(characters + 3, 48);
+        return;
+    case FieldKind::Guid:
+        cType = SQL_C_GUID;
+        size = sizeof(SQLGUID);
+        return;
+    case FieldKind::Date:
+        cType = SQL_C_TYPE_DATE;
+        size = sizeof(SQL_DATE_STRUCT);
+        return;
+    case FieldKind::Time:
+        cType = SQL_C_TYPE_TIME;
+        size = sizeof(SQL_TIME_STRUCT);
+        return;
+    case FieldKind::DateTime:
+        cType = SQL_C_TYPE_TIMESTAMP;
+        size = sizeof(SQL_TIMESTAMP_STRUCT);
+        return;
+    case FieldKind::Bytes:
+    case FieldKind::VarBytes:
+        cType = SQL_C_BINARY;
+        size = std::max<SQLLEN>(characters, 1);
+        return;
+    case FieldKind::Memo:
+    case FieldKind::WideMemo:
+    case FieldKind::Blob:
+        cType = SQL_C_BINARY;
+        size = 0;
+        return;
+    case FieldKind::String:
+    case FieldKind::FixedString:
+        cType = SQL_C_WCHAR;
+        size = (std::max<SQLLEN>(characters, 1) + 1) * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        return;
+    }
+}
+
+} // namespace
+
+RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
+    m_stmt(stmt), m_fields(fields), m_blockSize(blockSize)
+{
+    m_columns.resize(fields.size());
+    for (size_t c = 0; c < fields.size(); ++c) {
+        describeBinding(fields[c], m_columns[c].cType, m_columns[c].elementSize);
+        m_columns[c].longValue = fields[c].IsLong();
+    }
+    // A driver that cannot fetch row arrays refuses the size or changes it (01S02).
+    const SQLRETURN rc = SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                        reinterpret_cast<SQLPOINTER>(SQLULEN(blockSize)), 0);
+    SQLULEN granted = 0;
+    if (SQL_SUCCEEDED(rc)
+        && SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr))
+        && granted == SQLULEN(blockSize)) {
+        m_rowArrays = true;
+        bindArrays();
+    } else {
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    }
+}
+
+void RowFetcher::bindArrays()
+{
+    m_status.resize(static_cast<size_t>(m_blockSize));
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0);
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        Column &column = m_columns[c];
+        column.data.resize(static_cast<size_t>(column.elementSize) * size_t(m_blockSize));
+        column.indicators.resize(static_cast<size_t>(m_blockSize));
+        // Long values bind their indicator alone: the length or NULL, never the data.
+        const SQLRETURN rc = SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(c + 1), column.cType,
+                                        column.longValue ? nullptr : column.data.data(),
+                                        column.elementSize, column.indicators.data());
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLBindCol");
+    }
+}
+
+int RowFetcher::FetchBlock(RecordBuffer &buffer)
+{
+    if (m_exhausted)
+        return 0;
+    const int count = m_rowArrays ? fetchArrays(buffer) : fetchRowByRow(buffer);
+    if (count < m_blockSize)
+        m_exhausted = true;
+    return count;
+}
+
+int RowFetcher::fetchArrays(RecordBuffer &buffer)
+{
+    m_rowsFetched = 0;
+    const SQLRETURN rc = SQLFetchScroll(m_stmt, SQL_FETCH_NEXT, 0);
+    if (rc == SQL_NO_DATA)
+        return 0;
+    if (!SQL_SUCCEEDED(rc))
+        odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
+    const auto fetched = static_cast<int>(m_rowsFetched);
+    for (int r = 0; r < fetched; ++r) {
+        if (m_status[static_cast<size_t>(r)] == SQL_ROW_ERROR)
+            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
+    }
+    for (int r = 0; r < fetched; ++r) {
+        const int row = buffer.AppendRow();
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const Column &column = m_columns[c];
+            store(buffer, row, static_cast<int>(c),
+                  column.data.data() + static_cast<size_t>(r * column.elementSize),
+                  column.indicators[static_cast<size_t>(r)]);
+        }
+    }
+    return fetched;
+}
+
+void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
+                       SQLLEN indicator) const
+{
+    const Column &info = m_columns[static_cast<size_t>(column)];
+    if (indicator == SQL_NULL_DATA) {
+        buffer.SetNull(row, column);
+        return;
+    }
+    if (info.longValue) {
+        buffer.SetPresent(row, column);
+        return;
+    }
+    switch (info.cType) {
+    case SQL_C_CHAR:
+    case SQL_C_WCHAR:
+    case SQL_C_BINARY: {
+        const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1
+            : info.cType == SQL_C_WCHAR                    ? SQLLEN(sizeof(SQLWCHAR))
+                                                           : 0;
+        SQLLEN length = indicator == SQL_NO_TOTAL ? info.elementSize - terminator : indicator;
+        length = std::clamp<SQLLEN>(length, 0, info.elementSize - terminator);
+        buffer.SetBytes(row, column, element, static_cast<size_t>(length));
+        return;
+    }
+    default: {
+        Value value {};
+        std::memcpy(&value, element, static_cast<size_t>(info.elementSize));
+        buffer.Set(row, column, value);
+        return;
+    }
+    }
+}
+
+int RowFetcher::fetchRowByRow(RecordBuffer &buffer)
+{
+    int fetched = 0;
+    while (fetched < m_blockSize) {
+        const SQLRETURN rc = SQLFetch(m_stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetch");
+        const int row = buffer.AppendRow();
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            getData(buffer, row, static_cast<int>(c));
+        ++fetched;
+    }
+    return fetched;
+}
+
+void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
+{
+    const Column &info = m_columns[static_cast<size_t>(column)];
+    const auto number = static_cast<SQLUSMALLINT>(column + 1);
+    SQLLEN indicator = 0;
+    if (info.longValue) {
+        // A zero-length read tells NULL from present without moving the value.
+        char probe[2];
+        const SQLRETURN rc = SQLGetData(m_stmt, number, SQL_C_BINARY, probe, 0, &indicator);
+        if (SQL_SUCCEEDED(rc) && indicator == SQL_NULL_DATA)
+            buffer.SetNull(row, column);
+        else
+            buffer.SetPresent(row, column);
+        return;
+    }
+    if (info.cType != SQL_C_CHAR && info.cType != SQL_C_WCHAR && info.cType != SQL_C_BINARY) {
+        char element[sizeof(Value)] = {};
+        const SQLRETURN rc
+            = SQLGetData(m_stmt, number, info.cType, element, sizeof element, &indicator);
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
+        store(buffer, row, column, element, indicator);
+        return;
+    }
+    // Text and binary values come in parts until the driver has handed out all of them.
+    const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1
+        : info.cType == SQL_C_WCHAR                    ? SQLLEN(sizeof(SQLWCHAR))
+                                                       : 0;
+    std::vector<char> whole;
+    std::vector<char> part(static_cast<size_t>(std::max<SQLLEN>(info.elementSize, 256)));
+    while (true) {
+        const SQLRETURN rc = SQLGetData(m_stmt, number, info.cType, part.data(),
+                                        static_cast<SQLLEN>(part.size()), &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
+        if (indicator == SQL_NULL_DATA) {
+            buffer.SetNull(row, column);
+            return;
+        }
+        const SQLLEN room = static_cast<SQLLEN>(part.size()) - terminator;
+        const SQLLEN got = indicator == SQL_NO_TOTAL || indicator > room ? room : indicator;
+        whole.insert(whole.end(), part.data(), part.data() + got);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    buffer.SetBytes(row, column, whole.data(), whole.size());
+}
+
+} // namespace data
