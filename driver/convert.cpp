@@ -437,8 +437,14 @@ SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type)
 std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &scratch)
 {
     switch (cell.storage) {
-    case SQLITE_TEXT:
+    case SQLITE_TEXT: {
+        SQLGUID guid{};
+        if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)) {
+            scratch = formatGuid(guid); // one form, whatever case or braces were stored
+            return scratch;
+        }
         return cell.bytes;
+    }
     case SQLITE_INTEGER:
         if (type.sqlType == SQL_BIT)
             return cell.integer != 0 ? "1" : "0";

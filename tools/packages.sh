@@ -3,7 +3,7 @@
 
 # Packages needed to build and run the viewer and its driver.
 TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst
-                   qt6-base-dev qt6-qpa-plugins fonts-liberation xvfb xauth x11-utils)
+                   qt6-base-dev qt6-qpa-plugins libx11-dev fonts-liberation xvfb xauth x11-utils)
 # Packages needed only by the tests: GoogleTest and the third-party ODBC clients.
 TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool locales)
 

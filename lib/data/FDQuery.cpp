@@ -1,6 +1,7 @@
 #include "data/FDQuery.h"
 
 #include "data/DataError.h"
+#include "data/DeleteCommand.h"
 #include "data/RowFetcher.h"
 #include "data/SqlText.h"
 #include "data/WaitCursor.h"
@@ -180,15 +181,34 @@ void TFDQuery::Last()
     SetRecNo(RecordCount());
 }
 
-void TFDQuery::RemoveRecord(int recNo)
+void TFDQuery::Delete()
 {
-    if (recNo < 1 || recNo > RecordCount())
-        return;
-    m_records.RemoveRow(recNo - 1);
-    if (IsEmpty())
-        EnsureFetched(1);
+    if (!Active() || m_recNo == 0)
+        throw EFDException(erDataSetNotOpen, QStringLiteral("There is no record to delete."));
+    const int row = m_recNo - 1;
+    const DeleteStatement statement =
+        BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
+    const SQLLEN deleted =
+        ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
+    if (deleted != 1)
+        throw EFDException(
+            erRecordCountMismatch,
+            QStringLiteral("%1 command %2 [%3] instead of [1] record. Possible reasons: %4")
+                .arg(QStringLiteral("Delete"), QStringLiteral("deleted"))
+                .arg(deleted)
+                .arg(QStringLiteral("update table does not have PK or row identifier, record "
+                                    "has been changed/deleted by another user")));
+    removeCurrent();
+}
+
+void TFDQuery::removeCurrent()
+{
+    m_records.RemoveRow(m_recNo - 1);
+    // The next record takes the deleted one's place; after the last, the one before it.
+    EnsureFetched(m_recNo);
     m_recNo = IsEmpty() ? 0 : qMin(m_recNo, RecordCount());
     emit dataSetChanged();
+    emit currentChanged();
 }
 
 } // namespace data

@@ -61,9 +61,14 @@ public:
     void Next() { SetRecNo(m_recNo + 1); }
     void Prior() { SetRecNo(m_recNo - 1); }
 
-    // Removes a record from the buffer after it was deleted from the database, keeping the
-    // current record on the same place (or the one before it at the end).
-    void RemoveRecord(int recNo);
+    // The query allows changes to any result, keyed or not.
+    bool CanModify() const { return Active(); }
+    // Deletes the current record from the database at once. When exactly one row went, the
+    // record leaves the buffer and the next one becomes current (the previous one after the
+    // last). Otherwise nothing changes and an EFDException says why: 400 when the statement
+    // did not delete exactly one row, 329 when no condition could be formed, or the driver's
+    // own error.
+    void Delete();
 
 signals:
     void dataSetChanged(); // opened, closed, or a record removed
@@ -71,6 +76,7 @@ signals:
     void currentChanged(); // the current record moved
 
 private:
+    void removeCurrent();
     void describeFields();
     void discoverKeys();
 

@@ -1,0 +1,246 @@
+#include "data/DeleteCommand.h"
+
+#include "data/DataError.h"
+
+#include <QSet>
+
+#include <cstring>
+
+namespace data {
+
+namespace {
+
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    auto asciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    };
+    if (!asciiLetter(name[0]) && name[0] != QLatin1Char('_'))
+        return false;
+    for (QChar c : name) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!asciiLetter(c) && !digit && c != QLatin1Char('_') && c != QLatin1Char('$'))
+            return false;
+    }
+    return true;
+}
+
+// Switches the connection to manual commit for one statement and back again afterwards.
+class ManualCommit {
+public:
+    explicit ManualCommit(SQLHDBC dbc) : m_dbc(dbc)
+    {
+        m_active = SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                                   0));
+    }
+    ~ManualCommit()
+    {
+        if (m_active) {
+            if (!m_ended)
+                SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+            SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        }
+    }
+    ManualCommit(const ManualCommit &) = delete;
+    ManualCommit &operator=(const ManualCommit &) = delete;
+
+    bool Active() const { return m_active; }
+    void End(SQLSMALLINT completion)
+    {
+        if (!m_active)
+            return;
+        m_ended = true;
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion)))
+            odbc::raise(SQL_HANDLE_DBC, m_dbc, "SQLEndTran");
+    }
+
+private:
+    SQLHDBC m_dbc;
+    bool m_active = false;
+    bool m_ended = false;
+};
+
+// The buffers behind the parameters; they must stay put until the statement has run.
+struct ParameterValue {
+    Value value{};
+    std::vector<char> bytes;
+    SQLLEN indicator = 0;
+};
+
+void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
+                   const RecordBuffer &records, int row, int column, ParameterValue &parameter)
+{
+    parameter.value = records.Get(row, column);
+    SQLSMALLINT cType = SQL_C_SBIGINT;
+    SQLSMALLINT sqlType = field.SqlType;
+    SQLPOINTER data = &parameter.value;
+    SQLLEN length = 0;
+    SQLULEN size = field.Size;
+    switch (field.Kind) {
+    case FieldKind::Boolean:
+    case FieldKind::Integer:
+        sqlType = field.Kind == FieldKind::Boolean ? SQLSMALLINT(SQL_BIT) : SQLSMALLINT(SQL_BIGINT);
+        parameter.indicator = sizeof(std::int64_t);
+        break;
+    case FieldKind::Float:
+    case FieldKind::Double:
+        cType = SQL_C_DOUBLE;
+        sqlType = SQL_DOUBLE;
+        parameter.indicator = sizeof(double);
+        break;
+    case FieldKind::Guid:
+        cType = SQL_C_GUID;
+        parameter.indicator = sizeof(SQLGUID);
+        break;
+    case FieldKind::Date:
+        cType = SQL_C_TYPE_DATE;
+        parameter.indicator = sizeof(SQL_DATE_STRUCT);
+        break;
+    case FieldKind::Time:
+        cType = SQL_C_TYPE_TIME;
+        parameter.indicator = sizeof(SQL_TIME_STRUCT);
+        break;
+    case FieldKind::DateTime:
+        cType = SQL_C_TYPE_TIMESTAMP;
+        parameter.indicator = sizeof(SQL_TIMESTAMP_STRUCT);
+        break;
+    default: {
+        // Text as UTF-16, exact decimals as the driver's own text, binary as bytes.
+        const QByteArrayView bytes = records.Bytes(row, column);
+        parameter.bytes.assign(bytes.begin(), bytes.end());
+        parameter.bytes.resize(parameter.bytes.size() + sizeof(SQLWCHAR), 0);
+        data = parameter.bytes.data();
+        parameter.indicator = bytes.size();
+        length = static_cast<SQLLEN>(parameter.bytes.size());
+        if (field.Kind == FieldKind::Currency || field.Kind == FieldKind::Decimal)
+            cType = SQL_C_CHAR;
+        else if (field.Kind == FieldKind::Bytes || field.Kind == FieldKind::VarBytes)
+            cType = SQL_C_BINARY;
+        else
+            cType = SQL_C_WCHAR;
+        size = std::max<SQLULEN>(size, 1);
+        break;
+    }
+    }
+    const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, size,
+                                          field.Scale, data, length, &parameter.indicator);
+    if (!SQL_SUCCEEDED(rc))
+        odbc::raise(SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+} // namespace
+
+bool IsReservedWord(const QString &name)
+{
+    static const QSet<QString> words = [] {
+        const char *list[] = {
+            "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTOINCREMENT", "AVG",
+            "BETWEEN", "BINARY", "BIT", "BOOLEAN", "BY", "BYTE", "CASE", "CHAR", "CHARACTER",
+            "CHECK", "COLUMN", "COMMIT", "CONSTRAINT", "COUNT", "COUNTER", "CREATE", "CURRENCY",
+            "DATABASE", "DATE", "DATETIME", "DAY", "DECIMAL", "DEFAULT", "DELETE", "DESC",
+            "DISALLOW", "DISTINCT", "DISTINCTROW", "DOUBLE", "DROP", "ELSE", "END", "EQV",
+            "ESCAPE", "EXISTS", "FALSE", "FIRST", "FLOAT", "FOREIGN", "FROM", "FULL",
+            "GENERAL", "GRANT", "GROUP", "GUID", "HAVING", "HOUR", "IGNORE", "IMP", "IN",
+            "INDEX", "INNER", "INSERT", "INT", "INTEGER", "INTO", "IS", "JOIN", "KEY", "LAST",
+            "LEFT", "LEVEL", "LIKE", "LONG", "LONGBINARY", "LONGTEXT", "MAX", "MEMO", "MIN",
+            "MINUTE", "MOD", "MONEY", "MONTH", "NAME", "NOT", "NULL", "NUMBER", "NUMERIC",
+            "OLEOBJECT", "ON", "OPTION", "OR", "ORDER", "OUTER", "OWNERACCESS", "PARAMETERS",
+            "PASSWORD", "PERCENT", "PIVOT", "PRIMARY", "PROCEDURE", "REAL", "REFERENCES",
+            "RIGHT", "ROLLBACK", "SECOND", "SELECT", "SET", "SHORT", "SINGLE", "SMALLINT",
+            "SOME", "SUM", "TABLE", "TEXT", "THEN", "TIME", "TIMESTAMP", "TINYINT", "TOP",
+            "TRANSACTION", "TRANSFORM", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER", "VALUE",
+            "VALUES", "VARBINARY", "VARCHAR", "VIEW", "WHEN", "WHERE", "WITH", "XOR", "YEAR",
+            "YESNO",
+        };
+        QSet<QString> set;
+        for (const char *word : list)
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    return words.contains(name.toUpper());
+}
+
+QString QuoteName(const QString &name)
+{
+    if (isPlainIdentifier(name) && !IsReservedWord(name))
+        return name;
+    QString escaped = name;
+    escaped.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + escaped + QLatin1Char(']');
+}
+
+std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields)
+{
+    std::vector<int> chosen;
+    for (const QString &key : keyFields) {
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].FieldName.compare(key, Qt::CaseInsensitive) == 0) {
+                chosen.push_back(static_cast<int>(f));
+                break;
+            }
+        }
+    }
+    // A key the result does not show cannot pick the record out: compare what is there.
+    if (!chosen.empty() && chosen.size() == static_cast<size_t>(keyFields.size()))
+        return chosen;
+    chosen.clear();
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (!fields[f].IsLong())
+            chosen.push_back(static_cast<int>(f));
+    }
+    return chosen;
+}
+
+DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TField> &fields,
+                                     const QStringList &keyFields, const RecordBuffer &records,
+                                     int row)
+{
+    const std::vector<int> where = WhereFields(fields, keyFields);
+    if (where.empty() || table.isEmpty())
+        throw EFDException(erCantGenUpdateQuery,
+                           QStringLiteral("Cannot generate update query. WHERE condition is empty"));
+    DeleteStatement statement;
+    QStringList conditions;
+    for (int f : where) {
+        const QString column = QuoteName(fields[size_t(f)].FieldName);
+        if (records.IsNull(row, f)) {
+            conditions.append(column + QStringLiteral(" IS NULL"));
+        } else {
+            conditions.append(column + QStringLiteral(" = ?"));
+            statement.parameterFields.push_back(f);
+        }
+    }
+    statement.sql = QStringLiteral("DELETE FROM ") + QuoteName(table) + QStringLiteral("\r\nWHERE ") +
+                    conditions.join(QStringLiteral(" AND "));
+    return statement;
+}
+
+SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
+                     const std::vector<TField> &fields, const RecordBuffer &records, int row)
+{
+    odbc::Handle stmt(SQL_HANDLE_STMT, dbc);
+    std::u16string text = odbc::wide(statement.sql);
+    stmt.check(SQLPrepareW(stmt.get(), odbc::wideData(text), SQL_NTS), "SQLPrepare");
+    std::vector<ParameterValue> parameters(statement.parameterFields.size());
+    for (size_t p = 0; p < parameters.size(); ++p) {
+        const int f = statement.parameterFields[p];
+        bindParameter(stmt.get(), static_cast<SQLUSMALLINT>(p + 1), fields[size_t(f)], records,
+                      row, f, parameters[p]);
+    }
+    // In a table without a key, equal records all match the condition: the transaction makes
+    // sure that a statement deleting more than the one record deletes nothing.
+    ManualCommit transaction(dbc);
+    const SQLRETURN rc = stmt.check(SQLExecute(stmt.get()), "SQLExecute", SQL_NO_DATA);
+    SQLLEN count = 0;
+    if (rc != SQL_NO_DATA)
+        stmt.check(SQLRowCount(stmt.get(), &count), "SQLRowCount");
+    transaction.End(count == 1 ? SQL_COMMIT : SQL_ROLLBACK);
+    return count;
+}
+
+} // namespace data

@@ -1,0 +1,372 @@
+#include "ui/DBGrid.h"
+
+#include "data/FDQuery.h"
+#include "ui/DataSource.h"
+#include "ui/Dialogs.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+namespace ui {
+
+TDBGrid::TDBGrid(QWidget *parent)
+    : QAbstractScrollArea(parent), m_painter(*viewport(), m_geometry), m_input(*this)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dragging the thumb moves nothing until it is released.
+    verticalScrollBar()->setTracking(false);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::verticalAction);
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { MoveTo(verticalScrollBar()->sliderPosition()); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_updatingScrollBars)
+            return;
+        m_geometry.SetLeftColumn(value);
+        viewport()->update();
+    });
+    m_titleFont = font();
+    updateMetrics();
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetDataSource(TDataSource *source)
+{
+    if (m_dataSource)
+        disconnect(m_dataSource, nullptr, this, nullptr);
+    m_dataSource = source;
+    if (source) {
+        connect(source, &TDataSource::dataSetChanged, this, &TDBGrid::dataSetChanged);
+        connect(source, &TDataSource::recordsFetched, this, &TDBGrid::recordsFetched);
+        connect(source, &TDataSource::currentChanged, this, &TDBGrid::currentChanged);
+    }
+    dataSetChanged();
+}
+
+data::TFDQuery *TDBGrid::Query() const
+{
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
+
+void TDBGrid::SetTitleFont(const QFont &font)
+{
+    m_titleFont = font;
+    updateMetrics();
+    viewport()->update();
+}
+
+void TDBGrid::updateMetrics()
+{
+    // A row is as high as the text "Wg" plus 4 pixels; the title row likewise in its font.
+    const int rowHeight = QFontMetrics(font()).height() + 4;
+    const int titleHeight = QFontMetrics(m_titleFont).height() + 4;
+    m_geometry.SetMetrics(rowHeight, Options & dgTitles ? titleHeight : 0, 1);
+}
+
+void TDBGrid::buildColumns()
+{
+    auto &columns = m_geometry.Columns();
+    columns.clear();
+    const data::TFDQuery *query = Query();
+    if (!query || !query->Active())
+        return;
+    const QFontMetrics cellMetrics(font());
+    const QFontMetrics titleMetrics(m_titleFont);
+    const int digit = cellMetrics.horizontalAdvance(QLatin1Char('0'));
+    for (int f = 0; f < query->FieldCount(); ++f) {
+        const data::TField &field = query->Fields()[static_cast<size_t>(f)];
+        const int width = digit * field.DisplayWidth() + 4;
+        const int title = titleMetrics.horizontalAdvance(field.FieldName) + 4;
+        columns.push_back({f, std::max(width, title)});
+    }
+    m_geometry.SetLeftColumn(0);
+}
+
+void TDBGrid::dataSetChanged()
+{
+    const data::TFDQuery *query = Query();
+    if (!query || !query->Active() || m_geometry.ColumnCount() != query->FieldCount())
+        buildColumns();
+    if (!query || !query->Active())
+        m_topRecNo = 1;
+    layoutRows();
+    viewport()->update();
+}
+
+void TDBGrid::recordsFetched()
+{
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TDBGrid::currentChanged()
+{
+    keepCurrentInView();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TDBGrid::layoutRows()
+{
+    m_geometry.SetViewport(viewport()->size());
+    if (data::TFDQuery *query = Query(); query && query->Active()) {
+        // Fetch what the visible rows need, and no more.
+        query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+        m_topRecNo = std::clamp(m_topRecNo, 1, std::max(1, query->RecordCount()));
+    }
+    keepCurrentInView();
+    updateScrollBars();
+}
+
+void TDBGrid::keepCurrentInView()
+{
+    const data::TFDQuery *query = Query();
+    if (!query || !query->Active() || query->RecNo() == 0)
+        return;
+    const int visible = std::max(1, m_geometry.VisibleRows());
+    const int current = query->RecNo();
+    if (current < m_topRecNo)
+        m_topRecNo = current;
+    else if (current > m_topRecNo + visible - 1)
+        m_topRecNo = current - visible + 1;
+    // After records left the grid, fill the window from the end instead of leaving a gap.
+    const int lastTop = std::max(1, query->RecordCount() - visible + 1);
+    if (query->SourceEOF() && m_topRecNo > lastTop)
+        m_topRecNo = lastTop;
+}
+
+void TDBGrid::updateScrollBars()
+{
+    m_updatingScrollBars = true;
+    const data::TFDQuery *query = Query();
+    const int records = query && query->Active() ? query->RecordCount() : 0;
+    QScrollBar *vertical = verticalScrollBar();
+    // The vertical bar counts only the records fetched so far, and shows from two on.
+    setVerticalScrollBarPolicy(records >= 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    vertical->setRange(1, std::max(1, records));
+    vertical->setPageStep(std::max(1, m_geometry.VisibleRows()));
+    vertical->setSingleStep(1);
+    vertical->setValue(query ? std::max(1, query->RecNo()) : 1);
+
+    QScrollBar *horizontal = horizontalScrollBar();
+    const int columns = m_geometry.ColumnCount();
+    int total = GridGeometry::kIndicatorWidth + 1;
+    for (const GridColumn &column : m_geometry.Columns())
+        total += column.width + 1;
+    setHorizontalScrollBarPolicy(total > viewport()->width() || m_geometry.LeftColumn() > 0
+                                     ? Qt::ScrollBarAlwaysOn
+                                     : Qt::ScrollBarAlwaysOff);
+    horizontal->setRange(0, std::max(0, columns - 1));
+    horizontal->setPageStep(1);
+    horizontal->setValue(m_geometry.LeftColumn());
+    m_updatingScrollBars = false;
+}
+
+void TDBGrid::verticalAction(int action)
+{
+    data::TFDQuery *query = Query();
+    if (!query || !query->Active())
+        return;
+    const int visible = std::max(1, m_geometry.VisibleRows());
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        MoveTo(m_topRecNo - 1); // just above the top row
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        MoveTo(m_topRecNo + visible); // just below the bottom row
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        MoveBy(-visible);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        MoveBy(visible);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        MoveTo(1);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        GoLast();
+        break;
+    default:
+        return; // dragging moves nothing until release
+    }
+    verticalScrollBar()->setSliderPosition(std::max(1, query->RecNo()));
+}
+
+void TDBGrid::MoveTo(int recNo)
+{
+    data::TFDQuery *query = Query();
+    if (!query || !query->Active() || query->IsEmpty())
+        return;
+    query->SetRecNo(std::max(1, recNo));
+    // Moving past the rows in view may fetch more to fill the window.
+    query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+}
+
+void TDBGrid::MoveBy(int delta)
+{
+    if (const data::TFDQuery *query = Query(); query && query->Active())
+        MoveTo(query->RecNo() + delta);
+}
+
+void TDBGrid::GoLast()
+{
+    if (data::TFDQuery *query = Query(); query && query->Active())
+        query->Last();
+}
+
+void TDBGrid::DeleteCurrent()
+{
+    data::TFDQuery *query = Query();
+    if (ReadOnly || !query || !query->CanModify() || query->RecNo() == 0)
+        return;
+    if ((Options & dgConfirmDelete) &&
+        !ConfirmDialog(QStringLiteral("Confirm"), QStringLiteral("Delete record?"), window()))
+        return;
+    query->Delete();
+}
+
+void TDBGrid::ShowFirstColumn()
+{
+    if (m_geometry.LeftColumn() == 0)
+        return;
+    m_geometry.SetLeftColumn(0);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TDBGrid::SetHotTitle(int column)
+{
+    if (column == m_hotTitle)
+        return;
+    m_hotTitle = column;
+    viewport()->update();
+}
+
+void TDBGrid::SetPressedTitle(int column)
+{
+    if (column == m_pressedTitle)
+        return;
+    m_pressedTitle = column;
+    viewport()->update();
+}
+
+void TDBGrid::SetDropLine(int x)
+{
+    if (x == m_dropLineX)
+        return;
+    m_dropLineX = x;
+    viewport()->update();
+}
+
+void TDBGrid::ColumnsChanged()
+{
+    updateScrollBars();
+    viewport()->update();
+}
+
+GridPaintState TDBGrid::paintState() const
+{
+    GridPaintState state;
+    state.query = Query();
+    state.topRecNo = m_topRecNo;
+    state.currentRecNo = state.query ? state.query->RecNo() : 0;
+    state.highlightCurrent = hasFocus() && isActiveWindow();
+    state.hotTitle = Options & dgTitleHotTrack ? m_hotTitle : -1;
+    state.pressedTitle = Options & dgTitleClick ? m_pressedTitle : -1;
+    state.dropLineX = m_dropLineX;
+    state.titles = Options & dgTitles;
+    state.indicator = Options & dgIndicator;
+    state.columnLines = Options & dgColLines;
+    state.rowLines = Options & dgRowLines;
+    state.titleFont = m_titleFont;
+    state.locale = QLocale::system();
+    return state;
+}
+
+void TDBGrid::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    m_painter.Paint(painter, event->rect(), paintState());
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    layoutRows();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_input.KeyPress(event))
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_input.MousePress(event);
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    m_input.MouseMove(event);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_input.MouseRelease(event);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_input.MousePress(event); // a double-click does nothing more than a press
+}
+
+void TDBGrid::wheelEvent(QWheelEvent *event)
+{
+    m_input.Wheel(event);
+}
+
+void TDBGrid::leaveEvent(QEvent *event)
+{
+    m_input.Leave();
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void TDBGrid::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        viewport()->update(); // the highlight shows only in the active window
+    if (event->type() == QEvent::FontChange) {
+        updateMetrics();
+        layoutRows();
+        viewport()->update();
+    }
+}
+
+bool TDBGrid::focusNextPrevChild(bool)
+{
+    // Tab moves the focus among the window's controls, and the grid is the only one there.
+    return true;
+}
+
+} // namespace ui

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ui/DataSource.h"
+#include "ui/FormLayout.h"
+#include "ui/GridGeometry.h"
+#include "ui/GridInput.h"
+#include "ui/GridPainter.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+namespace ui {
+
+// A data-aware grid that browses the records of its data source's data set, a whole row at a
+// time. It shows one column per field, fetches more records only as it needs them, and never
+// edits. Geometry, painting and input each live in their own class.
+class TDBGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource *DataSource() const { return m_dataSource; }
+    void SetDataSource(TDataSource *source);
+    data::TFDQuery *Query() const;
+
+    unsigned Options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                       dgConfirmDelete | dgCancelOnExit;
+    bool ReadOnly = false;
+    const QFont &TitleFont() const { return m_titleFont; }
+    void SetTitleFont(const QFont &font);
+
+    GridGeometry &Geometry() { return m_geometry; }
+    const GridGeometry &Geometry() const { return m_geometry; }
+    int TopRecNo() const { return m_topRecNo; }
+    int VisibleRows() const { return m_geometry.VisibleRows(); }
+    int HotTitle() const { return m_hotTitle; }
+    int PressedTitle() const { return m_pressedTitle; }
+
+    // Moves the current record, fetching as needed, and keeps it in view.
+    void MoveTo(int recNo);
+    void MoveBy(int delta);
+    void GoLast();
+    // Deletes the current record after the user confirms it, when the grid is not read-only,
+    // a record is there and the query allows changes. A failure propagates to the caller.
+    void DeleteCurrent();
+    // Brings the first column back into view.
+    void ShowFirstColumn();
+    void SetHotTitle(int column);
+    void SetPressedTitle(int column);
+    void SetDropLine(int x);
+    // Re-reads sizes after a column was sized or moved.
+    void ColumnsChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void dataSetChanged();
+    void recordsFetched();
+    void currentChanged();
+    void buildColumns();
+    void updateMetrics();
+    void layoutRows();
+    void keepCurrentInView();
+    void updateScrollBars();
+    void verticalAction(int action);
+    GridPaintState paintState() const;
+
+    QPointer<TDataSource> m_dataSource;
+    QFont m_titleFont;
+    GridGeometry m_geometry;
+    GridPainter m_painter;
+    GridInput m_input;
+    int m_topRecNo = 1;
+    int m_hotTitle = -1;
+    int m_pressedTitle = -1;
+    int m_dropLineX = -1;
+    bool m_updatingScrollBars = false;
+};
+
+} // namespace ui

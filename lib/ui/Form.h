@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/FormLayout.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QObject;
+
+namespace ui {
+
+// A top-level window built from its stored layout. The widget's own size is the client area;
+// the window frame comes on top of it. Children keep the bounds they are given: there is no
+// layout manager, so resizing or maximising the window never moves or resizes them.
+class TForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the name, caption, client size, colour, font and placement rule from `layout`.
+    // The window is created hidden and unowned (its own top-level window).
+    explicit TForm(const FormLayout &layout);
+
+    // The component named `name` among the form's children (searched at any depth), or nullptr
+    // when there is none of that name and class.
+    template <class T>
+    T *Component(const QString &name) const
+    {
+        return findChild<T *>(name);
+    }
+
+    // Runs each time the window goes from hidden to shown, before anything of it is on the
+    // screen; `sender` is the form. An exception it lets out is reported by the application
+    // and the showing goes on. Minimising and restoring do not count as hiding and showing.
+    std::function<void(QObject *sender)> OnShow;
+
+    // Showing runs in this order: OnShow; at the first showing only, centring on the work area
+    // of the screen the window lies on (when the layout asks for it); then the window appears,
+    // in whatever window state (minimised, maximised) was set on it. Should the application be
+    // terminating once OnShow has run, the window stays hidden.
+    void setVisible(bool visible) override;
+
+private:
+    void RunShowHandler();
+    void CentreOnWorkArea();
+
+    FormPosition m_position;
+    bool m_placed = false; // the first showing has placed the window
+};
+
+// Where a window of outer (frame) size `outer` goes to be centred in `area`: each half of the
+// difference rounded down, and never left of or above the area's own left and top.
+QPoint CentredInArea(const QRect &area, const QSize &outer);
+
+// The size of `window` including the frame the window system puts around it, as far as the
+// window system has told it yet (before a window is first mapped, the frame may be unknown).
+QSize OuterSize(const QWidget *window);
+
+} // namespace ui

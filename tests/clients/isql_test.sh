@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# unixODBC's own command-line clients against our driver: isql (ANSI calls) and iusql
+# (Unicode calls). Both read a data source from a temporary odbc.ini; the driver comes from
+# ODBCSYSINI, which CTest points at the build's odbc folder.
+#
+# isql cannot bind parameters and has no primary-key command, so the key lookup uses its
+# `help <table>` command (SQLColumns) and a SELECT by key, and the delete is a literal one whose
+# row count isql prints.
+set -euo pipefail
+
+: "${ODBCSYSINI:?ODBCSYSINI must point at the odbc folder of the build}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+db="$work/test.db"
+sqlite3 "$db" <<'SQL'
+CREATE TABLE test(id LONG PRIMARY KEY, name TEXT(50), paid CURRENCY);
+INSERT INTO test VALUES(1, 'Anna', 12.5), (2, 'Иван', 3), (3, 'Carl', NULL),
+                       (4, 'Dora', 0.25), (5, 'Emil', 100);
+SQL
+
+cat > "$work/odbc.ini" <<INI
+[LiteTest]
+Driver=Microsoft Access Driver (*.mdb, *.accdb)
+DBQ=$db
+INI
+export ODBCINI="$work/odbc.ini"
+
+failures=0
+passes=0
+# check NAME EXPECTED ACTUAL
+check() {
+    if [ "$2" == "$3" ]; then
+        passes=$((passes + 1))
+    else
+        failures=$((failures + 1))
+        printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
+    fi
+}
+
+# Runs statements in batch mode with '|' between columns; prints only the result lines.
+run_isql() {
+    local client=$1 input=$2
+    printf '%s\n' "$input" | "$client" -b -d'|' LiteTest 2>&1
+}
+
+# Runs a statement that returns no rows; isql then prints its row count (but not with -d).
+row_count() {
+    local client=$1 input=$2
+    printf '%s\n' "$input" | "$client" -b LiteTest 2>&1 | grep SQLRowCount || true
+}
+
+check "isql select" \
+"1|Anna|12.5000
+2|Иван|3.0000
+3|Carl|
+4|Dora|0.2500
+5|Emil|100.0000" \
+    "$(run_isql isql 'SELECT id, name, paid FROM test ORDER BY id')"
+check "isql key lookup" "Иван" "$(run_isql isql 'SELECT name FROM test WHERE id = 2')"
+
+# iusql reads text through the UTF-16 calls but prints each UTF-16 unit as one byte, so its
+# checks keep to Latin text.
+check "iusql select" \
+"1|Anna|12.5000
+3|Carl|
+4|Dora|0.2500
+5|Emil|100.0000" \
+    "$(run_isql iusql 'SELECT id, name, paid FROM test WHERE id <> 2 ORDER BY id')"
+check "iusql key lookup" "Dora" "$(run_isql iusql 'SELECT name FROM test WHERE id = 4')"
+
+for client in isql iusql; do
+
+    # Columns of the table (SQLColumns); column 4 is COLUMN_NAME, column 5 DATA_TYPE.
+    check "$client help test" \
+"id|4
+name|-9
+paid|2" \
+        "$(run_isql "$client" 'help test' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
+done
+
+# A DELETE prints its row count; the second time nothing matches.
+check "isql delete" "SQLRowCount returns 1" "$(row_count isql 'DELETE FROM test WHERE id = 5')"
+check "isql delete again" "SQLRowCount returns 0" \
+    "$(row_count isql 'DELETE FROM test WHERE id = 5')"
+check "iusql delete" "SQLRowCount returns 1" "$(row_count iusql 'DELETE FROM test WHERE id = 4')"
+check "rows left" "1,2,3" "$(sqlite3 "$db" 'SELECT group_concat(id) FROM test')"
+
+# A connection string instead of a data source (-k: SQLDriverConnect).
+driver="DRIVER={Microsoft Access Driver (*.mdb, *.accdb)}"
+check "isql -k" "3" "$(printf 'SELECT COUNT(*) FROM test\n' |
+    isql -b -d'|' -k "$driver;DBQ=$db;ExtendedAnsiSQL=1" 2>&1)"
+
+# A missing file: isql reports the driver's message and fails.
+missing_out=$(printf 'SELECT 1\n' | isql -b -v -k "$driver;DBQ=$work/missing.accdb" 2>&1 || true)
+check "missing file message" "yes" \
+    "$(grep -q "\[LiteAccess\] The database file '$work/missing.accdb' does not exist." \
+        <<<"$missing_out" && echo yes || echo "no: $missing_out")"
+check "missing file not created" "no" "$([ -e "$work/missing.accdb" ] && echo yes || echo no)"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

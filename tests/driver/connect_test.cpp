@@ -1,0 +1,262 @@
+// Connecting: the failures the viewer shows to its user, read-only files, the output connection
+// string and how connection strings are read.
+
+#include "odbc_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using odbctest::connectionString;
+using odbctest::describe;
+using odbctest::diagnostics;
+using odbctest::OdbcTest;
+using std::filesystem::path;
+
+const char *const kScript = "CREATE TABLE test(id LONG PRIMARY KEY, name TEXT(50));"
+                            "INSERT INTO test VALUES(1, 'one'), (2, 'two'), (3, 'three');";
+
+void writeFile(const path &file, const std::string &bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string readFile(const path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first page of an Access file: a version word, then the engine's name at byte 4.
+std::string accessHeader(const std::string &engine)
+{
+    std::string bytes("\x00\x01\x00\x00", 4);
+    bytes += engine;
+    bytes.resize(2048, '\0');
+    return bytes;
+}
+
+struct ConnectFailure {
+    const char *name;
+    // Sets the folder up and returns the DBQ value; an empty value leaves DBQ out.
+    std::function<std::string(const path &dir)> prepare;
+    // The message after the tag; "%s" stands for the path.
+    const char *message;
+};
+
+std::string withPath(const std::string &pattern, const std::string &file)
+{
+    std::string text = pattern;
+    std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, file);
+    return text;
+}
+
+class ConnectFailureTest : public OdbcTest,
+                           public ::testing::WithParamInterface<ConnectFailure> { };
+
+TEST_P(ConnectFailureTest, FailsWith08001AndCreatesNothing)
+{
+    const ConnectFailure &c = GetParam();
+    const std::string dbq = c.prepare(m_dir.path());
+    const std::vector<std::string> before = m_dir.listing();
+    const std::string bytesBefore
+        = std::filesystem::is_regular_file(dbq) ? readFile(dbq) : std::string();
+
+    const std::string connection = dbq.empty()
+        ? std::string("DRIVER={") + odbctest::kDriverName + "};ExtendedAnsiSQL=1"
+        : connectionString(dbq);
+    EXPECT_EQ(driverConnect(connection), SQL_ERROR);
+
+    const auto records = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].state, "08001");
+    EXPECT_EQ(records[0].message, odbctest::kMessageTag + withPath(c.message, dbq));
+
+    EXPECT_EQ(m_dir.listing(), before) << "the failed connect added or removed a file";
+    if (!bytesBefore.empty()) {
+        EXPECT_EQ(readFile(dbq), bytesBefore) << "the failed connect changed the file";
+    }
+
+    // The handle stays usable after a failed connect.
+    const path good = createDatabase(kScript, "good.db");
+    EXPECT_ODBC_OK(driverConnect(connectionString(good.string())), SQL_HANDLE_DBC, m_dbc);
+}
+
+const ConnectFailure kConnectFailures[] = {
+    {"NoDbq", [](const path &) { return std::string(); },
+     "The connection string names no database file (DBQ)."},
+    {"Missing", [](const path &dir) { return (dir / "missing.accdb").string(); },
+     "The database file '%s' does not exist."},
+    {"MissingFolder", [](const path &dir) { return (dir / "no" / "such" / "x.mdb").string(); },
+     "The database file '%s' does not exist."},
+    {"Directory",
+     [](const path &dir) {
+         std::filesystem::create_directory(dir / "folder.accdb");
+         return (dir / "folder.accdb").string();
+     },
+     "The database path '%s' is a directory, not a file."},
+    {"Empty",
+     [](const path &dir) {
+         writeFile(dir / "empty.db", "");
+         return (dir / "empty.db").string();
+     },
+     "The file '%s' is empty, so it is not a SQLite database."},
+    {"Text",
+     [](const path &dir) {
+         writeFile(dir / "notes.db", "These are notes, not a database.\n");
+         return (dir / "notes.db").string();
+     },
+     "The file '%s' is not a SQLite database."},
+    {"ShortSqliteLookalike",
+     [](const path &dir) {
+         writeFile(dir / "short.db", "SQLite format 3");
+         return (dir / "short.db").string();
+     },
+     "The file '%s' is not a SQLite database."},
+    {"JetFile",
+     [](const path &dir) {
+         writeFile(dir / "old.mdb", accessHeader("Standard Jet DB"));
+         return (dir / "old.mdb").string();
+     },
+     "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
+     "databases only."},
+    {"AceFile",
+     [](const path &dir) {
+         writeFile(dir / "new.accdb", accessHeader("Standard ACE DB"));
+         return (dir / "new.accdb").string();
+     },
+     "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
+     "databases only."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailureTest, ::testing::ValuesIn(kConnectFailures),
+                         odbctest::CaseName());
+
+// Connection strings that must connect: DBQ read by ODBC's rules, other keywords ignored.
+struct ConnectString {
+    const char *name;
+    const char *file; // relative to the temporary folder
+    // Builds the connection string from the database's full path.
+    std::function<std::string(const std::string &file)> make;
+};
+
+std::string braced(const std::string &value)
+{
+    std::string text = "{";
+    for (char c : value)
+        text += c == '}' ? std::string("}}") : std::string(1, c);
+    return text + "}";
+}
+
+class ConnectStringTest : public OdbcTest, public ::testing::WithParamInterface<ConnectString> { };
+
+TEST_P(ConnectStringTest, ConnectsAndReads)
+{
+    const ConnectString &c = GetParam();
+    const path file = m_dir.path() / c.file;
+    std::filesystem::create_directories(file.parent_path());
+    odbctest::makeDatabase(file, kScript);
+
+    ASSERT_ODBC_OK(driverConnect(c.make(file.string())), SQL_HANDLE_DBC, m_dbc);
+    SQLHSTMT stmt = run("SELECT name FROM test WHERE id = 2");
+    const auto rows = odbctest::fetchAll(stmt);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "two");
+}
+
+const ConnectString kConnectStrings[] = {
+    {"Plain", "test.accdb", [](const std::string &f) { return connectionString(f); }},
+    {"SpacesUnbraced", "My Data/test db.accdb",
+     [](const std::string &f) { return connectionString(f); }},
+    {"BracedWithClosingBraceAndSemicolon", "odd}name;x/data=1.db",
+     [](const std::string &f) {
+         return std::string("DRIVER={") + odbctest::kDriverName + "};DBQ=" + braced(f)
+             + ";ExtendedAnsiSQL=1";
+     }},
+    {"UnknownKeywordsIgnored", "test.mdb",
+     [](const std::string &f) {
+         return std::string("DRIVER={") + odbctest::kDriverName + "};UID=Admin;PWD=;DBQ=" + f
+             + ";Exclusive=0;FutureOption={a;b}}c};ExtendedAnsiSQL=1;";
+     }},
+    {"LowerCaseKeywords", "test.db",
+     [](const std::string &f) {
+         return std::string("driver={") + odbctest::kDriverName + "};dbq=" + f;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connect, ConnectStringTest, ::testing::ValuesIn(kConnectStrings),
+                         odbctest::CaseName());
+
+using ConnectTest = OdbcTest;
+
+TEST_F(ConnectTest, ReturnsTheOutputConnectionString)
+{
+    const path file = createDatabase(kScript);
+    std::string out;
+    ASSERT_ODBC_OK(driverConnect(connectionString(file.string()), &out), SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(out, connectionString(file.string()));
+}
+
+TEST_F(ConnectTest, ShortOutputBufferTruncatesWith01004AndFullLength)
+{
+    const path file = createDatabase(kScript);
+    const std::string connection = connectionString(file.string());
+    SQLCHAR out[10];
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, odbctest::sqlText(connection), SQL_NTS,
+                                          out, sizeof out, &length, SQL_DRIVER_NOPROMPT);
+    m_connected = SQL_SUCCEEDED(rc);
+    ASSERT_EQ(rc, SQL_SUCCESS_WITH_INFO) << describe(SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(diagnostics(SQL_HANDLE_DBC, m_dbc).at(0).state, "01004");
+    EXPECT_EQ(length, static_cast<SQLSMALLINT>(connection.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out)), connection.substr(0, sizeof out - 1));
+}
+
+TEST_F(ConnectTest, ReadOnlyFileOpensAndRefusesWrites)
+{
+    const path file = createDatabase(kScript);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const std::vector<std::string> before = m_dir.listing();
+
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    EXPECT_EQ(odbctest::fetchAll(run("SELECT COUNT(*) FROM test")).at(0).at(0), "3");
+
+    SQLHSTMT stmt = newStatement();
+    EXPECT_EQ(SQLExecDirect(stmt, odbctest::sqlText("DELETE FROM test WHERE id = 1"), SQL_NTS),
+              SQL_ERROR);
+    const auto records = diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].state, "HY000");
+    EXPECT_NE(records[0].message.find("is open read-only"), std::string::npos)
+        << records[0].message;
+    EXPECT_NE(records[0].message.find(file.string()), std::string::npos) << records[0].message;
+
+    EXPECT_EQ(odbctest::sqliteValue(file, "SELECT COUNT(*) FROM test"), "3");
+    EXPECT_EQ(m_dir.listing(), before);
+}
+
+TEST_F(ConnectTest, ConnectsThroughADataSourceName)
+{
+    const path file = createDatabase(kScript);
+    const path ini = m_dir.path() / "odbc.ini";
+    writeFile(ini,
+              std::string("[LiteTest]\nDriver=") + odbctest::kDriverName + "\nDBQ=" + file.string()
+                  + "\n");
+    // unixODBC reads user data sources from the file that ODBCINI names.
+    ASSERT_EQ(setenv("ODBCINI", ini.c_str(), 1), 0);
+
+    const SQLRETURN rc
+        = SQLConnect(m_dbc, odbctest::sqlText("LiteTest"), SQL_NTS, nullptr, 0, nullptr, 0);
+    m_connected = SQL_SUCCEEDED(rc);
+    ASSERT_TRUE(m_connected) << describe(SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(odbctest::fetchAll(run("SELECT name FROM test WHERE id = 3")).at(0).at(0), "three");
+}
+
+} // namespace
