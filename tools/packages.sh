@@ -1,7 +1,7 @@
 # Installs the Debian packages this project needs, but only those that are missing.
 # Sourced by ./run and ./test; runs apt-get as root, without questions.
 
-# Packages needed to build and run the viewer and its driver.
+# Packages needed to build and run the viewer and its driver (Xvfb runs it without a display).
 TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst
                    qt6-base-dev qt6-qpa-plugins libx11-dev fonts-liberation xvfb xauth x11-utils)
 # Packages needed only by the tests: GoogleTest and the third-party ODBC clients.
