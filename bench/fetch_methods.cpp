@@ -109,10 +109,14 @@ std::string connectionString(const std::string &path)
     std::string dbq = path;
     if (path.find_first_of(";{}") != std::string::npos || path.front() == ' '
         || path.back() == ' ') {
-        dbq = "{";
-        for (char c : path)
-            dbq += c == '}' ? std::string("}}") : std::string(1, c);
-        dbq += "}";
+        std::string braced(1, '{');
+        for (char c : path) {
+            braced.push_back(c);
+            if (c == '}')
+                braced.push_back('}');
+        }
+        braced.push_back('}');
+        dbq = std::move(braced);
     }
     return "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + dbq;
 }

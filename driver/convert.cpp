@@ -53,8 +53,10 @@ template <typename T> std::string shortestText(T value)
 std::string scaledInteger(sqlite3_int64 value, int scale)
 {
     std::string text = std::to_string(value);
-    if (scale > 0)
-        text += "." + std::string(static_cast<size_t>(scale), '0');
+    if (scale > 0) {
+        text.push_back('.');
+        text.append(static_cast<size_t>(scale), '0');
+    }
     return text;
 }
 
@@ -438,7 +440,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
 {
     switch (cell.storage) {
     case SQLITE_TEXT: {
-        SQLGUID guid{};
+        SQLGUID guid {};
         if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)) {
             scratch = formatGuid(guid); // one form, whatever case or braces were stored
             return scratch;
@@ -514,9 +516,23 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         std::string scratch;
         return storeBytes(cellText(cell, type, scratch), target, 1);
     }
-    case SQL_C_WCHAR:
-        return storeBytes(cellBytes(cell, type, SQL_C_WCHAR), target,
-                          static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+    case SQL_C_WCHAR: {
+        // Decoded straight into the application's buffer: no copy of the value on the way.
+        std::string scratch;
+        const std::string_view text = cellText(cell, type, scratch);
+        const auto unit = static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        const SQLLEN room = target.buffer ? std::max<SQLLEN>(target.bufferLength / unit - 1, 0) : 0;
+        const size_t total = utf8ToUtf16(text, target.buffer, static_cast<size_t>(room));
+        if (target.indicator)
+            *target.indicator = static_cast<SQLLEN>(total) * unit;
+        if (!target.buffer || target.bufferLength < unit)
+            return target.buffer ? Conversion::Truncated : Conversion::Exact;
+        const SQLWCHAR terminator = 0;
+        std::memcpy(static_cast<char *>(target.buffer)
+                        + std::min(static_cast<SQLLEN>(total), room) * unit,
+                    &terminator, sizeof terminator);
+        return static_cast<SQLLEN>(total) > room ? Conversion::Truncated : Conversion::Exact;
+    }
     case SQL_C_BINARY:
         return storeBytes(cellBytes(cell, type, SQL_C_BINARY), target, 0);
     case SQL_C_STINYINT:

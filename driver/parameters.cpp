@@ -5,6 +5,7 @@
 #include "text.h"
 #include "types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,20 +57,29 @@ std::string numericText(const SQL_NUMERIC_STRUCT &numeric)
     Wide value = 0;
     for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
         value = (value << 8) | numeric.val[i];
-    std::string digits;
+    char digits[48];
+    int count = 0;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+        digits[count++] = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
     } while (value != 0);
+    // `digits` holds the unscaled number backwards; write it out with the decimal point.
     const int scale = numeric.scale;
+    std::string text = numeric.sign == 0 ? "-" : "";
+    const int whole = count - std::max(scale, 0);
+    if (whole <= 0)
+        text.push_back('0');
+    for (int i = count - 1; i >= count - whole && i >= 0; --i)
+        text.push_back(digits[i]);
     if (scale > 0) {
-        if (static_cast<int>(digits.size()) <= scale)
-            digits.insert(0, static_cast<size_t>(scale - static_cast<int>(digits.size()) + 1), '0');
-        digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+        text.push_back('.');
+        text.append(static_cast<size_t>(std::max(0, -whole)), '0');
+        for (int i = std::min(count, scale) - 1; i >= 0; --i)
+            text.push_back(digits[i]);
     } else if (scale < 0) {
-        digits.append(static_cast<size_t>(-scale), '0');
+        text.append(static_cast<size_t>(-scale), '0');
     }
-    return numeric.sign == 0 ? "-" + digits : digits;
+    return text;
 }
 
 void check(sqlite3_stmt *stmt, int rc)

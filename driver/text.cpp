@@ -5,17 +5,21 @@
 
 namespace liteaccess {
 
-std::u16string utf8ToUtf16(std::string_view text)
+namespace {
+
+// Decodes UTF-8 and hands each UTF-16 unit to `emit`; a broken sequence becomes U+FFFD.
+template <typename Emit> void decodeUtf8(std::string_view text, Emit &&emit)
 {
-    std::u16string out;
-    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) { // the common case, kept short
+            emit(static_cast<char16_t>(lead));
+            ++i;
+            continue;
+        }
         char32_t code = 0xFFFD;
         size_t extra = 0;
-        if (lead < 0x80) {
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
+        if ((lead & 0xE0) == 0xC0) {
             code = lead & 0x1F;
             extra = 1;
         } else if ((lead & 0xF0) == 0xE0) {
@@ -38,20 +42,39 @@ std::u16string utf8ToUtf16(std::string_view text)
             if (valid)
                 used = extra + 1;
             else
-                code = 0xFFFD; // a broken sequence becomes the replacement character
-        } else if (lead >= 0x80) {
-            code = 0xFFFD;
+                code = 0xFFFD;
         }
         i += used;
         if (code >= 0x10000) {
             code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            emit(static_cast<char16_t>(0xD800 + (code >> 10)));
+            emit(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
         } else {
-            out.push_back(static_cast<char16_t>(code));
+            emit(static_cast<char16_t>(code));
         }
     }
+}
+
+} // namespace
+
+std::u16string utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    decodeUtf8(text, [&](char16_t unit) { out.push_back(unit); });
     return out;
+}
+
+size_t utf8ToUtf16(std::string_view text, void *out, size_t capacity)
+{
+    size_t count = 0;
+    auto *bytes = static_cast<unsigned char *>(out);
+    decodeUtf8(text, [&](char16_t unit) {
+        if (count < capacity)
+            std::memcpy(bytes + count * sizeof unit, &unit, sizeof unit);
+        ++count;
+    });
+    return count;
 }
 
 std::string utf16ToUtf8(std::u16string_view text)

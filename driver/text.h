@@ -11,6 +11,9 @@ namespace liteaccess {
 // entry points); inside the driver every string is UTF-8.
 
 std::u16string utf8ToUtf16(std::string_view text);
+// Writes at most `capacity` UTF-16 units to `out` (which need not be aligned) and returns how
+// many the whole text takes.
+size_t utf8ToUtf16(std::string_view text, void *out, size_t capacity);
 std::string utf16ToUtf8(std::u16string_view text);
 
 // An input string from the application: `length` is a byte count, or SQL_NTS.

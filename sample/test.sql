@@ -10,6 +10,10 @@
 -- notes with line breaks and one longer than 255 characters, an empty blob, and quotes inside
 -- names.
 
+-- In write-ahead-log mode a reader never blocks a writer: another program can change or delete
+-- rows while the viewer still has rows to fetch.
+PRAGMA journal_mode = WAL;
+
 CREATE TABLE test (
     id              COUNTER PRIMARY KEY NOT NULL,
     Customer        TEXT(50),

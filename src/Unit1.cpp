@@ -34,8 +34,8 @@ void TForm1::Connect()
         FDConnection1->SetConnected(false);
         FDConnection1->Params.clear();
         FDConnection1->Params.append(QStringLiteral("DriverID=MSAcc"));
-        const QString database =
-            Ini->ReadString(QStringLiteral("Database"), QStringLiteral("MyDatabase"), QString());
+        const QString database
+            = Ini->ReadString(QStringLiteral("Database"), QStringLiteral("MyDatabase"), QString());
         FDConnection1->Params.append(QStringLiteral("Database=") + database);
         FDConnection1->SetConnected(true);
         FDQuery1->Open();

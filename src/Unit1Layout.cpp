@@ -30,12 +30,11 @@ const ui::FormLayout &Form1Layout()
         form.grid.dataSource = QStringLiteral("DataSource1");
         form.grid.tabOrder = 0;
         form.grid.parentFont = true;
-        form.grid.titleFont = {QStringLiteral("Times New Roman"), -16, QPalette::WindowText,
-                               false, false};
-        form.grid.options = ui::dgTitles | ui::dgIndicator | ui::dgColumnResize |
-                            ui::dgColLines | ui::dgRowLines | ui::dgTabs | ui::dgRowSelect |
-                            ui::dgConfirmDelete | ui::dgCancelOnExit | ui::dgTitleClick |
-                            ui::dgTitleHotTrack;
+        form.grid.titleFont
+            = {QStringLiteral("Times New Roman"), -16, QPalette::WindowText, false, false};
+        form.grid.options = ui::dgTitles | ui::dgIndicator | ui::dgColumnResize | ui::dgColLines
+            | ui::dgRowLines | ui::dgTabs | ui::dgRowSelect | ui::dgConfirmDelete
+            | ui::dgCancelOnExit | ui::dgTitleClick | ui::dgTitleHotTrack;
         form.grid.readOnly = false;
 
         form.connection.name = QStringLiteral("FDConnection1");

@@ -4,7 +4,6 @@
 
 int main()
 {
-    ui::TApplication application;
     ui::Application->Initialize();
     ui::Application->MainFormOnTaskbar = true;
     ui::Application->CreateForm(Form1);

@@ -45,8 +45,8 @@ Window findMapped(Display *display, const std::string &name)
         return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && windowName(display, children[i]) == name)
+        if (XGetWindowAttributes(display, children[i], &attributes)
+            && attributes.map_state == IsViewable && windowName(display, children[i]) == name)
             found = children[i];
     }
     if (children)
@@ -63,7 +63,8 @@ bool waitForEvent(Display *display, Clock::time_point deadline)
     if (left <= Clock::duration::zero())
         return false;
     const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
-    timeval timeout{static_cast<time_t>(micro / 1000000), static_cast<suseconds_t>(micro % 1000000)};
+    timeval timeout {static_cast<time_t>(micro / 1000000),
+                     static_cast<suseconds_t>(micro % 1000000)};
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(ConnectionNumber(display), &fds);
@@ -74,8 +75,8 @@ bool waitForEvent(Display *display, Clock::time_point deadline)
 int waitMapped(Display *display, const std::string &name, double seconds, bool report)
 {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
+    const auto deadline = Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Window found = findMapped(display, name);
     while (!found && waitForEvent(display, deadline)) {
         while (XPending(display)) {
@@ -86,8 +87,7 @@ int waitMapped(Display *display, const std::string &name, double seconds, bool r
         }
     }
     if (report) { // watch: keep watching to the end, then say what was seen
-        while (!found && waitForEvent(display, deadline)) {
-        }
+        while (!found && waitForEvent(display, deadline)) { }
         std::printf("%s\n", found ? "mapped" : "not mapped");
         return 0;
     }
@@ -106,7 +106,7 @@ int closeWindow(Display *display, const std::string &name)
         std::fprintf(stderr, "xwin: no window called \"%s\"\n", name.c_str());
         return 1;
     }
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -147,7 +147,8 @@ int shot(const char *file, int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xwin wait|watch NAME SECONDS | close|focus NAME | shot FILE\n");
+        std::fprintf(stderr,
+                     "usage: xwin wait|watch NAME SECONDS | close|focus NAME | shot FILE\n");
         return 2;
     }
     const std::string command = argv[1];

@@ -15,8 +15,8 @@ bool isPlainIdentifier(const QString &name)
     if (name.isEmpty())
         return false;
     auto asciiLetter = [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
     };
     if (!asciiLetter(name[0]) && name[0] != QLatin1Char('_'))
         return false;
@@ -33,9 +33,8 @@ class ManualCommit {
 public:
     explicit ManualCommit(SQLHDBC dbc) : m_dbc(dbc)
     {
-        m_active = SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                                   0));
+        m_active = SQL_SUCCEEDED(SQLSetConnectAttr(
+            dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
     }
     ~ManualCommit()
     {
@@ -67,7 +66,7 @@ private:
 
 // The buffers behind the parameters; they must stay put until the statement has run.
 struct ParameterValue {
-    Value value{};
+    Value value {};
     std::vector<char> bytes;
     SQLLEN indicator = 0;
 };
@@ -139,23 +138,34 @@ bool IsReservedWord(const QString &name)
 {
     static const QSet<QString> words = [] {
         const char *list[] = {
-            "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTOINCREMENT", "AVG",
-            "BETWEEN", "BINARY", "BIT", "BOOLEAN", "BY", "BYTE", "CASE", "CHAR", "CHARACTER",
-            "CHECK", "COLUMN", "COMMIT", "CONSTRAINT", "COUNT", "COUNTER", "CREATE", "CURRENCY",
-            "DATABASE", "DATE", "DATETIME", "DAY", "DECIMAL", "DEFAULT", "DELETE", "DESC",
-            "DISALLOW", "DISTINCT", "DISTINCTROW", "DOUBLE", "DROP", "ELSE", "END", "EQV",
-            "ESCAPE", "EXISTS", "FALSE", "FIRST", "FLOAT", "FOREIGN", "FROM", "FULL",
-            "GENERAL", "GRANT", "GROUP", "GUID", "HAVING", "HOUR", "IGNORE", "IMP", "IN",
-            "INDEX", "INNER", "INSERT", "INT", "INTEGER", "INTO", "IS", "JOIN", "KEY", "LAST",
-            "LEFT", "LEVEL", "LIKE", "LONG", "LONGBINARY", "LONGTEXT", "MAX", "MEMO", "MIN",
-            "MINUTE", "MOD", "MONEY", "MONTH", "NAME", "NOT", "NULL", "NUMBER", "NUMERIC",
-            "OLEOBJECT", "ON", "OPTION", "OR", "ORDER", "OUTER", "OWNERACCESS", "PARAMETERS",
-            "PASSWORD", "PERCENT", "PIVOT", "PRIMARY", "PROCEDURE", "REAL", "REFERENCES",
-            "RIGHT", "ROLLBACK", "SECOND", "SELECT", "SET", "SHORT", "SINGLE", "SMALLINT",
-            "SOME", "SUM", "TABLE", "TEXT", "THEN", "TIME", "TIMESTAMP", "TINYINT", "TOP",
-            "TRANSACTION", "TRANSFORM", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER", "VALUE",
-            "VALUES", "VARBINARY", "VARCHAR", "VIEW", "WHEN", "WHERE", "WITH", "XOR", "YEAR",
-            "YESNO",
+            "ADD",       "ALL",         "ALTER",         "AND",         "ANY",
+            "AS",        "ASC",         "AUTOINCREMENT", "AVG",         "BETWEEN",
+            "BINARY",    "BIT",         "BOOLEAN",       "BY",          "BYTE",
+            "CASE",      "CHAR",        "CHARACTER",     "CHECK",       "COLUMN",
+            "COMMIT",    "CONSTRAINT",  "COUNT",         "COUNTER",     "CREATE",
+            "CURRENCY",  "DATABASE",    "DATE",          "DATETIME",    "DAY",
+            "DECIMAL",   "DEFAULT",     "DELETE",        "DESC",        "DISALLOW",
+            "DISTINCT",  "DISTINCTROW", "DOUBLE",        "DROP",        "ELSE",
+            "END",       "EQV",         "ESCAPE",        "EXISTS",      "FALSE",
+            "FIRST",     "FLOAT",       "FOREIGN",       "FROM",        "FULL",
+            "GENERAL",   "GRANT",       "GROUP",         "GUID",        "HAVING",
+            "HOUR",      "IGNORE",      "IMP",           "IN",          "INDEX",
+            "INNER",     "INSERT",      "INT",           "INTEGER",     "INTO",
+            "IS",        "JOIN",        "KEY",           "LAST",        "LEFT",
+            "LEVEL",     "LIKE",        "LONG",          "LONGBINARY",  "LONGTEXT",
+            "MAX",       "MEMO",        "MIN",           "MINUTE",      "MOD",
+            "MONEY",     "MONTH",       "NAME",          "NOT",         "NULL",
+            "NUMBER",    "NUMERIC",     "OLEOBJECT",     "ON",          "OPTION",
+            "OR",        "ORDER",       "OUTER",         "OWNERACCESS", "PARAMETERS",
+            "PASSWORD",  "PERCENT",     "PIVOT",         "PRIMARY",     "PROCEDURE",
+            "REAL",      "REFERENCES",  "RIGHT",         "ROLLBACK",    "SECOND",
+            "SELECT",    "SET",         "SHORT",         "SINGLE",      "SMALLINT",
+            "SOME",      "SUM",         "TABLE",         "TEXT",        "THEN",
+            "TIME",      "TIMESTAMP",   "TINYINT",       "TOP",         "TRANSACTION",
+            "TRANSFORM", "TRUE",        "UNION",         "UNIQUE",      "UPDATE",
+            "USER",      "VALUE",       "VALUES",        "VARBINARY",   "VARCHAR",
+            "VIEW",      "WHEN",        "WHERE",         "WITH",        "XOR",
+            "YEAR",      "YESNO",
         };
         QSet<QString> set;
         for (const char *word : list)
@@ -202,8 +212,9 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
 {
     const std::vector<int> where = WhereFields(fields, keyFields);
     if (where.empty() || table.isEmpty())
-        throw EFDException(erCantGenUpdateQuery,
-                           QStringLiteral("Cannot generate update query. WHERE condition is empty"));
+        throw EFDException(
+            erCantGenUpdateQuery,
+            QStringLiteral("Cannot generate update query. WHERE condition is empty"));
     DeleteStatement statement;
     QStringList conditions;
     for (int f : where) {
@@ -215,8 +226,8 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
             statement.parameterFields.push_back(f);
         }
     }
-    statement.sql = QStringLiteral("DELETE FROM ") + QuoteName(table) + QStringLiteral("\r\nWHERE ") +
-                    conditions.join(QStringLiteral(" AND "));
+    statement.sql = QStringLiteral("DELETE FROM ") + QuoteName(table) + QStringLiteral("\r\nWHERE ")
+        + conditions.join(QStringLiteral(" AND "));
     return statement;
 }
 
@@ -229,8 +240,8 @@ SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
     std::vector<ParameterValue> parameters(statement.parameterFields.size());
     for (size_t p = 0; p < parameters.size(); ++p) {
         const int f = statement.parameterFields[p];
-        bindParameter(stmt.get(), static_cast<SQLUSMALLINT>(p + 1), fields[size_t(f)], records,
-                      row, f, parameters[p]);
+        bindParameter(stmt.get(), static_cast<SQLUSMALLINT>(p + 1), fields[size_t(f)], records, row,
+                      f, parameters[p]);
     }
     // In a table without a key, equal records all match the condition: the transaction makes
     // sure that a statement deleting more than the one record deletes nothing.

@@ -60,13 +60,19 @@ double decimalValue(QByteArrayView text)
 QString LongTimeFormat(const QLocale &locale)
 {
     QString format = locale.timeFormat(QLocale::LongFormat);
-    // Drop the time-zone part ("t", "tt", "tttt") with the blanks around it.
+    // Drop the time-zone part ("t", "tt", "tttt"), with the brackets and blanks around it.
     qsizetype zone = format.indexOf(QLatin1Char('t'));
     while (zone >= 0) {
         qsizetype end = zone;
         while (end < format.size() && format[end] == QLatin1Char('t'))
             ++end;
         qsizetype start = zone;
+        if (start > 0 && end < format.size()
+            && ((format[start - 1] == QLatin1Char('(') && format[end] == QLatin1Char(')'))
+                || (format[start - 1] == QLatin1Char('[') && format[end] == QLatin1Char(']')))) {
+            --start;
+            ++end;
+        }
         while (start > 0 && format[start - 1] == QLatin1Char(' '))
             --start;
         format.remove(start, end - start);
@@ -87,10 +93,12 @@ QString DisplayText(const TField &field, const RecordBuffer &records, int row, i
     const Value &value = records.Get(row, column);
     switch (field.Kind) {
     case FieldKind::String:
-        return records.Text(row, column).toString();
     case FieldKind::FixedString: {
         QStringView text = records.Text(row, column);
-        while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        if (records.IsTruncated(row, column)) // a value too long to keep whole says so
+            return text.toString() + QChar(0x2026);
+        while (field.Kind == FieldKind::FixedString && !text.isEmpty()
+               && text.back() == QLatin1Char(' '))
             text.chop(1);
         return text.toString();
     }

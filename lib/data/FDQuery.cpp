@@ -186,10 +186,9 @@ void TFDQuery::Delete()
     if (!Active() || m_recNo == 0)
         throw EFDException(erDataSetNotOpen, QStringLiteral("There is no record to delete."));
     const int row = m_recNo - 1;
-    const DeleteStatement statement =
-        BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
-    const SQLLEN deleted =
-        ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
+    const DeleteStatement statement
+        = BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
+    const SQLLEN deleted = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
     if (deleted != 1)
         throw EFDException(
             erRecordCountMismatch,

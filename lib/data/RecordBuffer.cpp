@@ -17,7 +17,7 @@ int RecordBuffer::AppendRow()
 {
     const auto cells = static_cast<std::size_t>(m_columns);
     m_values.resize(m_values.size() + cells, Value {});
-    m_nulls.resize(m_nulls.size() + cells, 1);
+    m_nulls.resize(m_nulls.size() + cells, kNull);
     return m_rows++;
 }
 
@@ -32,13 +32,13 @@ void RecordBuffer::RemoveRow(int row)
 
 void RecordBuffer::SetNull(int row, int column)
 {
-    m_nulls[index(row, column)] = 1;
+    m_nulls[index(row, column)] = kNull;
 }
 
 void RecordBuffer::Set(int row, int column, const Value &value)
 {
     m_values[index(row, column)] = value;
-    m_nulls[index(row, column)] = 0;
+    m_nulls[index(row, column)] = kPresent;
 }
 
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)

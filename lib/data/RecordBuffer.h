@@ -45,13 +45,25 @@ public:
     // Marks a long value as present without keeping it.
     void SetPresent(int row, int column);
 
-    bool IsNull(int row, int column) const { return m_nulls[index(row, column)] != 0; }
+    // Marks a stored value as cut short: it is not the whole value the database holds.
+    void SetTruncated(int row, int column) { m_nulls[index(row, column)] = kTruncated; }
+
+    bool IsNull(int row, int column) const { return m_nulls[index(row, column)] == kNull; }
+    bool IsTruncated(int row, int column) const
+    {
+        return m_nulls[index(row, column)] == kTruncated;
+    }
     const Value &Get(int row, int column) const { return m_values[index(row, column)]; }
     QByteArrayView Bytes(int row, int column) const;
     // Text is stored as UTF-16.
     QStringView Text(int row, int column) const;
 
 private:
+    // The flag kept beside each value.
+    static constexpr std::uint8_t kPresent = 0;
+    static constexpr std::uint8_t kNull = 1;
+    static constexpr std::uint8_t kTruncated = 2;
+
     std::size_t index(int row, int column) const
     {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns)
@@ -61,7 +73,7 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Value> m_values;
-    std::vector<std::uint8_t> m_nulls;
+    std::vector<std::uint8_t> m_nulls; // kPresent, kNull or kTruncated
     std::vector<char> m_store;
 };
 

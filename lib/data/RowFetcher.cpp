@@ -9,13 +9,16 @@ namespace data {
 
 namespace {
 
-// The longest text or binary value bound in a row array; longer declared sizes are rare, and
-// their values are cut with a truncation warning rather than making every block huge.
+// The room bound for text and binary values in a row array. SQLite does not hold a value to
+// its declared length, so the room is never less than Access's longest text (255); a longer
+// value is fetched again whole, row by row (see FetchBlock).
+constexpr SQLULEN kMinBoundCharacters = 255;
 constexpr SQLULEN kMaxBoundCharacters = 8192;
 
 void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
 {
-    const auto characters = static_cast<SQLLEN>(std::min(field.Size, kMaxBoundCharacters));
+    const auto characters
+        = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
     switch (field.Kind) {
     case FieldKind::Boolean:
     case FieldKind::Integer:
@@ -133,29 +136,41 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
         if (m_status[static_cast<size_t>(r)] == SQL_ROW_ERROR)
             odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
     }
+    bool cut = false;
     for (int r = 0; r < fetched; ++r) {
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const Column &column = m_columns[c];
-            store(buffer, row, static_cast<int>(c),
-                  column.data.data() + static_cast<size_t>(r * column.elementSize),
-                  column.indicators[static_cast<size_t>(r)]);
+            cut |= store(buffer, row, static_cast<int>(c),
+                         column.data.data() + static_cast<size_t>(r * column.elementSize),
+                         column.indicators[static_cast<size_t>(r)]);
         }
     }
+    if (cut)
+        switchToRowByRow();
     return fetched;
 }
 
-void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
+void RowFetcher::switchToRowByRow()
+{
+    SQLFreeStmt(m_stmt, SQL_UNBIND);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    m_rowArrays = false;
+}
+
+bool RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
                        SQLLEN indicator) const
 {
     const Column &info = m_columns[static_cast<size_t>(column)];
     if (indicator == SQL_NULL_DATA) {
         buffer.SetNull(row, column);
-        return;
+        return false;
     }
     if (info.longValue) {
         buffer.SetPresent(row, column);
-        return;
+        return false;
     }
     switch (info.cType) {
     case SQL_C_CHAR:
@@ -164,16 +179,19 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
         const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1
             : info.cType == SQL_C_WCHAR                    ? SQLLEN(sizeof(SQLWCHAR))
                                                            : 0;
-        SQLLEN length = indicator == SQL_NO_TOTAL ? info.elementSize - terminator : indicator;
-        length = std::clamp<SQLLEN>(length, 0, info.elementSize - terminator);
-        buffer.SetBytes(row, column, element, static_cast<size_t>(length));
-        return;
+        const SQLLEN room = info.elementSize - terminator;
+        const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
+        buffer.SetBytes(row, column, element,
+                        static_cast<size_t>(cut ? room : std::max<SQLLEN>(indicator, 0)));
+        if (cut)
+            buffer.SetTruncated(row, column);
+        return cut;
     }
     default: {
         Value value {};
         std::memcpy(&value, element, static_cast<size_t>(info.elementSize));
         buffer.Set(row, column, value);
-        return;
+        return false;
     }
     }
 }

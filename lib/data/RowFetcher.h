@@ -27,8 +27,10 @@ private:
     };
 
     void bindArrays();
-    void store(RecordBuffer &buffer, int row, int column, const char *element,
+    // Stores one bound value; true when it did not fit its room and was kept cut.
+    bool store(RecordBuffer &buffer, int row, int column, const char *element,
                SQLLEN indicator) const;
+    void switchToRowByRow();
     int fetchArrays(RecordBuffer &buffer);
     int fetchRowByRow(RecordBuffer &buffer);
     void getData(RecordBuffer &buffer, int row, int column);

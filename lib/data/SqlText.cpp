@@ -40,6 +40,28 @@ QString readName(const QString &sql, qsizetype &pos)
     return {}; // unterminated
 }
 
+// Moves `pos` past blanks and comments; false when a comment never ends.
+bool skipBlanksAndComments(const QString &sql, qsizetype &pos)
+{
+    while (pos < sql.size()) {
+        if (sql[pos].isSpace()) {
+            ++pos;
+        } else if (sql.mid(pos, 2) == QLatin1String("--")) {
+            pos = sql.indexOf(QLatin1Char('\n'), pos);
+            if (pos < 0)
+                return false;
+        } else if (sql.mid(pos, 2) == QLatin1String("/*")) {
+            pos = sql.indexOf(QLatin1String("*/"), pos + 2);
+            if (pos < 0)
+                return false;
+            pos += 2;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString FromTableName(const QString &sql)
@@ -47,17 +69,10 @@ QString FromTableName(const QString &sql)
     int depth = 0;
     qsizetype pos = 0;
     while (pos < sql.size()) {
+        if (!skipBlanksAndComments(sql, pos) || pos >= sql.size())
+            return {};
         const QChar c = sql[pos];
-        if (c == QLatin1Char('-') && sql.mid(pos, 2) == QLatin1String("--")) {
-            pos = sql.indexOf(QLatin1Char('\n'), pos);
-            if (pos < 0)
-                return {};
-        } else if (c == QLatin1Char('/') && sql.mid(pos, 2) == QLatin1String("/*")) {
-            pos = sql.indexOf(QLatin1String("*/"), pos + 2);
-            if (pos < 0)
-                return {};
-            pos += 2;
-        } else if (c == QLatin1Char('\'')) {
+        if (c == QLatin1Char('\'')) {
             pos = sql.indexOf(QLatin1Char('\''), pos + 1);
             if (pos < 0)
                 return {};
@@ -73,9 +88,9 @@ QString FromTableName(const QString &sql)
         } else if (isWordChar(c)) {
             const QString word = readName(sql, pos);
             if (depth == 0 && word.compare(QLatin1String("from"), Qt::CaseInsensitive) == 0) {
-                while (pos < sql.size() && sql[pos].isSpace())
-                    ++pos;
-                return pos < sql.size() ? readName(sql, pos) : QString();
+                if (!skipBlanksAndComments(sql, pos) || pos >= sql.size())
+                    return {};
+                return readName(sql, pos);
             }
         } else {
             ++pos;

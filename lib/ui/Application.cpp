@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "ui/Cursors.h"
+
 #include "rtl/ExecutablePath.h"
 #include "ui/Dialogs.h"
 
@@ -11,7 +13,6 @@
 #include <QMetaObject>
 #include <QSessionManager>
 
-#include <algorithm>
 #include <csignal>
 
 #include <unistd.h>
@@ -46,15 +47,13 @@ void InstallTerminationHandler()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// The family names that the stored layouts use, and the metric-compatible faces that stand in
-// for them here. Fontconfig usually knows these aliases too; saying so keeps the widths and
-// line heights of the layouts independent of the machine's fontconfig setup.
+// The stored layouts name "Times New Roman"; Liberation Serif has the same metrics, so text
+// takes the room the layouts were designed for. Fontconfig usually knows this alias too; saying
+// it here keeps the program independent of the machine's fontconfig setup.
 void InsertFontSubstitutes()
 {
     QFont::insertSubstitution(QStringLiteral("Times New Roman"),
                               QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
 QIcon ApplicationIcon()
@@ -116,6 +115,7 @@ void TApplication::Initialize()
 
     RegisterUiResources();
     InsertFontSubstitutes();
+    InstallSqlWaitCursor();
     QApplication::setWindowIcon(ApplicationIcon());
     // The main form's closing is what ends the loop (see notify); other windows closing never
     // does.
@@ -161,10 +161,16 @@ void TApplication::Terminate()
     m_terminated = true;
     if (!m_qt)
         return;
-    // exit() ends every event loop that is running when the request is reached, modal ones
-    // included, and sends no close events, so no window can refuse.
+    // When the request is reached, exit() ends every event loop that is running, modal ones
+    // included, and sends no close events, so no window can refuse. What was posted after the
+    // request is dropped: the loop stops there, and the program is ending.
     QMetaObject::invokeMethod(
-        m_qt.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        m_qt.get(),
+        [] {
+            QCoreApplication::removePostedEvents(nullptr);
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 QString TApplication::Title() const

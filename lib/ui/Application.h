@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class QApplication;
-
 namespace ui {
 
 // The silent exception: it unwinds like any other, but the application never reports it.
@@ -32,7 +30,7 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     // Creates the Qt application object (the program reads no command line, so it sees only
-    // the program's name), registers the icon and the font substitutes, and makes SIGTERM and
+    // the program's name), registers the icon and the font substitute, and makes SIGTERM and
     // the end of the desktop session end the process at once with exit code 0. Calling it
     // again while Qt is up does nothing.
     void Initialize();
@@ -58,6 +56,7 @@ public:
     // Shows the main form (its show event runs before it appears) and runs the event loop
     // until the main form is closed or a quit request posted by Terminate() is reached. Then
     // destroys the forms and the Qt application object, and returns; main() returns 0.
+    // Initialize() may bring Qt up again afterwards (the tests do).
     void Run();
 
     // Posts a quit request and returns at once: the caller, and any showing under way, run to

@@ -21,4 +21,7 @@ public:
     SqlWaitCursorScope &operator=(const SqlWaitCursorScope &) = delete;
 };
 
+// Makes the data-access layer show SqlWaitCursor() while it opens a query or fetches rows.
+void InstallSqlWaitCursor();
+
 } // namespace ui

@@ -4,14 +4,14 @@
 #include "ui/DataSource.h"
 #include "ui/Dialogs.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace ui {
 
-TDBGrid::TDBGrid(QWidget *parent)
-    : QAbstractScrollArea(parent), m_painter(*viewport(), m_geometry), m_input(*this)
+TDBGrid::TDBGrid(QWidget *parent) :
+    QAbstractScrollArea(parent), m_painter(*viewport(), m_geometry), m_input(*this)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -225,8 +225,8 @@ void TDBGrid::DeleteCurrent()
     data::TFDQuery *query = Query();
     if (ReadOnly || !query || !query->CanModify() || query->RecNo() == 0)
         return;
-    if ((Options & dgConfirmDelete) &&
-        !ConfirmDialog(QStringLiteral("Confirm"), QStringLiteral("Delete record?"), window()))
+    if ((Options & dgConfirmDelete)
+        && !ConfirmDialog(QStringLiteral("Confirm"), QStringLiteral("Delete record?"), window()))
         return;
     query->Delete();
 }

@@ -24,8 +24,8 @@ public:
     void SetDataSource(TDataSource *source);
     data::TFDQuery *Query() const;
 
-    unsigned Options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
-                       dgConfirmDelete | dgCancelOnExit;
+    unsigned Options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
+        | dgConfirmDelete | dgCancelOnExit;
     bool ReadOnly = false;
     const QFont &TitleFont() const { return m_titleFont; }
     void SetTitleFont(const QFont &font);

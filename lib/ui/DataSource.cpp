@@ -4,7 +4,7 @@
 
 namespace ui {
 
-TDataSource::TDataSource(QObject *owner) : QObject(owner) {}
+TDataSource::TDataSource(QObject *owner) : QObject(owner) { }
 
 void TDataSource::SetDataSet(data::TFDQuery *dataSet)
 {

@@ -42,14 +42,17 @@ TForm::TForm(const FormLayout &layout) : QWidget(nullptr, Qt::Window), m_positio
     QFont font(layout.font.family);
     // A negative height is the character height, which is what a pixel size means to Qt; a
     // positive one includes the internal leading, for which the pixel size is the closest fit.
-    font.setPixelSize(std::abs(FromDesign(layout.font.height, ppi)));
+    if (layout.font.height != 0)
+        font.setPixelSize(std::abs(FromDesign(layout.font.height, ppi)));
     font.setBold(layout.font.bold);
     font.setItalic(layout.font.italic);
     setFont(font);
 
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, palette.color(layout.font.color));
-    setPalette(palette);
+    if (layout.font.color != QPalette::WindowText) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, palette.color(layout.font.color));
+        setPalette(palette);
+    }
     setBackgroundRole(layout.color);
     setAutoFillBackground(true);
 
@@ -98,7 +101,12 @@ void TForm::CentreOnWorkArea()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // Moving a window drops a maximised state that was set on it before its first showing;
+    // the state is put back, and the centred place is where it restores to.
+    const Qt::WindowStates state = windowState();
     move(CentredInArea(screen->availableGeometry(), OuterSize(this)));
+    if (windowState() != state)
+        setWindowState(state);
 }
 
 QPoint CentredInArea(const QRect &area, const QSize &outer)

@@ -98,8 +98,8 @@ QRect GridGeometry::IndicatorRect(int row) const
 GridGeometry::Hit GridGeometry::HitTest(QPoint point) const
 {
     Hit hit;
-    if (point.x() < 0 || point.y() < 0 || point.x() >= m_viewport.width() ||
-        point.y() >= m_viewport.height())
+    if (point.x() < 0 || point.y() < 0 || point.x() >= m_viewport.width()
+        || point.y() >= m_viewport.height())
         return hit;
     const bool inTitle = point.y() < m_titleHeight + m_lineWidth;
     if (inTitle) {

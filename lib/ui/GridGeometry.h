@@ -59,7 +59,7 @@ public:
         enum Area { Nowhere, TitleIndicator, Title, ResizeEdge, Indicator, Cell };
         Area area = Nowhere;
         int column = -1; // columns index (for ResizeEdge: the column being sized)
-        int row = -1;    // visible row, from 0
+        int row = -1; // visible row, from 0
     };
     Hit HitTest(QPoint point) const;
 

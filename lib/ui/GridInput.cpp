@@ -103,13 +103,13 @@ void GridInput::MouseMove(QMouseEvent *event)
     }
     case Drag::Resize: {
         const QRect title = geometry.TitleRect(m_dragColumn);
-        m_grid.SetDropLine(std::max(title.left() + 1, title.left() + m_startWidth +
-                                                          point.x() - m_pressPoint.x()));
+        m_grid.SetDropLine(
+            std::max(title.left() + 1, title.left() + m_startWidth + point.x() - m_pressPoint.x()));
         return;
     }
     case Drag::Title:
-        if ((m_grid.Options & dgColumnResize) &&
-            std::abs(point.x() - m_pressPoint.x()) >= QApplication::startDragDistance()) {
+        if ((m_grid.Options & dgColumnResize)
+            && std::abs(point.x() - m_pressPoint.x()) >= QApplication::startDragDistance()) {
             m_drag = Drag::Move;
             m_grid.SetPressedTitle(-1);
         } else {
@@ -118,8 +118,8 @@ void GridInput::MouseMove(QMouseEvent *event)
         [[fallthrough]];
     case Drag::Move: {
         // Past either edge the grid scrolls sideways, one column a move.
-        if (point.x() >= geometry.Viewport().width() &&
-            geometry.LastVisibleColumn() < geometry.ColumnCount() - 1) {
+        if (point.x() >= geometry.Viewport().width()
+            && geometry.LastVisibleColumn() < geometry.ColumnCount() - 1) {
             geometry.SetLeftColumn(geometry.LeftColumn() + 1);
             m_grid.ColumnsChanged();
         } else if (point.x() < GridGeometry::kIndicatorWidth && geometry.LeftColumn() > 0) {
@@ -199,9 +199,9 @@ void GridInput::Leave()
 
 void GridInput::updateCursor(QPoint point)
 {
-    const bool sizing = m_drag == Drag::Resize ||
-                        (m_drag == Drag::None && (m_grid.Options & dgColumnResize) &&
-                         m_grid.Geometry().HitTest(point).area == GridGeometry::Hit::ResizeEdge);
+    const bool sizing = m_drag == Drag::Resize
+        || (m_drag == Drag::None && (m_grid.Options & dgColumnResize)
+            && m_grid.Geometry().HitTest(point).area == GridGeometry::Hit::ResizeEdge);
     if (sizing)
         m_grid.viewport()->setCursor(Qt::SplitHCursor);
     else

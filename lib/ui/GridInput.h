@@ -14,7 +14,7 @@ class TDBGrid;
 // current, which title looks hot or pressed, and which column is being sized or moved.
 class GridInput {
 public:
-    explicit GridInput(TDBGrid &grid) : m_grid(grid) {}
+    explicit GridInput(TDBGrid &grid) : m_grid(grid) { }
 
     // Returns whether the key meant something to the grid.
     bool KeyPress(QKeyEvent *event);

@@ -32,8 +32,8 @@ void GridPainter::paintTitles(QPainter &painter, const GridPaintState &state) co
         QStyleOptionHeader option;
         option.initFrom(&m_widget);
         option.rect = rect.adjusted(0, 0, m_geometry.LineWidth(), m_geometry.LineWidth());
-        option.state = (option.state & ~(QStyle::State_MouseOver | QStyle::State_HasFocus)) |
-                       QStyle::State_Raised | QStyle::State_Horizontal | extra;
+        option.state = (option.state & ~(QStyle::State_MouseOver | QStyle::State_HasFocus))
+            | QStyle::State_Raised | QStyle::State_Horizontal | extra;
         option.orientation = Qt::Horizontal;
         option.section = 0;
         option.position = QStyleOptionHeader::Middle;
@@ -55,8 +55,8 @@ void GridPainter::paintTitles(QPainter &painter, const GridPaintState &state) co
         else if (c == state.hotTitle)
             extra |= QStyle::State_MouseOver;
         const int field = m_geometry.Columns()[static_cast<size_t>(c)].field;
-        const QString title = query && query->Active() ? query->Fields()[size_t(field)].FieldName
-                                                        : QString();
+        const QString title
+            = query && query->Active() ? query->Fields()[size_t(field)].FieldName : QString();
         header(m_geometry.TitleRect(c), title, extra);
     }
 }
@@ -68,8 +68,8 @@ void GridPainter::paintRows(QPainter &painter, const GridPaintState &state) cons
     const bool open = query && query->Active();
     const int records = open ? query->RecordCount() : 0;
     // With no records the titles stand over one empty row.
-    const int rows = std::min(m_geometry.VisibleRows(),
-                              std::max(open ? 1 : 0, records - state.topRecNo + 1));
+    const int rows
+        = std::min(m_geometry.VisibleRows(), std::max(open ? 1 : 0, records - state.topRecNo + 1));
     const int last = m_geometry.LastVisibleColumn();
     painter.setFont(m_widget.font());
     for (int row = 0; row < rows; ++row) {
@@ -85,13 +85,14 @@ void GridPainter::paintRows(QPainter &painter, const GridPaintState &state) cons
         const bool highlighted = current && state.highlightCurrent;
         for (int c = m_geometry.LeftColumn(); c <= last; ++c) {
             const QRect cell = m_geometry.CellRect(c, row);
-            painter.fillRect(cell, palette.color(highlighted ? QPalette::Highlight : QPalette::Base));
+            painter.fillRect(cell,
+                             palette.color(highlighted ? QPalette::Highlight : QPalette::Base));
             if (!present)
                 continue;
             const int field = m_geometry.Columns()[static_cast<size_t>(c)].field;
             const data::TField &info = query->Fields()[static_cast<size_t>(field)];
-            const QString text =
-                data::DisplayText(info, query->Records(), recNo - 1, field, state.locale);
+            const QString text
+                = data::DisplayText(info, query->Records(), recNo - 1, field, state.locale);
             if (text.isEmpty())
                 continue;
             painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
@@ -116,7 +117,8 @@ void GridPainter::paintLines(QPainter &painter, const GridPaintState &state, int
     const int right = m_geometry.DataRight();
     if (state.columnLines) {
         if (state.indicator)
-            painter.drawLine(GridGeometry::kIndicatorWidth, 0, GridGeometry::kIndicatorWidth, bottom);
+            painter.drawLine(GridGeometry::kIndicatorWidth, 0, GridGeometry::kIndicatorWidth,
+                             bottom);
         for (int c = m_geometry.LeftColumn(); c <= m_geometry.LastVisibleColumn(); ++c) {
             const QRect cell = m_geometry.TitleRect(c);
             painter.drawLine(cell.right() + 1, 0, cell.right() + 1, bottom);
@@ -136,9 +138,9 @@ void GridPainter::paintTriangle(QPainter &painter, const QRect &cell) const
     const int height = std::min(cell.height() - 4, 8) | 1;
     const int half = height / 2;
     const QPoint middle(cell.left() + cell.width() / 2 - half / 2, cell.top() + cell.height() / 2);
-    const QPoint points[3] = {QPoint(middle.x(), middle.y() - half),
-                              QPoint(middle.x() + half, middle.y()),
-                              QPoint(middle.x(), middle.y() + half)};
+    const QPoint points[3]
+        = {QPoint(middle.x(), middle.y() - half), QPoint(middle.x() + half, middle.y()),
+           QPoint(middle.x(), middle.y() + half)};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::black);

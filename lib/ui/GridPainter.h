@@ -17,12 +17,12 @@ namespace ui {
 // What one painting of the grid needs to know besides the geometry.
 struct GridPaintState {
     const data::TFDQuery *query = nullptr; // nullptr or closed: titles over no rows
-    int topRecNo = 1;                      // the record in the first visible row
+    int topRecNo = 1; // the record in the first visible row
     int currentRecNo = 0;
     bool highlightCurrent = false; // only while the grid has focus and its window is active
-    int hotTitle = -1;             // the title cell under the pointer
-    int pressedTitle = -1;         // the title cell held down
-    int dropLineX = -1;            // where a dragged column would go
+    int hotTitle = -1; // the title cell under the pointer
+    int pressedTitle = -1; // the title cell held down
+    int dropLineX = -1; // where a dragged column would go
     bool titles = true;
     bool indicator = true;
     bool columnLines = true;
@@ -36,9 +36,9 @@ struct GridPaintState {
 // does not depend on where the records lie.
 class GridPainter {
 public:
-    GridPainter(QWidget &widget, const GridGeometry &geometry) : m_widget(widget), m_geometry(geometry)
-    {
-    }
+    GridPainter(QWidget &widget, const GridGeometry &geometry) :
+        m_widget(widget), m_geometry(geometry)
+    { }
 
     void Paint(QPainter &painter, const QRect &exposed, const GridPaintState &state) const;
 

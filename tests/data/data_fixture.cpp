@@ -1,0 +1,103 @@
+#include "data_fixture.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace datatest {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tv-data-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> TempDir::listing() const
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_path))
+        names.push_back(std::filesystem::relative(entry.path(), m_path).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void makeDatabase(const std::filesystem::path &file, const std::string &script)
+{
+    sqlite3 *db = nullptr;
+    int rc
+        = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char *error = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
+    const std::string problem = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << problem << "\nin:\n" << script;
+}
+
+std::string numberedRows(int count)
+{
+    std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(20));\n";
+    if (count > 0)
+        script += "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            + std::to_string(count) + ")\nINSERT INTO test SELECT i, 'row ' || i FROM n;\n";
+    return script;
+}
+
+void setViewerParams(data::TFDConnection &connection, const QString &database)
+{
+    connection.Params.clear();
+    connection.Params.append(QStringLiteral("DriverID=MSAcc"));
+    connection.Params.append(QStringLiteral("Database=") + database);
+}
+
+std::filesystem::path DatabaseTest::createDatabase(const std::string &script,
+                                                   const std::string &name)
+{
+    const std::filesystem::path file = m_dir.path() / name;
+    makeDatabase(file, script);
+    return file;
+}
+
+void DatabaseTest::connect(const std::filesystem::path &file)
+{
+    ASSERT_NE(std::getenv("ODBCSYSINI"), nullptr)
+        << "ODBCSYSINI must point at the build's odbc folder (CTest sets it)";
+    setViewerParams(m_connection, qtPath(file));
+    const Failure failure = failureOf([&] { m_connection.SetConnected(true); });
+    ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
+    ASSERT_TRUE(m_connection.Connected());
+}
+
+void DatabaseTest::openOn(const std::string &script, const QStringList &sql)
+{
+    std::filesystem::path file;
+    ASSERT_NO_FATAL_FAILURE(file = createDatabase(script));
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    m_query.Connection = &m_connection;
+    m_query.SQL = sql;
+    const Failure failure = failureOf([&] { m_query.Open(); });
+    ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
+    ASSERT_TRUE(m_query.Active());
+}
+
+int DatabaseTest::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_query.FieldCount(); ++i) {
+        if (m_query.Fields()[static_cast<size_t>(i)].FieldName == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace datatest

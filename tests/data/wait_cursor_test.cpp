@@ -1,0 +1,102 @@
+// The wait-cursor hook: opening the query and fetching every block run between Begin and End,
+// and every Begin is matched by an End, also when opening fails.
+
+#include "data_fixture.h"
+
+#include "data/WaitCursor.h"
+
+namespace {
+
+using datatest::DatabaseTest;
+
+// Counts the calls and how deep the brackets nest at each moment.
+class CountingHook : public data::WaitCursorHook {
+public:
+    void Begin() override
+    {
+        ++begins;
+        ++depth;
+    }
+    void End() override
+    {
+        ++ends;
+        --depth;
+        EXPECT_GE(depth, 0) << "End without Begin";
+    }
+
+    int begins = 0;
+    int ends = 0;
+    int depth = 0;
+};
+
+class WaitCursor : public DatabaseTest {
+protected:
+    void SetUp() override { data::SetWaitCursorHook(&m_hook); }
+    void TearDown() override { data::SetWaitCursorHook(nullptr); }
+
+    // Records the bracket depth each time a block of records arrives.
+    void watchFetches()
+    {
+        QObject::connect(&m_query, &data::TFDQuery::recordsFetched,
+                         [this] { m_depthAtFetch.push_back(m_hook.depth); });
+    }
+
+    CountingHook m_hook;
+    std::vector<int> m_depthAtFetch;
+};
+
+TEST_F(WaitCursor, OpeningRunsInsideTheBracket)
+{
+    std::filesystem::path file;
+    ASSERT_NO_FATAL_FAILURE(file = createDatabase(datatest::numberedRows(120)));
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    EXPECT_EQ(m_hook.begins, 0) << "connecting alone shows no wait cursor";
+
+    m_query.Connection = &m_connection;
+    m_query.SQL = datatest::kSelectTest;
+    watchFetches();
+    m_query.Open();
+
+    EXPECT_GE(m_hook.begins, 1);
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+    EXPECT_EQ(m_hook.depth, 0);
+    ASSERT_EQ(m_depthAtFetch.size(), 1u) << "opening fetches one block";
+    EXPECT_GE(m_depthAtFetch[0], 1) << "the first block arrived outside the bracket";
+}
+
+TEST_F(WaitCursor, EveryFetchedBlockIsBracketed)
+{
+    ASSERT_NO_FATAL_FAILURE(openOn(datatest::numberedRows(120)));
+    watchFetches();
+
+    int begins = m_hook.begins;
+    ASSERT_TRUE(m_query.FetchNext());
+    EXPECT_GE(m_hook.begins, begins + 1);
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+
+    begins = m_hook.begins;
+    m_query.Last(); // the last block
+    EXPECT_GE(m_hook.begins, begins + 1);
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+    EXPECT_EQ(m_hook.depth, 0);
+
+    ASSERT_EQ(m_depthAtFetch.size(), 2u);
+    for (int depth : m_depthAtFetch)
+        EXPECT_GE(depth, 1) << "a block arrived outside the bracket";
+}
+
+TEST_F(WaitCursor, FailedOpenStillEndsTheBracket)
+{
+    std::filesystem::path file;
+    ASSERT_NO_FATAL_FAILURE(file = createDatabase("CREATE TABLE other (id LONG);"));
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    m_query.Connection = &m_connection;
+    m_query.SQL = datatest::kSelectTest;
+    const datatest::Failure failure = datatest::failureOf([&] { m_query.Open(); });
+    ASSERT_TRUE(failure.thrown);
+    EXPECT_GE(m_hook.begins, 1);
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+    EXPECT_EQ(m_hook.depth, 0);
+}
+
+} // namespace

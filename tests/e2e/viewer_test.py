@@ -1,0 +1,254 @@
+#!/usr/bin/python3
+"""End-to-end tests of tableview: the real executable, copied into a fresh folder with its own
+Connect.ini, runs on a private Xvfb and is driven with real key presses through xdotool. The
+tests check which windows appear, the exit code, the files beside the executable, and the
+database afterwards, read with sqlite3.
+
+Run through CTest, which passes the build's paths:
+    viewer_test.py --viewer EXE --xwin XWIN --odbc DIR --sample-sql SQL --make-db TOOL
+                   [--artifacts DIR] [unittest arguments]
+"""
+
+import argparse
+import contextlib
+import re
+import signal
+import sqlite3
+import sys
+import time
+import unittest
+
+import viewer_harness as harness
+from viewer_harness import (CONFIRM_CAPTION, DIALOG_TIMEOUT, ERROR_BOX_CAPTION, ERROR_CAPTION,
+                            MAIN_WINDOW, START_TIMEOUT, Sandbox, Session, snapshot, stored_ids)
+
+SAMPLE_SETTINGS = "[Database]\nMyDatabase={app}/sample.db\n"
+SAMPLE_ROWS = 120
+
+NOT_A_DATABASE = "Orders to check on Monday:\n" + "- call the supplier about the paper\n" * 60
+WITHOUT_TEST_TABLE = ("CREATE TABLE orders (id COUNTER PRIMARY KEY NOT NULL, item TEXT(50));\n"
+                      "INSERT INTO orders (id, item) VALUES (1, 'Paper'), (2, 'Pens');\n")
+
+# Start-up failures: (case, Connect.ini text or None for no file, databases to put beside the
+# executable as {file name: content}, whether the driver manager has our driver registered).
+# Content is "sample" for the bundled sample, or SQL text, or raw text for a non-database file.
+# Every case except the one it names has a valid sample database at hand, so that only the
+# named fault stands between the viewer and its table.
+STARTUP_FAILURES = [
+    ("no settings file", None, {"sample.db": "sample"}, True),
+    ("no [Database] section",
+     "[Databases]\nMyDatabase={app}/sample.db\n[Data base]\nMyDatabase={app}/sample.db\n",
+     {"sample.db": "sample"}, True),
+    ("no MyDatabase key",
+     "[Database]\nDatabase={app}/sample.db\nMyDatabase2={app}/sample.db\n",
+     {"sample.db": "sample"}, True),
+    ("empty value", "[Database]\nMyDatabase=\n", {"sample.db": "sample"}, True),
+    ("missing database file", "[Database]\nMyDatabase={app}/missing.db\n",
+     {"sample.db": "sample"}, True),
+    ("file that is not a database", "[Database]\nMyDatabase={app}/notes.db\n",
+     {"notes.db": ("text", NOT_A_DATABASE)}, True),
+    ("database without table test", "[Database]\nMyDatabase={app}/orders.db\n",
+     {"orders.db": ("sql", WITHOUT_TEST_TABLE)}, True),
+    ("no database driver registered", SAMPLE_SETTINGS, {"sample.db": "sample"}, False),
+]
+
+
+def prepare(sandbox, settings, databases):
+    for name, content in databases.items():
+        if content == "sample":
+            sandbox.make_database(name)
+        elif content[0] == "sql":
+            sandbox.make_database(name, content[1])
+        else:
+            with open(sandbox.app_path(name), "w", encoding="utf-8") as f:
+                f.write(content[1])
+    if settings is not None:
+        sandbox.write_settings(settings)
+
+
+class StartupFailureTest(unittest.TestCase):
+    """Whatever stops the viewer from reaching its table, the user sees the one error dialog,
+    and after it is dismissed the viewer ends with exit code 0, never showing its main window
+    and leaving every file as it was."""
+
+    def test_every_failure_shows_the_error_dialog_and_ends(self):
+        for case, settings, databases, driver_registered in STARTUP_FAILURES:
+            with self.subTest(case), contextlib.ExitStack() as stack:
+                sandbox = Sandbox(stack)
+                prepare(sandbox, settings, databases)
+                if not driver_registered:
+                    sandbox.use_empty_driver_list()
+                files_before = snapshot(sandbox.app)
+
+                session = Session(stack, sandbox,
+                                  "startup-" + re.sub("[^a-z0-9]+", "-", case.lower()))
+                main_window = session.watch(MAIN_WINDOW)
+                session.start_viewer()
+                session.wait_window(ERROR_CAPTION, START_TIMEOUT)
+                # The dialog waits for the user.
+                session.assert_viewer_running()
+                self.assertTrue(session.is_mapped(ERROR_CAPTION))
+
+                session.focus(ERROR_CAPTION)
+                session.keys("Return")
+                self.assertEqual(session.viewer_exit_code(), 0)
+                self.assertFalse(main_window.seen(), "the main window was shown")
+                self.assertEqual(snapshot(sandbox.app), files_before,
+                                 "files beside the executable were created or changed")
+                self.assertEqual(snapshot(sandbox.cwd), {},
+                                 "files appeared in the current directory")
+
+
+class Viewer:
+    """The viewer running on the sample database, its main window on the screen."""
+
+    def __init__(self, stack, name):
+        self.sandbox = Sandbox(stack)
+        self.database = self.sandbox.make_database("sample.db")
+        self.sandbox.write_settings(SAMPLE_SETTINGS)
+        self.ids_before = stored_ids(self.database)
+        self.files_before = snapshot(self.sandbox.app)
+        self.session = Session(stack, self.sandbox, name)
+        self.error_dialog = self.session.watch(ERROR_CAPTION)
+        self.error_box = self.session.watch(ERROR_BOX_CAPTION)
+        self.session.start_viewer()
+        self.session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+
+
+class ViewerTestCase(unittest.TestCase):
+    def start_viewer(self, name, stack=None):
+        """Starts the viewer; what it starts ends with `stack`, or else with the test."""
+        if stack is None:
+            stack = contextlib.ExitStack()
+            self.addCleanup(stack.close)
+        viewer = Viewer(stack, name)
+        self.assertEqual(len(viewer.ids_before), SAMPLE_ROWS)
+        return viewer
+
+    def close_and_expect_code_0(self, viewer):
+        viewer.session.close(MAIN_WINDOW)
+        self.assertEqual(viewer.session.viewer_exit_code(), 0)
+
+
+class OpenAndCloseTest(ViewerTestCase):
+    def test_closing_the_window_ends_with_code_0(self):
+        viewer = self.start_viewer("close")
+        self.close_and_expect_code_0(viewer)
+        self.assertFalse(viewer.error_dialog.seen(), "the start-up error dialog was shown")
+        self.assertFalse(viewer.error_box.seen(), "an error box was shown")
+        self.assertEqual(snapshot(viewer.sandbox.app), viewer.files_before,
+                         "browsing changed or created files")
+        self.assertEqual(snapshot(viewer.sandbox.cwd), {})
+
+    def test_sigterm_ends_at_once_with_code_0(self):
+        viewer = self.start_viewer("sigterm")
+        viewer.session.viewer.send_signal(signal.SIGTERM)
+        self.assertEqual(viewer.session.viewer_exit_code(seconds=3), 0)
+
+
+class DeleteTest(ViewerTestCase):
+    def confirm_delete(self, viewer, key):
+        """Ctrl+Delete on the current record, then `key` in the confirmation."""
+        session = viewer.session
+        ids = stored_ids(viewer.database, timeout=5)
+        session.focus(MAIN_WINDOW)
+        session.keys("ctrl+Delete")
+        session.wait_window(CONFIRM_CAPTION)
+        self.assertEqual(stored_ids(viewer.database, timeout=5), ids,
+                         "a record was deleted before the user confirmed")
+        session.focus(CONFIRM_CAPTION)
+        session.keys(key)
+        session.wait_gone(CONFIRM_CAPTION)
+
+    def test_ok_deletes_the_current_record(self):
+        viewer = self.start_viewer("delete-ok")
+        viewer.session.focus(MAIN_WINDOW)
+        viewer.session.keys("Down", "Down")
+        self.confirm_delete(viewer, "Return")
+
+        # The deletion goes to the database at once, while the viewer keeps running.
+        deadline = time.monotonic() + DIALOG_TIMEOUT
+        while 3 in stored_ids(viewer.database, timeout=5):
+            if time.monotonic() > deadline:
+                viewer.session.fail("record 3 is still in the database")
+            time.sleep(0.05)
+        viewer.session.assert_viewer_running()
+
+        self.close_and_expect_code_0(viewer)
+        self.assertEqual(stored_ids(viewer.database), viewer.ids_before - {3})
+        self.assertFalse(viewer.error_box.seen(), "an error box was shown")
+
+    def test_cancel_keeps_every_record(self):
+        viewer = self.start_viewer("delete-cancel")
+        viewer.session.focus(MAIN_WINDOW)
+        viewer.session.keys("Down", "Down")
+        self.confirm_delete(viewer, "Escape")
+        viewer.session.assert_viewer_running()
+
+        self.close_and_expect_code_0(viewer)
+        self.assertEqual(stored_ids(viewer.database), viewer.ids_before)
+        self.assertEqual(snapshot(viewer.sandbox.app), viewer.files_before)
+        self.assertFalse(viewer.error_box.seen(), "an error box was shown")
+
+    def test_deleting_a_record_another_connection_removed(self):
+        # Record 1 is removed behind the viewer's back; deleting it in the viewer then finds no
+        # row, which the default error box reports, and the viewer carries on. The other
+        # connection deletes once every row has been fetched, and also while the viewer still
+        # has rows to fetch, as another user may do at any time.
+        for case, fetch_every_row in (("after every row was fetched", True),
+                                      ("while rows remain to be fetched", False)):
+            with self.subTest(case), contextlib.ExitStack() as stack:
+                viewer = self.start_viewer("vanished-" + ("fetched" if fetch_every_row
+                                                          else "unfetched"), stack)
+                session = viewer.session
+                if fetch_every_row:
+                    session.focus(MAIN_WINDOW)
+                    session.keys("End", "Home")
+                self.delete_behind_the_viewer(viewer, 1)
+
+                self.confirm_delete(viewer, "Return")
+                session.wait_window(ERROR_BOX_CAPTION)
+                session.assert_viewer_running()
+                session.focus(ERROR_BOX_CAPTION)
+                session.keys("Return")
+                session.wait_gone(ERROR_BOX_CAPTION)
+                session.assert_viewer_running()
+                self.assertTrue(session.is_mapped(MAIN_WINDOW))
+
+                self.close_and_expect_code_0(viewer)
+                self.assertEqual(stored_ids(viewer.database), viewer.ids_before - {1})
+
+    def delete_behind_the_viewer(self, viewer, record_id):
+        """Deletes a record through a connection of our own, as another user would; waits up
+        to 5 s for the database to be free, then fails."""
+        db = sqlite3.connect(viewer.database, timeout=5)
+        try:
+            with db:
+                deleted = db.execute("DELETE FROM test WHERE id = ?", (record_id,)).rowcount
+        except sqlite3.OperationalError as error:
+            viewer.session.fail("another connection cannot delete a record while the viewer "
+                                "has the database open: %s" % error)
+        finally:
+            db.close()
+        self.assertEqual(deleted, 1)
+
+
+def setUpModule():
+    missing = harness.missing_programs()
+    if missing:
+        raise RuntimeError("the end-to-end tests need these programs: " + ", ".join(missing))
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    for option in ("--viewer", "--xwin", "--odbc", "--sample-sql", "--make-db"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--artifacts")
+    args, rest = parser.parse_known_args()
+    for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts"):
+        setattr(harness.Tools, name, getattr(args, name))
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
