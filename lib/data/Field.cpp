@@ -89,18 +89,20 @@ int TField::DisplayWidth() const
     case FieldKind::Decimal:
         return static_cast<int>(qBound<SQLULEN>(1, Size + 2, 40));
     case FieldKind::Guid:
-        return 38;
+        return 44; // 38 characters, most of them wider capitals than "0"
     case FieldKind::Date:
         return 10;
     case FieldKind::Time:
         return 10;
     case FieldKind::DateTime:
         return 18;
-    case FieldKind::Memo:
+    // Room for the placeholder in capitals, which are wider than "0".
     case FieldKind::WideMemo:
+    case FieldKind::VarBytes:
+        return 14;
+    case FieldKind::Memo:
     case FieldKind::Blob:
     case FieldKind::Bytes:
-    case FieldKind::VarBytes:
         return 10;
     }
     return 10;
