@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "convert.h"
+#include "dialect.h"
 #include "environment.h"
 
 #include <cctype>
@@ -116,8 +117,9 @@ void Statement::prepare(const std::string &sql)
     sqlite3 *db = m_connection.db();
     const char *tail = nullptr;
     sqlite3_stmt *stmt = nullptr;
+    const std::string text = translateBrackets(sql);
     const int rc
-        = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
+        = sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()) + 1, &stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         m_connection.raise(rc);

@@ -1,6 +1,7 @@
 #include "ui/DBGrid.h"
 
 #include "data/FDQuery.h"
+#include "ui/Application.h"
 #include "ui/DataSource.h"
 #include "ui/Dialogs.h"
 
@@ -21,8 +22,14 @@ TDBGrid::TDBGrid(QWidget *parent) :
     // Dragging the thumb moves nothing until it is released.
     verticalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::verticalAction);
-    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
-            [this] { MoveTo(verticalScrollBar()->sliderPosition()); });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        // Released at either end, the thumb means the first or the last record.
+        const QScrollBar *bar = verticalScrollBar();
+        if (bar->sliderPosition() >= bar->maximum())
+            GoLast();
+        else
+            MoveTo(bar->sliderPosition());
+    });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_updatingScrollBars)
             return;
@@ -303,8 +310,14 @@ void TDBGrid::resizeEvent(QResizeEvent *event)
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_input.KeyPress(event))
-        QAbstractScrollArea::keyPressEvent(event);
+    // A failed delete is reported here, before it would unwind through Qt's event delivery,
+    // which does not expect exceptions; it still goes to the application's default error box.
+    try {
+        if (!m_input.KeyPress(event))
+            QAbstractScrollArea::keyPressEvent(event);
+    } catch (...) {
+        Application->HandleException();
+    }
 }
 
 void TDBGrid::mousePressEvent(QMouseEvent *event)

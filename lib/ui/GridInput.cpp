@@ -67,10 +67,15 @@ void GridInput::MousePress(QMouseEvent *event)
     m_pressPoint = point;
     switch (hit.area) {
     case GridGeometry::Hit::Indicator:
-    case GridGeometry::Hit::Cell:
-        // Any button makes the pressed row's record current.
-        m_grid.MoveTo(m_grid.TopRecNo() + hit.row);
+    case GridGeometry::Hit::Cell: {
+        // Any button makes the pressed row's record current; below the last record there is
+        // none to make current.
+        const data::TFDQuery *query = m_grid.Query();
+        const int recNo = m_grid.TopRecNo() + hit.row;
+        if (query && recNo <= query->RecordCount())
+            m_grid.MoveTo(recNo);
         return;
+    }
     case GridGeometry::Hit::ResizeEdge:
         if (event->button() == Qt::LeftButton && (m_grid.Options & dgColumnResize)) {
             m_drag = Drag::Resize;

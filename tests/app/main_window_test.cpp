@@ -1,0 +1,159 @@
+// The main window as its stored layout makes it: settings, components and their binding, and
+// a grid that keeps its place whatever happens to the window.
+#include "app_fixture.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using apptest::PrintTo;
+using apptest::WindowTest;
+
+TEST(MainWindow, IsCreatedHiddenWithItsStoredSettings)
+{
+    TForm1 form;
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.windowTitle(), "Form1");
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(form.size(), QSize(785, 439)) << "the client area";
+
+    for (const QWidget *widget :
+         {static_cast<const QWidget *>(&form), static_cast<const QWidget *>(form.DBGrid1)}) {
+        const QFontInfo font(widget->font());
+        const std::string name = widget->objectName().toStdString();
+        EXPECT_EQ(widget->font().family(), "Times New Roman") << name;
+        EXPECT_EQ(font.family(), "Liberation Serif") << name;
+        EXPECT_EQ(font.pixelSize(), 16) << name;
+        EXPECT_FALSE(font.bold());
+        EXPECT_FALSE(font.italic());
+    }
+    const QFontInfo title(form.DBGrid1->TitleFont());
+    EXPECT_EQ(title.family(), "Liberation Serif");
+    EXPECT_EQ(title.pixelSize(), 16);
+
+    EXPECT_EQ(form.DBGrid1->geometry(), QRect(48, 56, 673, 329));
+}
+
+TEST(MainWindow, OwnsItsFourComponentsBoundIntoAChain)
+{
+    TForm1 form;
+    ASSERT_NE(form.DBGrid1, nullptr);
+    ASSERT_NE(form.DataSource1, nullptr);
+    ASSERT_NE(form.FDQuery1, nullptr);
+    ASSERT_NE(form.FDConnection1, nullptr);
+    EXPECT_EQ(form.Component<ui::TDBGrid>("DBGrid1"), form.DBGrid1);
+    EXPECT_EQ(form.Component<ui::TDataSource>("DataSource1"), form.DataSource1);
+    EXPECT_EQ(form.Component<data::TFDQuery>("FDQuery1"), form.FDQuery1);
+    EXPECT_EQ(form.Component<data::TFDConnection>("FDConnection1"), form.FDConnection1);
+    for (const QObject *component : std::initializer_list<const QObject *> {
+             form.DBGrid1, form.DataSource1, form.FDQuery1, form.FDConnection1})
+        EXPECT_EQ(component->parent(), &form) << component->objectName().toStdString();
+
+    EXPECT_EQ(form.DBGrid1->DataSource(), form.DataSource1);
+    EXPECT_EQ(form.DataSource1->DataSet(), form.FDQuery1);
+    EXPECT_EQ(form.FDQuery1->Connection, form.FDConnection1);
+
+    EXPECT_EQ(form.FDQuery1->SQL, QStringList({"select * ", "from test"}));
+    EXPECT_FALSE(form.FDQuery1->Active()) << "closed when created";
+    EXPECT_TRUE(form.FDConnection1->Params.isEmpty()) << "no parameters before connecting";
+    EXPECT_FALSE(form.FDConnection1->Connected());
+    EXPECT_TRUE(form.FDConnection1->LoginPrompt);
+
+    const unsigned set = ui::dgTitles | ui::dgIndicator | ui::dgColumnResize | ui::dgColLines
+        | ui::dgRowLines | ui::dgTabs | ui::dgRowSelect | ui::dgConfirmDelete | ui::dgCancelOnExit
+        | ui::dgTitleClick | ui::dgTitleHotTrack;
+    EXPECT_EQ(form.DBGrid1->Options, set) << "no editing, editor, selection or multi-select";
+    EXPECT_FALSE(form.DBGrid1->ReadOnly);
+}
+
+TEST_F(WindowTest, GridIsTheOnlyControlThatTakesTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAndActivate());
+    EXPECT_TRUE(Grid().focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(Grid().focusPolicy() & Qt::ClickFocus);
+    QStringList focusable;
+    for (const QWidget *widget : m_form->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() != Qt::NoFocus && widget->focusProxy() != &Grid())
+            focusable << widget->objectName() + "/" + widget->metaObject()->className();
+    }
+    EXPECT_EQ(focusable, QStringList({"DBGrid1/ui::TDBGrid"}));
+    EXPECT_EQ(QApplication::focusWidget(), &Grid());
+}
+
+TEST_F(WindowTest, BeforeTheQueryOpensTheGridShowsNoRows)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAndActivate());
+    const QImage image = GrabViewport();
+    const QColor button = Grid().palette().color(QPalette::Button);
+    EXPECT_EQ(apptest::CountPixels(image, Grid().Geometry().IndicatorRect(0), button), 0)
+        << "no indicator cell, so no row";
+    EXPECT_FALSE(Grid().verticalScrollBar()->isVisible());
+}
+
+struct ResizeCase {
+    std::string name;
+    std::function<void(QWidget &)> change;
+};
+
+class GridPlaceTest : public WindowTest, public testing::WithParamInterface<ResizeCase> { };
+
+TEST_P(GridPlaceTest, KeepsItsPlaceAndSize)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAndActivate());
+    const QSize before = m_form->size();
+    GetParam().change(*m_form);
+    QTest::qWait(20);
+    ASSERT_NE(m_form->size(), before) << "the window did change";
+    EXPECT_EQ(Grid().geometry(), QRect(48, 56, 673, 329));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, GridPlaceTest,
+    testing::Values(ResizeCase {"Smaller", [](QWidget &w) { w.resize(400, 300); }},
+                    ResizeCase {"Larger", [](QWidget &w) { w.resize(790, 560); }},
+                    ResizeCase {"Maximised",
+                                [](QWidget &w) {
+                                    w.showMaximized();
+                                    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized(); }));
+                                }}),
+    apptest::CaseName());
+
+// Run with QT_SCALE_FACTOR=1.5 in a process of its own (see CMakeLists.txt).
+TEST(ScaledWindow, KeepsItsLayoutAtOneAndAHalf)
+{
+    if (qgetenv("QT_SCALE_FACTOR") != "1.5")
+        GTEST_SKIP() << "needs QT_SCALE_FACTOR=1.5";
+    TForm1 form;
+    form.OnShow = nullptr;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(785, 439)) << "logical pixels do not change";
+    const QImage image = form.grab().toImage();
+    EXPECT_EQ(image.size(), QSize(1178, 659));
+    EXPECT_EQ(form.DBGrid1->grab().size(), QSize(1010, 494)) << "the grid in device pixels";
+
+    // Where the grid shows in the window's picture: whatever differs from the window's colour.
+    const QColor background = form.palette().color(QPalette::Button);
+    QRect grid;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!apptest::SameColour(image.pixelColor(x, y), background))
+                grid |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_EQ(grid.topLeft(), QPoint(72, 84));
+    // Its right and bottom edges fall at 1081.5 and 577.5 device pixels: the half pixel there
+    // may be left to the window.
+    EXPECT_GE(grid.width(), 1009);
+    EXPECT_LE(grid.width(), 1010);
+    EXPECT_GE(grid.height(), 493);
+    EXPECT_LE(grid.height(), 494);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// What the grid paints for the current record: the indicator triangle always, the highlight
+// only while the grid has the focus in the active window.
+#include "app_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+using apptest::CountPixels;
+using apptest::PrintTo;
+using apptest::WindowTest;
+
+enum class State { ActiveWithFocus, ActiveWithoutFocus, Inactive, ActiveAgain };
+
+struct PaintCase {
+    std::string name;
+    State state;
+    bool highlighted;
+};
+
+class CurrentRowPaintTest : public WindowTest, public testing::WithParamInterface<PaintCase> {
+protected:
+    void Activate(QWidget &window)
+    {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget m_other; // another window of the program, to take the activation away
+};
+
+TEST_P(CurrentRowPaintTest, MarksTheCurrentRecord)
+{
+    const PaintCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenOn(apptest::NumberedRows(10)));
+    Grid().MoveTo(3);
+    ASSERT_EQ(Grid().TopRecNo(), 1);
+    const int currentRow = 2;
+
+    switch (c.state) {
+    case State::ActiveWithFocus:
+        break;
+    case State::ActiveWithoutFocus:
+        Grid().clearFocus();
+        ASSERT_TRUE(m_form->isActiveWindow());
+        break;
+    case State::Inactive:
+    case State::ActiveAgain:
+        m_other.setWindowTitle("Another window");
+        m_other.resize(200, 100);
+        m_other.show();
+        ASSERT_NO_FATAL_FAILURE(Activate(m_other));
+        ASSERT_FALSE(m_form->isActiveWindow());
+        if (c.state == State::ActiveAgain) {
+            ASSERT_NO_FATAL_FAILURE(Activate(*m_form));
+            ASSERT_TRUE(Grid().hasFocus()) << "the grid gets the focus back";
+        }
+        break;
+    }
+
+    const QImage image = GrabViewport();
+    const QPalette &palette = Grid().palette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    ASSERT_FALSE(apptest::SameColour(base, highlight));
+    const ui::GridGeometry &geometry = Grid().Geometry();
+    for (int row = 0; row < 5; ++row) {
+        const bool current = row == currentRow;
+        // The triangle is black, in the current row's indicator cell only.
+        const int black = CountPixels(image, geometry.IndicatorRect(row), Qt::black);
+        if (current) {
+            EXPECT_GE(black, 10) << "the triangle in row " << row;
+        } else {
+            EXPECT_EQ(black, 0) << "no triangle in row " << row;
+        }
+        // A point of the last column's cell that no text reaches.
+        const QRect cell = geometry.CellRect(1, row);
+        const QColor colour = image.pixelColor(cell.right() - 2, cell.center().y());
+        const QColor expected = current && c.highlighted ? highlight : base;
+        EXPECT_TRUE(apptest::SameColour(colour, expected))
+            << "row " << row << " is " << colour.name().toStdString() << ", not "
+            << expected.name().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Painting, CurrentRowPaintTest,
+    testing::Values(PaintCase {"ActiveWithFocus", State::ActiveWithFocus, true},
+                    PaintCase {"ActiveWithoutFocus", State::ActiveWithoutFocus, false},
+                    PaintCase {"Inactive", State::Inactive, false},
+                    PaintCase {"ActiveAgain", State::ActiveAgain, true}),
+    apptest::CaseName());
+
+} // namespace
