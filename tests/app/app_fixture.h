@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,19 +61,7 @@ void PrintTo(const Case &c, std::ostream *out)
     *out << c.name;
 }
 
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const std::filesystem::path &path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir;
 
 // Runs `script` on a new SQLite file; fails the test on error.
 void MakeDatabase(const std::filesystem::path &file, const std::string &script);

@@ -8,43 +8,6 @@
 
 namespace datatest {
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tv-data-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::vector<std::string> TempDir::listing() const
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_path))
-        names.push_back(std::filesystem::relative(entry.path(), m_path).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void makeDatabase(const std::filesystem::path &file, const std::string &script)
-{
-    sqlite3 *db = nullptr;
-    int rc
-        = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    char *error = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
-    const std::string problem = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << problem << "\nin:\n" << script;
-}
-
 std::string numberedRows(int count)
 {
     std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(20));\n";

@@ -7,6 +7,8 @@
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -33,24 +35,9 @@ inline const QString kRegisteredDriver
 // The statement the viewer opens: two lines, joined by CR LF when it runs.
 inline const QStringList kSelectTest = {QStringLiteral("select * "), QStringLiteral("from test")};
 
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
+using testsupport::TempDir;
 
-    const std::filesystem::path &path() const { return m_path; }
-    // Names of everything in the folder, sorted, so a test can see that nothing was added.
-    std::vector<std::string> listing() const;
-
-private:
-    std::filesystem::path m_path;
-};
-
-// Runs the SQL script on a new SQLite database file; fails the test on error.
-void makeDatabase(const std::filesystem::path &file, const std::string &script);
+using testsupport::makeDatabase;
 
 // A script for table `test` (id LONG PRIMARY KEY, name TEXT(20)) with rows 1..count, each
 // named "row <id>".

@@ -32,14 +32,7 @@ std::string wideText(const std::u16string &value)
 
 std::string timestamp(int year, int month, int day, int hour, int minute, int second)
 {
-    SQL_TIMESTAMP_STRUCT value = {};
-    value.year = static_cast<SQLSMALLINT>(year);
-    value.month = static_cast<SQLUSMALLINT>(month);
-    value.day = static_cast<SQLUSMALLINT>(day);
-    value.hour = static_cast<SQLUSMALLINT>(hour);
-    value.minute = static_cast<SQLUSMALLINT>(minute);
-    value.second = static_cast<SQLUSMALLINT>(second);
-    return bytesOf(value);
+    return bytesOf(odbctest::timestamp(year, month, day, hour, minute, second));
 }
 
 std::string guid(SQLUINTEGER data1, SQLUSMALLINT data2, SQLUSMALLINT data3,

@@ -48,48 +48,6 @@ std::string describe(SQLSMALLINT handleType, SQLHANDLE handle)
     return describe(diagnostics(handleType, handle));
 }
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "liteaccess-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    // Tests take write permission away from files and folders; give it back so that the
-    // folder can go.
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::vector<std::string> TempDir::listing() const
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_path))
-        names.push_back(std::filesystem::relative(entry.path(), m_path).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void makeDatabase(const std::filesystem::path &file, const std::string &script)
-{
-    sqlite3 *db = nullptr;
-    int rc
-        = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    char *error = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
-    const std::string problem = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << problem << "\nin:\n" << script;
-}
-
 std::optional<std::string> sqliteValue(const std::filesystem::path &file, const std::string &sql)
 {
     sqlite3 *db = nullptr;
@@ -104,6 +62,18 @@ std::optional<std::string> sqliteValue(const std::filesystem::path &file, const 
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    return value;
+}
+
+SQL_TIMESTAMP_STRUCT timestamp(int year, int month, int day, int hour, int minute, int second)
+{
+    SQL_TIMESTAMP_STRUCT value = {};
+    value.year = static_cast<SQLSMALLINT>(year);
+    value.month = static_cast<SQLUSMALLINT>(month);
+    value.day = static_cast<SQLUSMALLINT>(day);
+    value.hour = static_cast<SQLUSMALLINT>(hour);
+    value.minute = static_cast<SQLUSMALLINT>(minute);
+    value.second = static_cast<SQLUSMALLINT>(second);
     return value;
 }
 

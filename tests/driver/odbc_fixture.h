@@ -7,6 +7,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,27 +36,15 @@ std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 std::string describe(SQLSMALLINT handleType, SQLHANDLE handle);
 std::string describe(const std::vector<DiagRecord> &records);
 
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
+using testsupport::TempDir;
 
-    const std::filesystem::path &path() const { return m_path; }
-    // Names of everything in the folder, sorted, so a test can see that nothing was added.
-    std::vector<std::string> listing() const;
-
-private:
-    std::filesystem::path m_path;
-};
-
-// Runs the SQL script on a new SQLite database file (sqlite3 C API); fails the test on error.
-void makeDatabase(const std::filesystem::path &file, const std::string &script);
+using testsupport::makeDatabase;
 // The first column of the first row of a query run directly through SQLite, or nullopt when
 // the query gives no row or NULL. Lets a test see what really is in the file.
 std::optional<std::string> sqliteValue(const std::filesystem::path &file, const std::string &sql);
+
+// A timestamp structure with no fraction.
+SQL_TIMESTAMP_STRUCT timestamp(int year, int month, int day, int hour, int minute, int second);
 
 // "DRIVER={...};DBQ=<path>;ExtendedAnsiSQL=1", as the viewer writes it.
 std::string connectionString(const std::string &dbq);

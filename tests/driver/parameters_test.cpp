@@ -140,18 +140,6 @@ std::string wideBytes(const std::u16string &text)
     return std::string(reinterpret_cast<const char *>(text.data()), text.size() * 2);
 }
 
-SQL_TIMESTAMP_STRUCT timestamp(int year, int month, int day, int hour, int minute, int second)
-{
-    SQL_TIMESTAMP_STRUCT value = {};
-    value.year = static_cast<SQLSMALLINT>(year);
-    value.month = static_cast<SQLUSMALLINT>(month);
-    value.day = static_cast<SQLUSMALLINT>(day);
-    value.hour = static_cast<SQLUSMALLINT>(hour);
-    value.minute = static_cast<SQLUSMALLINT>(minute);
-    value.second = static_cast<SQLUSMALLINT>(second);
-    return value;
-}
-
 SQLGUID guid(SQLUINTEGER data1, SQLUSMALLINT data2, SQLUSMALLINT data3, unsigned char fill4,
              unsigned char rest)
 {
@@ -213,7 +201,7 @@ const LookupCase kLookups[] = {
     {"Bit", "active", SQL_C_BIT, SQL_BIT, 0, 0, bytesOf(static_cast<SQLCHAR>(1)), false, 1},
     {"Binary", "data", SQL_C_BINARY, SQL_LONGVARBINARY, 2, 0, std::string("\x0A\x0B", 2), true, 1},
     {"Timestamp", "born", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-     bytesOf(timestamp(2001, 2, 3, 4, 5, 6)), false, 1},
+     bytesOf(odbctest::timestamp(2001, 2, 3, 4, 5, 6)), false, 1},
     {"Date", "day", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, bytesOf(SQL_DATE_STRUCT {1999, 12, 31}),
      false, 2},
     {"Time", "at", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, bytesOf(SQL_TIME_STRUCT {23, 59, 59}),

@@ -1,0 +1,31 @@
+#pragma once
+
+// Files for tests: a temporary folder of their own, and SQLite databases made from small SQL
+// scripts.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &path() const { return m_path; }
+    // Names of everything in the folder, sorted, so a test can see that nothing was added.
+    std::vector<std::string> listing() const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Runs the SQL script on a new SQLite database file (sqlite3 C API); fails the test on error.
+void makeDatabase(const std::filesystem::path &file, const std::string &script);
+
+} // namespace testsupport
