@@ -9,10 +9,10 @@
 
 namespace {
 
-using datatest::PrintTo;
 using data::FieldKind;
 using datatest::CaseName;
 using datatest::DatabaseTest;
+using datatest::PrintTo;
 
 // The text of cell (row, column) in a locale-independent form.
 QString cell(const data::TFDQuery &query, int row, int column)
@@ -194,6 +194,29 @@ TEST_F(DatabaseTest, DisconnectingClosesTheQuery)
     EXPECT_EQ(m_query.RecordCount(), 0);
     EXPECT_EQ(m_query.RecNo(), 0);
     EXPECT_EQ(m_query.FieldCount(), 0);
+}
+
+// SQLite does not hold a text to its declared length. A value too long for the room a block
+// binds is shown cut and marked so, and every later block is read whole, value by value.
+TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsMarkedAndLaterRowsComeWhole)
+{
+    const std::string longText(300, 'x');
+    std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(5));\n";
+    for (int id = 1; id <= 120; ++id)
+        script += "INSERT INTO test VALUES (" + std::to_string(id) + ", '"
+            + (id == 2 || id == 80 ? longText : "row") + "');\n";
+    ASSERT_NO_FATAL_FAILURE(openOn(script));
+
+    const QString cut = cell(m_query, 1, 1);
+    EXPECT_TRUE(m_query.Records().IsTruncated(1, 1));
+    EXPECT_EQ(cut, QString(255, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(cell(m_query, 2, 1), QStringLiteral("row"));
+
+    m_query.FetchAll();
+    ASSERT_EQ(m_query.RecordCount(), 120);
+    EXPECT_FALSE(m_query.Records().IsTruncated(79, 1));
+    EXPECT_EQ(cell(m_query, 79, 1), QString::fromStdString(longText));
+    EXPECT_EQ(cell(m_query, 119, 0), QStringLiteral("120"));
 }
 
 // ---- Key columns ------------------------------------------------------------------------------
