@@ -188,6 +188,69 @@ SQLRETURN executeDirect(Statement &statement, const std::string &sql)
     return statement.execute();
 }
 
+namespace {
+
+bool odbc2(Statement &statement)
+{
+    return statement.connection().environment().odbcVersion == SQL_OV_ODBC2;
+}
+
+const std::string &requiredName(const std::optional<std::string> &name, const char *function)
+{
+    if (!name)
+        throw OdbcError("HY009", std::string(function) + " needs a table name.");
+    return *name;
+}
+
+} // namespace
+
+SQLRETURN tables(Statement &statement, const std::optional<std::string> &catalogName,
+                 const std::optional<std::string> &schemaName,
+                 const std::optional<std::string> &tablePattern,
+                 const std::optional<std::string> &tableTypes)
+{
+    statement.setResult(catalog::tables(statement.connection().db(), catalogName, schemaName,
+                                        tablePattern, tableTypes));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN columns(Statement &statement, const std::optional<std::string> &tablePattern,
+                  const std::optional<std::string> &columnPattern)
+{
+    statement.setResult(catalog::columns(statement.connection().db(), tablePattern.value_or("%"),
+                                         columnPattern.value_or("%"), odbc2(statement)));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN primaryKeys(Statement &statement, const std::optional<std::string> &table)
+{
+    statement.setResult(
+        catalog::primaryKeys(statement.connection().db(), requiredName(table, "SQLPrimaryKeys")));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN specialColumns(Statement &statement, SQLUSMALLINT identifier,
+                         const std::optional<std::string> &table)
+{
+    statement.setResult(catalog::specialColumns(statement.connection().db(), identifier,
+                                                requiredName(table, "SQLSpecialColumns"),
+                                                odbc2(statement)));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN statistics(Statement &statement, const std::optional<std::string> &table, bool uniqueOnly)
+{
+    statement.setResult(catalog::statistics(statement.connection().db(),
+                                            requiredName(table, "SQLStatistics"), uniqueOnly));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN typeInfo(Statement &statement, SQLSMALLINT dataType)
+{
+    statement.setResult(catalog::typeInfo(dataType, odbc2(statement)));
+    return SQL_SUCCESS;
+}
+
 } // namespace liteaccess::api
 
 // ---- Handles ----
@@ -328,14 +391,10 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle)
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute,
-                                                      SQLPOINTER value, SQLINTEGER length)
+                                                      SQLPOINTER value, SQLINTEGER)
 {
     return onConnection(handle, [&](Connection &connection) {
-        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG
-            || attribute == SQL_ATTR_TRACEFILE || attribute == SQL_ATTR_TRANSLATE_LIB;
-        connection.setAttribute(attribute, value,
-                                isString ? inputString(static_cast<SQLCHAR *>(value), length)
-                                         : std::string());
+        connection.setAttribute(attribute, value);
         return SQL_SUCCESS;
     });
 }
@@ -626,11 +685,10 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *catalog,
                                               SQLSMALLINT typesLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::tables(
-            statement.connection().db(), api::optionalName(catalog, catalogLength),
-            api::optionalName(schema, schemaLength), api::optionalName(table, tableLength),
-            api::optionalName(types, typesLength)));
-        return SQL_SUCCESS;
+        return api::tables(statement, api::optionalName(catalog, catalogLength),
+                           api::optionalName(schema, schemaLength),
+                           api::optionalName(table, tableLength),
+                           api::optionalName(types, typesLength));
     });
 }
 
@@ -639,11 +697,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *, SQLSM
                                                SQLCHAR *column, SQLSMALLINT columnLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::columns(
-            statement.connection().db(), api::optionalName(table, tableLength).value_or("%"),
-            api::optionalName(column, columnLength).value_or("%"),
-            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
+        return api::columns(statement, api::optionalName(table, tableLength),
+                            api::optionalName(column, columnLength));
     });
 }
 
@@ -652,11 +707,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *, S
                                                    SQLSMALLINT tableLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLPrimaryKeys needs a table name.");
-        statement.setResult(
-            catalog::primaryKeys(statement.connection().db(), inputString(table, tableLength)));
-        return SQL_SUCCESS;
+        return api::primaryKeys(statement, api::optionalName(table, tableLength));
     });
 }
 
@@ -667,12 +718,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALL
                                                       SQLUSMALLINT)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLSpecialColumns needs a table name.");
-        statement.setResult(catalog::specialColumns(
-            statement.connection().db(), identifier, inputString(table, tableLength),
-            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
+        return api::specialColumns(statement, identifier, api::optionalName(table, tableLength));
     });
 }
 
@@ -682,20 +728,13 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR *, SQ
                                                   SQLUSMALLINT)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLStatistics needs a table name.");
-        statement.setResult(catalog::statistics(statement.connection().db(),
-                                                inputString(table, tableLength),
-                                                unique == SQL_INDEX_UNIQUE));
-        return SQL_SUCCESS;
+        return api::statistics(statement, api::optionalName(table, tableLength),
+                               unique == SQL_INDEX_UNIQUE);
     });
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT dataType)
 {
-    return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::typeInfo(
-            dataType, statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
-    });
+    return onStatement(handle,
+                       [&](Statement &statement) { return api::typeInfo(statement, dataType); });
 }

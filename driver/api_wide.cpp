@@ -1,7 +1,6 @@
 // The wide (UTF-16) entry points. Each converts its strings and shares its body with the
 // ANSI entry point of the same name.
 
-#include "catalog.h"
 #include "entry.h"
 
 using namespace liteaccess;
@@ -28,16 +27,10 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC handle, SQLHWND, S
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC handle, SQLINTEGER attribute,
-                                                       SQLPOINTER value, SQLINTEGER length)
+                                                       SQLPOINTER value, SQLINTEGER)
 {
     return onConnection(handle, [&](Connection &connection) {
-        const bool isString = attribute == SQL_ATTR_CURRENT_CATALOG
-            || attribute == SQL_ATTR_TRACEFILE || attribute == SQL_ATTR_TRANSLATE_LIB;
-        const SQLLEN units
-            = length == SQL_NTS ? SQL_NTS : length / static_cast<SQLLEN>(sizeof(SQLWCHAR));
-        connection.setAttribute(attribute, value,
-                                isString ? inputString(static_cast<SQLWCHAR *>(value), units)
-                                         : std::string());
+        connection.setAttribute(attribute, value);
         return SQL_SUCCESS;
     });
 }
@@ -152,11 +145,10 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLTablesW(SQLHSTMT handle, SQLWCHAR *catalo
                                                SQLSMALLINT typesLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::tables(
-            statement.connection().db(), api::optionalName(catalog, catalogLength),
-            api::optionalName(schema, schemaLength), api::optionalName(table, tableLength),
-            api::optionalName(types, typesLength)));
-        return SQL_SUCCESS;
+        return api::tables(statement, api::optionalName(catalog, catalogLength),
+                           api::optionalName(schema, schemaLength),
+                           api::optionalName(table, tableLength),
+                           api::optionalName(types, typesLength));
     });
 }
 
@@ -166,11 +158,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLColumnsW(SQLHSTMT handle, SQLWCHAR *, SQL
                                                 SQLSMALLINT columnLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::columns(
-            statement.connection().db(), api::optionalName(table, tableLength).value_or("%"),
-            api::optionalName(column, columnLength).value_or("%"),
-            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
+        return api::columns(statement, api::optionalName(table, tableLength),
+                            api::optionalName(column, columnLength));
     });
 }
 
@@ -179,11 +168,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT handle, SQLWCHAR *,
                                                     SQLSMALLINT tableLength)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLPrimaryKeys needs a table name.");
-        statement.setResult(
-            catalog::primaryKeys(statement.connection().db(), inputString(table, tableLength)));
-        return SQL_SUCCESS;
+        return api::primaryKeys(statement, api::optionalName(table, tableLength));
     });
 }
 
@@ -194,12 +179,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT handle, SQLUSMAL
                                                        SQLUSMALLINT)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLSpecialColumns needs a table name.");
-        statement.setResult(catalog::specialColumns(
-            statement.connection().db(), identifier, inputString(table, tableLength),
-            statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
+        return api::specialColumns(statement, identifier, api::optionalName(table, tableLength));
     });
 }
 
@@ -209,20 +189,13 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT handle, SQLWCHAR *, 
                                                    SQLUSMALLINT)
 {
     return onStatement(handle, [&](Statement &statement) {
-        if (!table)
-            throw OdbcError("HY009", "SQLStatistics needs a table name.");
-        statement.setResult(catalog::statistics(statement.connection().db(),
-                                                inputString(table, tableLength),
-                                                unique == SQL_INDEX_UNIQUE));
-        return SQL_SUCCESS;
+        return api::statistics(statement, api::optionalName(table, tableLength),
+                               unique == SQL_INDEX_UNIQUE);
     });
 }
 
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT handle, SQLSMALLINT dataType)
 {
-    return onStatement(handle, [&](Statement &statement) {
-        statement.setResult(catalog::typeInfo(
-            dataType, statement.connection().environment().odbcVersion == SQL_OV_ODBC2));
-        return SQL_SUCCESS;
-    });
+    return onStatement(handle,
+                       [&](Statement &statement) { return api::typeInfo(statement, dataType); });
 }

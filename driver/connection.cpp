@@ -195,7 +195,7 @@ void Connection::endTransaction(SQLSMALLINT completion)
     execute(completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
 }
 
-void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value, const std::string &)
+void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
 {
     const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
     switch (attribute) {

@@ -37,7 +37,7 @@ public:
     void disconnect();
     bool connected() const { return m_db != nullptr; }
 
-    void setAttribute(SQLINTEGER attribute, SQLPOINTER value, const std::string &text);
+    void setAttribute(SQLINTEGER attribute, SQLPOINTER value);
     AttributeValue attribute(SQLINTEGER attribute) const;
     AttributeValue info(SQLUSMALLINT infoType) const; // info.cpp
 

@@ -10,6 +10,7 @@
 #include "text.h"
 
 #include <new>
+#include <optional>
 
 #define LITEACCESS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -113,6 +114,20 @@ SQLRETURN columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLIN
                           SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT *length,
                           SQLLEN *number, bool wide);
 SQLRETURN executeDirect(Statement &statement, const std::string &sql);
+
+// The catalogue functions; a table name that is not given is std::nullopt.
+SQLRETURN tables(Statement &statement, const std::optional<std::string> &catalogName,
+                 const std::optional<std::string> &schemaName,
+                 const std::optional<std::string> &tablePattern,
+                 const std::optional<std::string> &tableTypes);
+SQLRETURN columns(Statement &statement, const std::optional<std::string> &tablePattern,
+                  const std::optional<std::string> &columnPattern);
+SQLRETURN primaryKeys(Statement &statement, const std::optional<std::string> &table);
+SQLRETURN specialColumns(Statement &statement, SQLUSMALLINT identifier,
+                         const std::optional<std::string> &table);
+SQLRETURN statistics(Statement &statement, const std::optional<std::string> &table,
+                     bool uniqueOnly);
+SQLRETURN typeInfo(Statement &statement, SQLSMALLINT dataType);
 
 // Optional catalogue arguments: a null pointer means "not given".
 std::optional<std::string> optionalName(const SQLCHAR *text, SQLSMALLINT length);

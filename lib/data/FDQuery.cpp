@@ -46,12 +46,13 @@ void TFDQuery::Open()
     WaitCursorScope wait;
     try {
         odbc::Handle stmt(SQL_HANDLE_STMT, Connection->Handle());
-        std::u16string text = odbc::wide(SQL.join(QStringLiteral("\r\n")));
+        const QString sql = SQL.join(QStringLiteral("\r\n"));
+        std::u16string text = odbc::wide(sql);
         stmt.check(SQLPrepareW(stmt.get(), odbc::wideData(text), SQL_NTS), "SQLPrepare");
         stmt.check(SQLExecute(stmt.get()), "SQLExecute");
         m_stmt = std::move(stmt);
         describeFields();
-        m_tableName = FromTableName(SQL.join(QStringLiteral("\r\n")));
+        m_tableName = FromTableName(sql);
         discoverKeys();
         m_records.Reset(FieldCount());
         m_fetcher = std::make_unique<RowFetcher>(m_stmt.get(), m_fields, RowsetSize);

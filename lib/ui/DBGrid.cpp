@@ -249,25 +249,24 @@ void TDBGrid::ShowFirstColumn()
 
 void TDBGrid::SetHotTitle(int column)
 {
-    if (column == m_hotTitle)
-        return;
-    m_hotTitle = column;
-    viewport()->update();
+    repaintOnChange(m_hotTitle, column);
 }
 
 void TDBGrid::SetPressedTitle(int column)
 {
-    if (column == m_pressedTitle)
-        return;
-    m_pressedTitle = column;
-    viewport()->update();
+    repaintOnChange(m_pressedTitle, column);
 }
 
 void TDBGrid::SetDropLine(int x)
 {
-    if (x == m_dropLineX)
+    repaintOnChange(m_dropLineX, x);
+}
+
+void TDBGrid::repaintOnChange(int &state, int value)
+{
+    if (state == value)
         return;
-    m_dropLineX = x;
+    state = value;
     viewport()->update();
 }
 

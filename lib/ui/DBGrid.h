@@ -78,6 +78,8 @@ private:
     void updateScrollBars();
     void verticalAction(int action);
     GridPaintState paintState() const;
+    // Sets one of the looks the painter shows, and repaints when it changed.
+    void repaintOnChange(int &state, int value);
 
     QPointer<TDataSource> m_dataSource;
     QFont m_titleFont;
