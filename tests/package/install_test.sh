@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Installs the package into a root, runs the installed viewer there, removes the package and
+# checks that nothing of it is left. Called by package_test.sh, either
+#   - in a mount namespace of its own, with --root an empty folder on which it mounts an overlay
+#     of this machine's root (--upper and --overlay hold the changes), or
+#   - with --root /, on a throwaway machine: the machine's odbcinst.ini is put back at the end.
+#
+# It checks that
+#   - apt installs the package and its postinst registers the driver under the Access driver's
+#     name, once, however often the package is installed;
+#   - the installed viewer, started as the desktop entry does, opens a database and closes
+#     with code 0;
+#   - apt remove takes every file and the registration away again, and leaves odbcinst.ini as
+#     it was;
+#   - another driver registered under the same name is kept, through install and removal.
+set -euo pipefail
+
+while [ $# -gt 0 ]; do
+    case $1 in
+    --root) root=$2 ;;
+    --upper) upper=$2 ;;
+    --overlay) overlay=$2 ;;
+    --deb) deb=$2 ;;
+    --xwin) xwin=$2 ;;
+    --database) database=$2 ;;
+    --work) work=$2 ;;
+    --contents) contents=$2 ;;
+    *) echo "unknown argument $1" >&2 && exit 2 ;;
+    esac
+    shift 2
+done
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+name='Microsoft Access Driver (*.mdb, *.accdb)'
+driver=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/odbc/libliteaccessodbc.so
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export DEBIAN_FRONTEND=noninteractive
+unset ODBCSYSINI ODBCINSTINI
+
+if [ "$root" = / ]; then
+    prefix=
+    in_root() { "$@"; }
+else
+    prefix=$root
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$overlay" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    in_root() { chroot "$root" "$@"; }
+fi
+
+ini=$(in_root odbcinst -j | sed -n 's/^DRIVERS\.*: //p')
+[ -n "$ini" ] || fail "odbcinst does not say where it keeps its drivers"
+registered() { in_root odbcinst -q -d | grep -xF "[$name]" >/dev/null; }
+registered_driver() { in_root odbcinst -q -d -n "$name" | sed -n 's/^Driver=//p'; }
+installed() { in_root dpkg-query -W -f='${Status}' tableview 2>/dev/null | grep installed >/dev/null; }
+
+# A folder inside the root for what the test hands in; $t is its name as seen from inside.
+staging=$(mktemp -d "$prefix/tmp/tableview-package.XXXXXX")
+t=${staging#"$prefix"}
+cp "$deb" "$xwin" "$database" "$(dirname "$0")/run_installed_viewer.sh" "$staging/"
+package=$t/$(basename "$deb")
+
+if [ -z "$prefix" ]; then
+    installed && skip "tableview is installed on this machine; the test will not replace it"
+    registered && skip "\"$name\" is registered on this machine; the test will not change that"
+    cp -p "$prefix$ini" "$staging/odbcinst.ini.saved"
+    cleanup() {
+        installed && dpkg --purge tableview >/dev/null
+        cp -p "$staging/odbcinst.ini.saved" "$ini"
+        rm -rf /etc/tableview "$staging"
+    }
+    trap cleanup EXIT
+else
+    # The root is a throwaway copy: a name registered on the machine is taken off here only.
+    tries=0
+    while registered && [ $tries -lt 100 ]; do
+        in_root odbcinst -u -d -n "$name" -v
+        tries=$((tries + 1))
+    done
+    ! registered || fail "cannot take \"$name\" off the throwaway root's registrations"
+fi
+cp "$prefix$ini" "$staging/before.ini"
+
+echo "-- apt install"
+in_root apt-get install -y -q --no-install-recommends "$package" >"$staging/apt.log" 2>&1 ||
+    { cat "$staging/apt.log"; fail "apt-get could not install the package"; }
+registered || fail "odbcinst -q -d does not list the driver after installing"
+[ "$(registered_driver)" = "$driver" ] || fail "the driver is registered as $(registered_driver)"
+
+echo "-- installed again"
+in_root dpkg -i "$package" >/dev/null
+[ "$(grep -cxF "[$name]" "$prefix$ini")" = 1 ] || fail "the driver is registered twice"
+in_root odbcinst -q -d -n "$name" | grep -x 'UsageCount=1' >/dev/null ||
+    fail "a second install raised the usage count"
+
+echo "-- the installed viewer"
+mkdir -p "$prefix/etc/tableview"
+printf '[Database]\r\nMyDatabase=%s\r\n' "$t/$(basename "$database")" \
+    >"$prefix/etc/tableview/Connect.ini"
+in_root env -i PATH="$PATH" HOME=/root bash "$t/run_installed_viewer.sh" "$t" ||
+    { cp "$staging"/*.png "$staging"/*.log "$work/" 2>/dev/null; fail "the installed viewer failed"; }
+cp "$staging/installed-viewer.png" "$work/"
+rm -r "$prefix/etc/tableview"
+
+echo "-- apt remove"
+in_root apt-get remove -y -q tableview >"$staging/apt.log" 2>&1 ||
+    { cat "$staging/apt.log"; fail "apt-get could not remove the package"; }
+installed && fail "dpkg still lists the package after removing it"
+! registered || fail "odbcinst -q -d still lists the driver after removing"
+cmp "$staging/before.ini" "$prefix$ini" || fail "removing did not restore $ini"
+while read -r line; do
+    path=${line%% -> *}
+    [ -e "$prefix$path" ] || [ -L "$prefix$path" ] && fail "$path is left after removing"
+done <"$contents"
+for folder in /usr/lib/tableview /usr/share/doc/tableview; do
+    [ -e "$prefix$folder" ] && fail "$folder is left after removing"
+done
+if [ -n "$prefix" ]; then
+    # Whatever the install and removal changed in the root is in the overlay's upper folder.
+    # Only dpkg's and apt's own records and caches may differ from the machine's files.
+    left=$(cd "$upper" && find . ! -type d | sed 's|^\.||' | grep -Ev \
+        '^/(var/lib/dpkg|var/lib/apt|var/cache|var/log|tmp|root)/' | while read -r path; do
+        cmp -s "$upper$path" "$path" 2>/dev/null || echo "$path"
+    done)
+    [ -z "$left" ] || fail "removing left changes behind: $left"
+fi
+
+echo "-- another driver under the same name is kept"
+printf '[%s]\nDescription=MDBTools\nDriver=libmdbodbc.so\nFileUsage=1\n' "$name" |
+    in_root odbcinst -i -d -r -v
+cp "$prefix$ini" "$staging/before.ini"
+in_root dpkg -i "$package" >"$staging/dpkg.log" 2>&1
+grep -q 'already registered' "$staging/dpkg.log" || fail "the postinst did not tell the user"
+[ "$(registered_driver)" = libmdbodbc.so ] || fail "installing replaced the other driver"
+in_root apt-get remove -y -q tableview >/dev/null 2>&1
+cmp "$staging/before.ini" "$prefix$ini" || fail "removing changed the other driver's entry"
+echo "PASSED"
