@@ -89,19 +89,19 @@ else
 fi
 cp "$prefix$ini" "$staging/before.ini"
 
-echo "-- apt install"
+echo "-- apt install (${SECONDS}s)"
 in_root apt-get install -y -q --no-install-recommends "$package" >"$staging/apt.log" 2>&1 ||
     { cat "$staging/apt.log"; fail "apt-get could not install the package"; }
 registered || fail "odbcinst -q -d does not list the driver after installing"
 [ "$(registered_driver)" = "$driver" ] || fail "the driver is registered as $(registered_driver)"
 
-echo "-- installed again"
+echo "-- installed again (${SECONDS}s)"
 in_root dpkg -i "$package" >/dev/null
 [ "$(grep -cxF "[$name]" "$prefix$ini")" = 1 ] || fail "the driver is registered twice"
 in_root odbcinst -q -d -n "$name" | grep -x 'UsageCount=1' >/dev/null ||
     fail "a second install raised the usage count"
 
-echo "-- the installed viewer"
+echo "-- the installed viewer (${SECONDS}s)"
 mkdir -p "$prefix/etc/tableview"
 printf '[Database]\r\nMyDatabase=%s\r\n' "$t/$(basename "$database")" \
     >"$prefix/etc/tableview/Connect.ini"
@@ -110,7 +110,7 @@ in_root env -i PATH="$PATH" HOME=/root bash "$t/run_installed_viewer.sh" "$t" ||
 cp "$staging/installed-viewer.png" "$work/"
 rm -r "$prefix/etc/tableview"
 
-echo "-- apt remove"
+echo "-- apt remove (${SECONDS}s)"
 in_root apt-get remove -y -q tableview >"$staging/apt.log" 2>&1 ||
     { cat "$staging/apt.log"; fail "apt-get could not remove the package"; }
 installed && fail "dpkg still lists the package after removing it"
@@ -133,7 +133,7 @@ if [ -n "$prefix" ]; then
     [ -z "$left" ] || fail "removing left changes behind: $left"
 fi
 
-echo "-- another driver under the same name is kept"
+echo "-- another driver under the same name is kept (${SECONDS}s)"
 printf '[%s]\nDescription=MDBTools\nDriver=libmdbodbc.so\nFileUsage=1\n' "$name" |
     in_root odbcinst -i -d -r -v
 cp "$prefix$ini" "$staging/before.ini"

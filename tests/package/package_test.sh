@@ -39,7 +39,7 @@ done
 rm -rf "$work"
 mkdir -p "$work/out"
 
-echo "== Building the package"
+echo "== Building the package (${SECONDS}s)"
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     fail "cpack could not build the package"
@@ -49,7 +49,7 @@ dbgsym=$(find "$work/out" -maxdepth 1 -name 'tableview-dbgsym_*.ddeb')
 [ -f "$deb" ] || fail "cpack made no tableview_*.deb"
 [ -f "$dbgsym" ] || fail "cpack made no tableview-dbgsym_*.ddeb"
 
-echo "== Contents"
+echo "== Contents (${SECONDS}s)"
 # Every file and link the package holds, as "path" or "path -> target"; directories aside.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +\./, ""); print }' |
     sort >"$work/contents"
@@ -74,7 +74,7 @@ sort >"$work/expected" <<EOF
 EOF
 diff -u "$work/expected" "$work/contents" || fail "the package holds other files than expected"
 
-echo "== Control fields"
+echo "== Control fields (${SECONDS}s)"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libodbc2 libodbcinst2 libsqlite3-0 odbcinst qt6-qpa-plugins; do
@@ -87,7 +87,7 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$deb" |
 [ "$changelog_version" = "$version" ] ||
     fail "the changelog's first entry is $changelog_version, the package is $version"
 
-echo "== Binaries are stripped, their symbols are in the dbgsym package"
+echo "== Binaries are stripped, their symbols are in the dbgsym package (${SECONDS}s)"
 tree=$work/tree
 dpkg-deb -x "$deb" "$tree"
 for binary in usr/lib/tableview/tableview "usr/lib/$arch/odbc/libliteaccessodbc.so"; do
@@ -104,21 +104,22 @@ printf 'package %s bytes, installed %s KiB; driver %s bytes; viewer %s bytes; db
     "$(stat -c %s "$tree/usr/lib/$arch/odbc/libliteaccessodbc.so")" \
     "$(stat -c %s "$tree/usr/lib/tableview/tableview")" "$(stat -c %s "$dbgsym")"
 
-echo "== Desktop entry and AppStream data, as installed"
+echo "== Desktop entry and AppStream data, as installed (${SECONDS}s)"
 desktop-file-validate "$tree/usr/share/applications/tableview.desktop" ||
     fail "desktop-file-validate rejects the desktop entry"
 appstreamcli validate-tree --no-net "$tree" || fail "appstreamcli rejects the installed tree"
 
-echo "== lintian"
+echo "== lintian (${SECONDS}s)"
 # The package has neither errors nor warnings (packaging/CMakeLists.txt lists the notes left),
 # so a new warning fails here as an error does.
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian found faults"
 
-echo "== Install, run and remove"
+echo "== Install, run and remove (${SECONDS}s)"
 sqlite=$(command -v sqlite3)
 SQLITE3=$sqlite "$make_db" "$sample_sql" "$work/sample.db"
 args=(--deb "$deb" --xwin "$xwin" --database "$work/sample.db" --work "$work" --contents
       "$work/contents")
+export SECONDS # the install step goes on counting the test's time
 # A throwaway root: an overlay over this machine's own root, in a mount namespace of its own,
 # so the installed packages are the same and everything written goes to a folder under $work.
 mkdir -p "$work/upper" "$work/overlay" "$work/root"
