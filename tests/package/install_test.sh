@@ -60,7 +60,13 @@ ini=$(in_root odbcinst -j | sed -n 's/^DRIVERS\.*: //p')
 [ -n "$ini" ] || fail "odbcinst does not say where it keeps its drivers"
 registered() { in_root odbcinst -q -d | grep -xF "[$name]" >/dev/null; }
 registered_driver() { in_root odbcinst -q -d -n "$name" | sed -n 's/^Driver=//p'; }
-installed() { in_root dpkg-query -W -f='${Status}' tableview 2>/dev/null | grep installed >/dev/null; }
+# Whether dpkg knows the package in any state, "config-files" (removed, not purged) included.
+# shellcheck disable=SC2016 # ${Status} is dpkg-query's field, not a shell variable
+known() {
+    local status
+    status=$(in_root dpkg-query -W -f='${Status}' tableview 2>/dev/null) || true
+    [ -n "$status" ] && [ "$status" != "unknown ok not-installed" ]
+}
 
 # A folder inside the root for what the test hands in; $t is its name as seen from inside.
 staging=$(mktemp -d "$prefix/tmp/tableview-package.XXXXXX")
@@ -69,11 +75,12 @@ cp "$deb" "$xwin" "$database" "$(dirname "$0")/run_installed_viewer.sh" "$stagin
 package=$t/$(basename "$deb")
 
 if [ -z "$prefix" ]; then
-    installed && skip "tableview is installed on this machine; the test will not replace it"
+    known && skip "dpkg knows tableview on this machine; the test will not replace it"
     registered && skip "\"$name\" is registered on this machine; the test will not change that"
+    [ -e /etc/tableview ] && skip "/etc/tableview exists here; the test will not touch it"
     cp -p "$prefix$ini" "$staging/odbcinst.ini.saved"
     cleanup() {
-        installed && dpkg --purge tableview >/dev/null
+        known && dpkg --purge tableview >/dev/null
         cp -p "$staging/odbcinst.ini.saved" "$ini"
         rm -rf /etc/tableview "$staging"
     }
@@ -105,15 +112,17 @@ echo "-- the installed viewer (${SECONDS}s)"
 mkdir -p "$prefix/etc/tableview"
 printf '[Database]\r\nMyDatabase=%s\r\n' "$t/$(basename "$database")" \
     >"$prefix/etc/tableview/Connect.ini"
-in_root env -i PATH="$PATH" HOME=/root bash "$t/run_installed_viewer.sh" "$t" ||
-    { cp "$staging"/*.png "$staging"/*.log "$work/" 2>/dev/null; fail "the installed viewer failed"; }
+if ! in_root env -i PATH="$PATH" HOME=/root bash "$t/run_installed_viewer.sh" "$t"; then
+    cp "$staging"/*.png "$staging"/*.log "$work/" 2>/dev/null
+    fail "the installed viewer failed; its log and a screenshot are in $work"
+fi
 cp "$staging/installed-viewer.png" "$work/"
 rm -r "$prefix/etc/tableview"
 
 echo "-- apt remove (${SECONDS}s)"
 in_root apt-get remove -y -q tableview >"$staging/apt.log" 2>&1 ||
     { cat "$staging/apt.log"; fail "apt-get could not remove the package"; }
-installed && fail "dpkg still lists the package after removing it"
+known && fail "dpkg still knows the package after removing it (apt remove must leave nothing)"
 ! registered || fail "odbcinst -q -d still lists the driver after removing"
 cmp "$staging/before.ini" "$prefix$ini" || fail "removing did not restore $ini"
 while read -r line; do
@@ -125,8 +134,9 @@ for folder in /usr/lib/tableview /usr/share/doc/tableview; do
 done
 if [ -n "$prefix" ]; then
     # Whatever the install and removal changed in the root is in the overlay's upper folder.
-    # Only dpkg's and apt's own records and caches may differ from the machine's files.
-    left=$(cd "$upper" && find . ! -type d | sed 's|^\.||' | grep -Ev \
+    # Only dpkg's and apt's own records and caches may differ from the machine's files, and
+    # odbcinst.ini, compared above with its state before the install.
+    left=$(cd "$upper" && find . ! -type d | sed 's|^\.||' | grep -vxF "$ini" | grep -Ev \
         '^/(var/lib/dpkg|var/lib/apt|var/cache|var/log|tmp|root)/' | while read -r path; do
         cmp -s "$upper$path" "$path" 2>/dev/null || echo "$path"
     done)

@@ -95,8 +95,8 @@ for binary in usr/lib/tableview/tableview "usr/lib/$arch/odbc/libliteaccessodbc.
     ! grep -Eq ' \.(symtab|debug_info) ' <<<"$sections" || fail "$binary is not stripped"
     build_id=$(readelf -n "$tree/$binary" | sed -n 's/.*Build ID: //p')
     [ -n "$build_id" ] || fail "$binary has no build id"
-    dpkg-deb -c "$dbgsym" | grep -F "/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
-        >/dev/null ||
+    debug_file=/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    dpkg-deb -c "$dbgsym" | grep -F "$debug_file" >/dev/null ||
         fail "the dbgsym package holds no symbols for $binary"
 done
 printf 'package %s bytes, installed %s KiB; driver %s bytes; viewer %s bytes; dbgsym %s bytes\n' \

@@ -20,8 +20,9 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -s "$t/display" ] || { cat "$t/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$t/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$t/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+DISPLAY=:$(head -n1 "$t/display")
+export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$t/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 tableview >"$t/viewer.log" 2>&1 &
 viewer=$!
