@@ -113,7 +113,7 @@ mkdir -p "$prefix/etc/tableview"
 printf '[Database]\r\nMyDatabase=%s\r\n' "$t/$(basename "$database")" \
     >"$prefix/etc/tableview/Connect.ini"
 if ! in_root env -i PATH="$PATH" HOME=/root bash "$t/run_installed_viewer.sh" "$t"; then
-    cp "$staging"/*.png "$staging"/*.log "$work/" 2>/dev/null
+    cp "$staging"/*.png "$staging"/*.log "$work/" 2>/dev/null || true
     fail "the installed viewer failed; its log and a screenshot are in $work"
 fi
 cp "$staging/installed-viewer.png" "$work/"
