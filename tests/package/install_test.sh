@@ -2,7 +2,8 @@
 # Installs the package into a root, runs the installed viewer there, removes the package and
 # checks that nothing of it is left. Called by package_test.sh, either
 #   - in a mount namespace of its own, with --root an empty folder on which it mounts an overlay
-#     of this machine's root (--upper and --overlay hold the changes), or
+#     of this machine's root, whose changes go to a tmpfs mounted on --layers (--probe: only
+#     mount them, to see whether that works here), or
 #   - with --root /, on a throwaway machine: the machine's odbcinst.ini is put back at the end.
 #
 # It checks that
@@ -18,8 +19,8 @@ set -euo pipefail
 while [ $# -gt 0 ]; do
     case $1 in
     --root) root=$2 ;;
-    --upper) upper=$2 ;;
-    --overlay) overlay=$2 ;;
+    --layers) layers=$2 ;;
+    --probe) probe=1 && shift && continue ;;
     --deb) deb=$2 ;;
     --xwin) xwin=$2 ;;
     --database) database=$2 ;;
@@ -50,7 +51,11 @@ if [ "$root" = / ]; then
     in_root() { "$@"; }
 else
     prefix=$root
-    mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$overlay" "$root"
+    upper=$layers/upper
+    mount -t tmpfs tableview-package-test "$layers"
+    mkdir "$upper" "$layers/work"
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$layers/work" "$root"
+    [ -z "${probe:-}" ] || exit 0
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     in_root() { chroot "$root" "$@"; }

@@ -121,12 +121,13 @@ args=(--deb "$deb" --xwin "$xwin" --database "$work/sample.db" --work "$work" --
       "$work/contents")
 export SECONDS # the install step goes on counting the test's time
 # A throwaway root: an overlay over this machine's own root, in a mount namespace of its own,
-# so the installed packages are the same and everything written goes to a folder under $work.
-mkdir -p "$work/upper" "$work/overlay" "$work/root"
-if unshare -m --propagation private -- mount -t overlay overlay \
-    -o "lowerdir=/,upperdir=$work/upper,workdir=$work/overlay" "$work/root" 2>/dev/null; then
+# so the installed packages are the same and everything written goes to a tmpfs that vanishes
+# with the namespace (a tmpfs also works where the machine's root is an overlay itself).
+mkdir -p "$work/layers" "$work/root"
+if unshare -m --propagation private -- bash "$here/install_test.sh" --probe \
+    --root "$work/root" --layers "$work/layers" 2>/dev/null; then
     exec unshare -m --propagation private -- bash "$here/install_test.sh" --root "$work/root" \
-        --upper "$work/upper" --overlay "$work/overlay" "${args[@]}"
+        --layers "$work/layers" "${args[@]}"
 fi
 # Where no overlay can be mounted, a throwaway CI machine may install into itself.
 [ "${TV_PACKAGE_TEST_ON_HOST:-}" = 1 ] ||
