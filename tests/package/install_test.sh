@@ -73,6 +73,12 @@ known() {
     [ -n "$status" ] && [ "$status" != "unknown ok not-installed" ]
 }
 
+if [ -z "$prefix" ]; then
+    known && skip "dpkg knows tableview on this machine; the test will not replace it"
+    registered && skip "\"$name\" is registered on this machine; the test will not change that"
+    [ -e /etc/tableview ] && skip "/etc/tableview exists here; the test will not touch it"
+fi
+
 # A folder inside the root for what the test hands in; $t is its name as seen from inside.
 staging=$(mktemp -d "$prefix/tmp/tableview-package.XXXXXX")
 t=${staging#"$prefix"}
@@ -80,9 +86,6 @@ cp "$deb" "$xwin" "$database" "$(dirname "$0")/run_installed_viewer.sh" "$stagin
 package=$t/$(basename "$deb")
 
 if [ -z "$prefix" ]; then
-    known && skip "dpkg knows tableview on this machine; the test will not replace it"
-    registered && skip "\"$name\" is registered on this machine; the test will not change that"
-    [ -e /etc/tableview ] && skip "/etc/tableview exists here; the test will not touch it"
     cp -p "$prefix$ini" "$staging/odbcinst.ini.saved"
     cleanup() {
         known && dpkg --purge tableview >/dev/null
