@@ -391,7 +391,10 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     if (terminator > 1 && room > 0)
         room -= room % terminator;
     if (room < 0 || (room == 0 && remaining > 0)) {
-        // A probe: it reports the length and hands out nothing.
+        // A probe: it reports the length and hands out nothing. A buffer with room for the
+        // terminator alone still gets it, so that it holds a string.
+        if (room == 0)
+            std::memset(buffer, 0, static_cast<size_t>(terminator));
         if (remaining == 0)
             return SQL_SUCCESS;
         diag.add("01004", "");
