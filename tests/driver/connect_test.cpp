@@ -134,6 +134,20 @@ const ConnectFailure kConnectFailures[] = {
      },
      "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
      "databases only."},
+    // A malformed braced value is refused, though a file matching one reading of it exists.
+    {"TextAfterClosingBrace",
+     [](const path &dir) {
+         odbctest::makeDatabase(dir / "x", kScript);
+         return "{" + (dir / "x").string() + "}y.db";
+     },
+     "The braced value of DBQ in the connection string is followed by more text before the next "
+     "';'."},
+    {"NoClosingBrace",
+     [](const path &dir) {
+         odbctest::makeDatabase(dir / "open;ExtendedAnsiSQL=1", kScript);
+         return "{" + (dir / "open").string();
+     },
+     "The value of DBQ in the connection string has no closing brace."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailureTest, ::testing::ValuesIn(kConnectFailures),
