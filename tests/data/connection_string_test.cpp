@@ -140,7 +140,7 @@ TEST(ConnectionParams, AccessStringNamesTheRegisteredDriverAndThePath)
     datatest::setViewerParams(connection, "/home/user/My Documents/db;1.accdb");
     EXPECT_EQ(connection.ConnectionString(),
               "DRIVER={" + datatest::kRegisteredDriver
-                  + "};DBQ=/home/user/My Documents/db;1.accdb;ExtendedAnsiSQL=1");
+                  + "};DBQ={/home/user/My Documents/db;1.accdb};ExtendedAnsiSQL=1");
     EXPECT_FALSE(connection.Connected());
 }
 
