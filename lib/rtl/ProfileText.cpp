@@ -11,7 +11,7 @@ namespace rtl {
 namespace {
 
 // How much is read and decoded at a time.
-constexpr qint64 kChunkSize = 1 << 20;
+constexpr qint64 kChunkSize = 16 * 1024;
 
 bool isBlank(QChar c)
 {
