@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,54 @@ bool isReadOnlyFile(const std::string &path)
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
+// True for a database in write-ahead-log mode with no log file beside it, so that the file
+// alone holds all of it.
+bool isWalWithoutLog(const std::string &path)
+{
+    unsigned char header[20] = {};
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t size = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    // Bytes 18 and 19 are the write and read format versions; 2 means write-ahead log.
+    return size == sizeof header && header[18] == 2 && header[19] == 2
+        && access((path + "-wal").c_str(), F_OK) != 0;
+}
+
+// The path as an SQLite URI that opens the file immutable: "file:", the path with every byte
+// other than letters, digits, "/", "-", "." and "_" percent-encoded, then the parameter.
+std::string immutableUri(const std::string &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_') {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xF]);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Opens the database for reading and writing, or for reading alone when the file is
+// read-only. A read-only file in write-ahead-log mode would get -wal and -shm files made
+// beside it, which a connection that cannot write never removes; when no log exists, the file
+// holds everything, and it is opened immutable, which makes neither file. With a log present
+// (another program is writing), the log is read as usual and its files are that program's.
+int openDatabase(const std::string &path, bool readOnly, sqlite3 **db)
+{
+    if (readOnly && isWalWithoutLog(path))
+        return sqlite3_open_v2(immutableUri(path).c_str(), db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    return sqlite3_open_v2(path.c_str(), db,
+                           readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+}
+
 } // namespace
 
 Connection::Connection(Environment &environment) :
@@ -99,9 +148,8 @@ void Connection::open(const std::string &path)
         throw OdbcError("08002", "The connection is already open.");
     checkDatabaseFile(path);
     m_readOnly = isReadOnlyFile(path);
-    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = openDatabase(path, m_readOnly, &db);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -257,8 +305,21 @@ void Connection::raise(int rc) const
     case SQLITE_LOCKED:
         throw OdbcError("HYT00", message, rc);
     case SQLITE_READONLY:
+        // Say what is read-only: the file, or the folder where SQLite must write its journal.
+        if (m_readOnly)
+            throw OdbcError("HY000",
+                            "The database file " + quoted(m_path)
+                                + " is read-only, so it cannot be changed.",
+                            rc);
+        if (m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DIRECTORY)
+            throw OdbcError("HY000",
+                            "The folder of the database file " + quoted(m_path)
+                                + " is read-only, so the change cannot be made: SQLite needs to "
+                                  "create its journal file there.",
+                            rc);
         throw OdbcError(
-            "HY000", "The database " + quoted(m_path) + " is open read-only: " + message + ".", rc);
+            "HY000", "The database file " + quoted(m_path) + " cannot be changed: " + message + ".",
+            rc);
     case SQLITE_CONSTRAINT:
         throw OdbcError("23000", message, rc);
     case SQLITE_NOMEM:

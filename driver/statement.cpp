@@ -391,7 +391,10 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     if (terminator > 1 && room > 0)
         room -= room % terminator;
     if (room < 0 || (room == 0 && remaining > 0)) {
-        // A probe: it reports the length and hands out nothing.
+        // A probe: it reports the length and hands out nothing. A buffer with room for the
+        // terminator alone still gets it, so that it holds a string.
+        if (room == 0)
+            std::memset(buffer, 0, static_cast<size_t>(terminator));
         if (remaining == 0)
             return SQL_SUCCESS;
         diag.add("01004", "");
@@ -434,8 +437,12 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_LOCAL_TYPE_NAME:
         return AttributeValue::string(type.typeName);
     case SQL_DESC_LITERAL_PREFIX:
-    case SQL_DESC_LITERAL_SUFFIX:
-        return AttributeValue::string(type.isCharacter() ? "'" : "");
+    case SQL_DESC_LITERAL_SUFFIX: {
+        const TypeDescription &described = describeType(type);
+        const char *text
+            = field == SQL_DESC_LITERAL_PREFIX ? described.literalPrefix : described.literalSuffix;
+        return AttributeValue::string(text ? text : "");
+    }
     case SQL_DESC_CONCISE_TYPE: // also SQL_COLUMN_TYPE
         return AttributeValue::length(static_cast<SQLULEN>(reportedType(type.sqlType)));
     case SQL_DESC_TYPE: {
@@ -468,18 +475,19 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_NULLABLE:
     case SQL_COLUMN_NULLABLE:
         return AttributeValue::length(static_cast<SQLULEN>(info.nullable));
-    case SQL_DESC_UNSIGNED:
-        return AttributeValue::length(type.isNumeric() && !type.isUnsigned ? SQL_FALSE : SQL_TRUE);
+    case SQL_DESC_UNSIGNED: // true for every type that has no sign, numbers or not
+        return AttributeValue::length(describeType(type).unsignedAttribute == 0 ? SQL_FALSE
+                                                                                : SQL_TRUE);
     case SQL_DESC_AUTO_UNIQUE_VALUE:
-        return AttributeValue::length(type.autoIncrement ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).autoUnique ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_CASE_SENSITIVE:
-        return AttributeValue::length(type.isCharacter() ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).caseSensitive ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_FIXED_PREC_SCALE:
-        return AttributeValue::length(type.typeName == "CURRENCY" ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).fixedPrecScale ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_NUM_PREC_RADIX:
-        return AttributeValue::length(type.isNumeric() ? 10 : 0);
+        return AttributeValue::length(static_cast<SQLULEN>(describeType(type).radix));
     case SQL_DESC_SEARCHABLE:
-        return AttributeValue::length(type.isLong() ? SQL_PRED_CHAR : SQL_SEARCHABLE);
+        return AttributeValue::length(static_cast<SQLULEN>(describeType(type).searchable));
     case SQL_DESC_UPDATABLE:
         return AttributeValue::length(info.baseTable.empty() ? SQL_ATTR_READONLY : SQL_ATTR_WRITE);
     case SQL_DESC_UNNAMED:

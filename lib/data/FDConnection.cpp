@@ -49,8 +49,20 @@ QString TFDConnection::AccessConnectionString(const QString &driver, const QStri
     QStringList pairs;
     if (!driver.isEmpty())
         pairs.append(QStringLiteral("DRIVER={%1}").arg(driver));
-    if (!database.isEmpty())
-        pairs.append(QStringLiteral("DBQ=") + database);
+    if (!database.isEmpty()) {
+        // The path goes as written unless the driver would read it differently: a ";" would
+        // end it early and a leading "{" would start a braced value, so that another file
+        // opened. Such a path is braced, with "}" doubled, as ODBC reads braced values.
+        const bool needsBraces = database.contains(QLatin1Char(';'))
+            || database.trimmed().startsWith(QLatin1Char('{'));
+        if (needsBraces) {
+            QString escaped = database;
+            escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+            pairs.append(QStringLiteral("DBQ={") + escaped + QLatin1Char('}'));
+        } else {
+            pairs.append(QStringLiteral("DBQ=") + database);
+        }
+    }
     pairs.append(QStringLiteral("ExtendedAnsiSQL=1"));
     return pairs.join(QLatin1Char(';'));
 }

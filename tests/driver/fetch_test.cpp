@@ -415,4 +415,57 @@ const ProbeCase kProbes[] = {
 INSTANTIATE_TEST_SUITE_P(Fetch, ZeroLengthProbeTest, ::testing::ValuesIn(kProbes),
                          odbctest::CaseName());
 
+// A buffer with room for the terminator and nothing more: the terminator is written, so the
+// buffer holds an empty string, 01004 tells that the value is cut, and nothing is handed out,
+// so the next read gets the value whole. Bytes past the buffer stay untouched.
+struct TerminatorOnlyCase {
+    const char *name;
+    SQLSMALLINT cType;
+    SQLLEN bufferLength;
+    SQLLEN terminator; // bytes of the terminator
+    SQLLEN indicator;
+    std::string value; // what the full read afterwards gives
+};
+
+class TerminatorOnlyTest : public OdbcTest,
+                           public ::testing::WithParamInterface<TerminatorOnlyCase> { };
+
+TEST_P(TerminatorOnlyTest, WritesTheTerminatorAndKeepsTheValue)
+{
+    const TerminatorOnlyCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        connectTo("CREATE TABLE p(t TEXT(20)); INSERT INTO p VALUES('abc\xC3\xA9');"));
+    SQLHSTMT stmt = run("SELECT t FROM p");
+    ASSERT_ODBC_OK(SQLFetch(stmt), SQL_HANDLE_STMT, stmt);
+
+    char buffer[8];
+    std::memset(buffer, 0x55, sizeof buffer);
+    SQLLEN indicator = -12345;
+    EXPECT_EQ(SQLGetData(stmt, 1, c.cType, buffer, c.bufferLength, &indicator),
+              SQL_SUCCESS_WITH_INFO)
+        << describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(odbctest::diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "01004");
+    EXPECT_EQ(indicator, c.indicator);
+    for (SQLLEN i = 0; i < c.terminator; ++i)
+        EXPECT_EQ(buffer[i], '\0') << "terminator byte " << i;
+    for (size_t i = static_cast<size_t>(c.bufferLength); i < sizeof buffer; ++i)
+        EXPECT_EQ(buffer[i], 0x55) << "written past the buffer at " << i;
+
+    char whole[64] = {};
+    EXPECT_EQ(SQLGetData(stmt, 1, c.cType, whole, sizeof whole, &indicator), SQL_SUCCESS)
+        << describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(std::string(whole, c.value.size()), c.value);
+}
+
+const TerminatorOnlyCase kTerminatorOnly[] = {
+    {"CharOneByte", SQL_C_CHAR, 1, 1, 5, "abc\xC3\xA9"},
+    {"WCharTwoBytes", SQL_C_WCHAR, 2, 2, 8,
+     std::string(reinterpret_cast<const char *>(u"abcé"), 8)},
+    {"WCharThreeBytes", SQL_C_WCHAR, 3, 2, 8,
+     std::string(reinterpret_cast<const char *>(u"abcé"), 8)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fetch, TerminatorOnlyTest, ::testing::ValuesIn(kTerminatorOnly),
+                         odbctest::CaseName());
+
 } // namespace

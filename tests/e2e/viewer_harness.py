@@ -12,6 +12,7 @@ import os
 import select
 import shutil
 import sqlite3
+import stat
 import subprocess
 import tempfile
 import time
@@ -176,15 +177,23 @@ SQLITE_COMPANIONS = ("-wal", "-shm")
 
 
 def snapshot(folder):
-    """Every file under `folder`, by relative path, with a digest of its bytes."""
+    """Every file under `folder`, by relative path, with a digest of its bytes; a FIFO or a
+    symbolic link is listed by its kind and never opened, since it may never end."""
     result = {}
     for parent, _, files in os.walk(folder):
         for name in files:
             if name.endswith(SQLITE_COMPANIONS):
                 continue
             path = os.path.join(parent, name)
-            with open(path, "rb") as f:
-                result[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                digest = "link to " + os.readlink(path)
+            elif not stat.S_ISREG(mode):
+                digest = "special file"
+            else:
+                with open(path, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            result[os.path.relpath(path, folder)] = digest
     return result
 
 

@@ -11,6 +11,7 @@ Run through CTest, which passes the build's paths:
 
 import argparse
 import contextlib
+import os
 import re
 import signal
 import sqlite3
@@ -50,6 +51,9 @@ STARTUP_FAILURES = [
     ("database without table test", "[Database]\nMyDatabase={app}/orders.db\n",
      {"orders.db": ("sql", WITHOUT_TEST_TABLE)}, True),
     ("no database driver registered", SAMPLE_SETTINGS, {"sample.db": "sample"}, False),
+    # Settings files that never end: the reader refuses them rather than reading forever.
+    ("settings file is a FIFO", ("fifo",), {"sample.db": "sample"}, True),
+    ("settings file links to /dev/zero", ("link", "/dev/zero"), {"sample.db": "sample"}, True),
 ]
 
 
@@ -62,7 +66,13 @@ def prepare(sandbox, settings, databases):
         else:
             with open(sandbox.app_path(name), "w", encoding="utf-8") as f:
                 f.write(content[1])
-    if settings is not None:
+    if isinstance(settings, tuple):
+        target = sandbox.app_path("Connect.ini")
+        if settings[0] == "fifo":
+            os.mkfifo(target)
+        else:
+            os.symlink(settings[1], target)
+    elif settings is not None:
         sandbox.write_settings(settings)
 
 
