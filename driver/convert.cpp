@@ -666,13 +666,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         return cell.storage == SQLITE_FLOAT
             || (cell.storage == SQLITE_INTEGER && cell.integer >= -(sqlite3_int64(1) << 53)
                 && cell.integer <= (sqlite3_int64(1) << 53));
-    case SQL_C_FLOAT: {
-        if (!plainNumber)
-            return false;
-        const double value = numberOf(cell, type).asDouble();
-        return static_cast<double>(static_cast<float>(value)) == value
-            && (cell.storage == SQLITE_FLOAT || static_cast<sqlite3_int64>(value) == cell.integer);
-    }
+    case SQL_C_FLOAT:
+        // Every integer up to 2^24 has an exact float.
+        if (cell.storage == SQLITE_INTEGER)
+            return plainNumber && cell.integer >= -(1 << 24) && cell.integer <= (1 << 24);
+        return cell.storage == SQLITE_FLOAT
+            && std::fabs(cell.real) <= std::numeric_limits<float>::max()
+            && static_cast<double>(static_cast<float>(cell.real)) == cell.real;
     case SQL_C_NUMERIC: {
         if (cell.storage != SQLITE_FLOAT)
             return plainNumber;

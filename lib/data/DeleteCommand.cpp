@@ -201,7 +201,10 @@ QString QuoteName(const QString &name)
     return QLatin1Char('[') + escaped + QLatin1Char(']');
 }
 
-std::vector<int> KeyFieldIndexes(const std::vector<TField> &fields, const QStringList &keyFields)
+namespace {
+
+// The indexes of the key fields, when the result shows every one of them; else none.
+std::vector<int> keyFieldIndexes(const std::vector<TField> &fields, const QStringList &keyFields)
 {
     std::vector<int> chosen;
     for (const QString &key : keyFields) {
@@ -218,9 +221,11 @@ std::vector<int> KeyFieldIndexes(const std::vector<TField> &fields, const QStrin
     return chosen;
 }
 
+} // namespace
+
 std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields)
 {
-    std::vector<int> chosen = KeyFieldIndexes(fields, keyFields);
+    std::vector<int> chosen = keyFieldIndexes(fields, keyFields);
     if (!chosen.empty())
         return chosen;
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -234,7 +239,7 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
                                      const QStringList &keyFields, const RecordBuffer &records,
                                      int row)
 {
-    const bool keyed = !KeyFieldIndexes(fields, keyFields).empty();
+    const bool keyed = !keyFieldIndexes(fields, keyFields).empty();
     DeleteStatement statement;
     QStringList conditions;
     for (int f : WhereFields(fields, keyFields)) {
@@ -268,8 +273,8 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
     return statement;
 }
 
-SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
-                     const std::vector<TField> &fields, const RecordBuffer &records, int row)
+DeleteCount ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
+                          const std::vector<TField> &fields, const RecordBuffer &records, int row)
 {
     odbc::Handle stmt(SQL_HANDLE_STMT, dbc);
     std::u16string text = odbc::wide(statement.sql);
@@ -284,10 +289,11 @@ SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
     // sure that a statement deleting more than the one record deletes nothing.
     ManualCommit transaction(dbc);
     const SQLRETURN rc = stmt.check(SQLExecute(stmt.get()), "SQLExecute", SQL_NO_DATA);
-    SQLLEN count = 0;
+    DeleteCount count;
     if (rc != SQL_NO_DATA)
-        stmt.check(SQLRowCount(stmt.get(), &count), "SQLRowCount");
-    transaction.End(count == 1 ? SQL_COMMIT : SQL_ROLLBACK);
+        stmt.check(SQLRowCount(stmt.get(), &count.matched), "SQLRowCount");
+    transaction.End(count.matched == 1 ? SQL_COMMIT : SQL_ROLLBACK);
+    count.deleted = count.matched == 1 || !transaction.Active() ? count.matched : 0;
     return count;
 }
 

@@ -24,9 +24,6 @@ struct DeleteStatement {
 QString QuoteName(const QString &name);
 bool IsReservedWord(const QString &name);
 
-// The indexes of the key fields, when the result shows every one of them; else none.
-std::vector<int> KeyFieldIndexes(const std::vector<TField> &fields, const QStringList &keyFields);
-
 // The columns that identify a record: the key fields where the driver reported a key, else
 // every field except long text and long binary. Returns field indexes.
 std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields);
@@ -38,12 +35,18 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
                                      const QStringList &keyFields, const RecordBuffer &records,
                                      int row);
 
+// What a delete statement did: the rows it matched, and how many of them are gone.
+struct DeleteCount {
+    SQLLEN matched = 0;
+    SQLLEN deleted = 0;
+};
+
 // Runs the statement with the record's values as parameters, in one transaction that is
 // committed only when exactly one row was deleted; otherwise it is rolled back and nothing is
-// lost. Returns the number of rows the statement matched: only when that is 1 were they
-// deleted. Throws EFDDBEngineException when the driver refuses the statement or the commit;
-// either way the transaction is rolled back.
-SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
-                     const std::vector<TField> &fields, const RecordBuffer &records, int row);
+// lost (a driver without manual commit keeps whatever the statement deleted). Throws
+// EFDDBEngineException when the driver refuses the statement or the commit; either way the
+// transaction is rolled back.
+DeleteCount ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
+                          const std::vector<TField> &fields, const RecordBuffer &records, int row);
 
 } // namespace data

@@ -189,11 +189,12 @@ void TFDQuery::Delete()
     const int row = m_recNo - 1;
     const DeleteStatement statement
         = BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
-    const SQLLEN matched = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
-    if (matched != 1) {
-        // More than one match was rolled back: the message says how many matched, and that
-        // none of them went.
-        const bool rolledBack = matched > 1;
+    const DeleteCount count
+        = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
+    if (count.deleted != 1) {
+        // Matches that were rolled back are reported as matched, with the news that none of
+        // them went.
+        const bool rolledBack = count.matched != count.deleted;
         QString reasons = QStringLiteral("update table does not have PK or row identifier, "
                                          "record has been changed/deleted by another user");
         if (rolledBack)
@@ -203,7 +204,7 @@ void TFDQuery::Delete()
             QStringLiteral("%1 command %2 [%3] instead of [1] record. Possible reasons: %4")
                 .arg(QStringLiteral("Delete"),
                      rolledBack ? QStringLiteral("matched") : QStringLiteral("deleted"))
-                .arg(matched)
+                .arg(rolledBack ? count.matched : count.deleted)
                 .arg(reasons));
     }
     removeCurrent();
