@@ -145,9 +145,9 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     case SQL_DIAG_SERVER_NAME:
         return text("");
     case SQL_DIAG_ROW_NUMBER:
-        return number(static_cast<SQLLEN>(SQL_ROW_NUMBER_UNKNOWN));
+        return number(found.row);
     case SQL_DIAG_COLUMN_NUMBER:
-        return number(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
+        return number(found.column);
     default:
         return SQL_ERROR;
     }

@@ -65,6 +65,21 @@ void checkDatabaseFile(const std::string &path)
     throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
 }
 
+// Whether the database keeps its journal in a write-ahead log, where readers and a writer do
+// not block each other.
+bool usesWal(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *mode = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        wal = mode && std::strcmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(stmt);
+    return wal;
+}
+
 bool isReadOnlyFile(const std::string &path)
 {
     struct stat info { };
@@ -131,7 +146,7 @@ Connection::Connection(Environment &environment) :
 
 Connection::~Connection()
 {
-    disconnect();
+    close();
     --m_environment.connections;
 }
 
@@ -174,6 +189,7 @@ void Connection::open(const std::string &path)
     m_db = db;
     m_path = path;
     m_autocommit = true;
+    m_wal = !m_readOnly && usesWal(db);
 }
 
 std::string Connection::connect(const ConnectionString &attributes)
@@ -208,39 +224,85 @@ void Connection::connectDsn(const std::string &dsn)
     connect(attributes);
 }
 
+sqlite3 *Connection::dbFor(bool writes)
+{
+    sqlite3 *reader = db();
+    const bool writerInTransaction = m_writer && !sqlite3_get_autocommit(m_writer);
+    if (!m_wal || (!writes && !writerInTransaction))
+        return reader;
+    if (!m_writer) {
+        sqlite3 *writer = nullptr;
+        const int rc = sqlite3_open_v2(m_path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = writer ? sqlite3_errmsg(writer) : sqlite3_errstr(rc);
+            sqlite3_close_v2(writer);
+            throw OdbcError("HY000",
+                            "The database " + quoted(m_path)
+                                + " cannot be opened for writing: " + message + ".",
+                            rc);
+        }
+        sqlite3_busy_timeout(writer, kBusyTimeoutMs);
+        m_writer = writer;
+    }
+    return m_writer;
+}
+
+bool Connection::inTransaction() const
+{
+    return (m_db && !sqlite3_get_autocommit(m_db))
+        || (m_writer && !sqlite3_get_autocommit(m_writer));
+}
+
 void Connection::disconnect()
 {
     if (!m_db)
         return;
-    // An open manual transaction is not committed behind the application's back.
-    if (!sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
+    // An open manual transaction is neither committed nor dropped behind the application's
+    // back.
+    if (inTransaction())
+        throw OdbcError("25000",
+                        "A transaction is in progress; commit or roll it back before "
+                        "disconnecting.");
+    close();
+}
+
+void Connection::close()
+{
+    for (sqlite3 *db : {m_writer, m_db}) {
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+    m_writer = nullptr;
     m_db = nullptr;
+    m_wal = false;
     m_path.clear();
     m_dsn.clear();
 }
 
-void Connection::execute(const char *sql)
+void Connection::execute(sqlite3 *db, const char *sql)
 {
-    const int rc = sqlite3_exec(db(), sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        raise(rc);
+        raise(rc, db);
 }
 
-void Connection::beginIfManual()
+void Connection::beginIfManual(sqlite3 *db)
 {
-    if (!m_autocommit && sqlite3_get_autocommit(db()))
-        execute("BEGIN");
+    if (!m_autocommit && sqlite3_get_autocommit(db))
+        execute(db, "BEGIN");
 }
 
 void Connection::endTransaction(SQLSMALLINT completion)
 {
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
         throw OdbcError("HY012", "");
-    if (!m_db || sqlite3_get_autocommit(m_db))
-        return; // nothing is open, so there is nothing to end
-    execute(completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+    // The writer first: it holds the changes, the reader at most a snapshot. A connection
+    // with nothing open has nothing to end.
+    for (sqlite3 *db : {m_writer, m_db}) {
+        if (db && !sqlite3_get_autocommit(db))
+            execute(db, completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+    }
 }
 
 void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
@@ -248,8 +310,22 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
-        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && m_db && !sqlite3_get_autocommit(m_db))
-            execute("COMMIT"); // switching auto-commit on commits the open transaction
+        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && inTransaction()) {
+            // Switching auto-commit on commits the open transaction. When that commit fails,
+            // the transaction is rolled back and auto-commit is on all the same, so that no
+            // later statement can join a transaction left over from this one.
+            try {
+                endTransaction(SQL_COMMIT);
+            } catch (const OdbcError &error) {
+                endTransaction(SQL_ROLLBACK);
+                m_autocommit = true;
+                throw OdbcError(error.sqlstate().c_str(),
+                                std::string(error.what())
+                                    + ". The transaction could not be committed and was rolled "
+                                      "back.",
+                                error.native());
+            }
+        }
         m_autocommit = number == SQL_AUTOCOMMIT_ON;
         return;
     case SQL_ATTR_ACCESS_MODE:
@@ -296,10 +372,12 @@ AttributeValue Connection::attribute(SQLINTEGER attribute) const
     }
 }
 
-void Connection::raise(int rc) const
+void Connection::raise(int rc, sqlite3 *db) const
 {
     const int primary = rc & 0xFF;
-    const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    if (!db)
+        db = m_db;
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -189,15 +189,24 @@ void TFDQuery::Delete()
     const int row = m_recNo - 1;
     const DeleteStatement statement
         = BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
-    const SQLLEN deleted = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
-    if (deleted != 1)
+    const DeleteCount count
+        = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
+    if (count.deleted != 1) {
+        // Matches that were rolled back are reported as matched, with the news that none of
+        // them went.
+        const bool rolledBack = count.matched != count.deleted;
+        QString reasons = QStringLiteral("update table does not have PK or row identifier, "
+                                         "record has been changed/deleted by another user");
+        if (rolledBack)
+            reasons += QStringLiteral(". Nothing was deleted.");
         throw EFDException(
             erRecordCountMismatch,
             QStringLiteral("%1 command %2 [%3] instead of [1] record. Possible reasons: %4")
-                .arg(QStringLiteral("Delete"), QStringLiteral("deleted"))
-                .arg(deleted)
-                .arg(QStringLiteral("update table does not have PK or row identifier, record "
-                                    "has been changed/deleted by another user")));
+                .arg(QStringLiteral("Delete"),
+                     rolledBack ? QStringLiteral("matched") : QStringLiteral("deleted"))
+                .arg(rolledBack ? count.matched : count.deleted)
+                .arg(reasons));
+    }
     removeCurrent();
 }
 

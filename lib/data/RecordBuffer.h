@@ -47,12 +47,22 @@ public:
 
     // Marks a stored value as cut short: it is not the whole value the database holds.
     void SetTruncated(int row, int column) { m_nulls[index(row, column)] = kTruncated; }
+    // Marks a stored value as not the one the database holds, though whole: the driver had to
+    // change it on the way out (a dropped fraction, a reformatted GUID, replaced bytes).
+    void SetInexact(int row, int column)
+    {
+        if (m_nulls[index(row, column)] == kPresent)
+            m_nulls[index(row, column)] = kInexact;
+    }
 
     bool IsNull(int row, int column) const { return m_nulls[index(row, column)] == kNull; }
     bool IsTruncated(int row, int column) const
     {
         return m_nulls[index(row, column)] == kTruncated;
     }
+    // Whether the value differs from the stored one, cut short or otherwise: such a value can
+    // never pick its record out.
+    bool IsInexact(int row, int column) const { return m_nulls[index(row, column)] >= kTruncated; }
     const Value &Get(int row, int column) const { return m_values[index(row, column)]; }
     QByteArrayView Bytes(int row, int column) const;
     // Text is stored as UTF-16.
@@ -63,6 +73,7 @@ private:
     static constexpr std::uint8_t kPresent = 0;
     static constexpr std::uint8_t kNull = 1;
     static constexpr std::uint8_t kTruncated = 2;
+    static constexpr std::uint8_t kInexact = 3;
 
     std::size_t index(int row, int column) const
     {
@@ -73,7 +84,7 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Value> m_values;
-    std::vector<std::uint8_t> m_nulls; // kPresent, kNull or kTruncated
+    std::vector<std::uint8_t> m_nulls; // kPresent, kNull, kTruncated or kInexact
     std::vector<char> m_store;
 };
 

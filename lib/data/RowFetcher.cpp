@@ -70,6 +70,22 @@ void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
     }
 }
 
+// Whether the statement's diagnostics hold a warning other than "cut short" (01004): the value
+// handed out is not the stored one.
+bool warnsOfChange(SQLHSTMT stmt)
+{
+    SQLINTEGER records = 0;
+    SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+    for (SQLSMALLINT r = 1; r <= records; ++r) {
+        SQLWCHAR state[6] = {};
+        if (SQL_SUCCEEDED(
+                SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, r, state, nullptr, nullptr, 0, nullptr))
+            && odbc::fromWide(state, -1) != QLatin1String("01004"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
@@ -146,9 +162,40 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
                          column.indicators[static_cast<size_t>(r)]);
         }
     }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        markInexact(buffer, buffer.RowCount() - fetched, fetched);
     if (cut)
         switchToRowByRow();
     return fetched;
+}
+
+void RowFetcher::markInexact(RecordBuffer &buffer, int firstRow, int rows) const
+{
+    // Each warning names the row in the rowset and the column of the value it is about.
+    std::vector<bool> named(static_cast<size_t>(rows), false);
+    const auto columns = static_cast<SQLINTEGER>(m_columns.size());
+    SQLINTEGER records = 0;
+    SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+    for (SQLSMALLINT r = 1; r <= records; ++r) {
+        SQLLEN row = 0;
+        SQLINTEGER column = 0;
+        if (!SQL_SUCCEEDED(
+                SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, r, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr))
+            || !SQL_SUCCEEDED(SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, r, SQL_DIAG_COLUMN_NUMBER,
+                                              &column, 0, nullptr))
+            || row < 1 || row > rows || column < 1 || column > columns)
+            continue;
+        buffer.SetInexact(firstRow + static_cast<int>(row) - 1, column - 1);
+        named[static_cast<size_t>(row - 1)] = true;
+    }
+    // A driver that does not say where: every value of a row it warned about is suspect.
+    for (int r = 0; r < rows; ++r) {
+        if (m_status[static_cast<size_t>(r)] != SQL_ROW_SUCCESS_WITH_INFO
+            || named[static_cast<size_t>(r)])
+            continue;
+        for (int c = 0; c < columns; ++c)
+            buffer.SetInexact(firstRow + r, c);
+    }
 }
 
 void RowFetcher::switchToRowByRow()
@@ -235,6 +282,8 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
         if (!SQL_SUCCEEDED(rc))
             odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
         store(buffer, row, column, element, indicator);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            buffer.SetInexact(row, column);
         return;
     }
     // Text and binary values come in parts until the driver has handed out all of them.
@@ -243,6 +292,7 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
                                                        : 0;
     std::vector<char> whole;
     std::vector<char> part(static_cast<size_t>(std::max<SQLLEN>(info.elementSize, 256)));
+    bool changed = false;
     while (true) {
         const SQLRETURN rc = SQLGetData(m_stmt, number, info.cType, part.data(),
                                         static_cast<SQLLEN>(part.size()), &indicator);
@@ -250,6 +300,8 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
             break;
         if (!SQL_SUCCEEDED(rc))
             odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
+        // 01004 only says that more parts follow.
+        changed = changed || (rc == SQL_SUCCESS_WITH_INFO && warnsOfChange(m_stmt));
         if (indicator == SQL_NULL_DATA) {
             buffer.SetNull(row, column);
             return;
@@ -261,6 +313,8 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
             break;
     }
     buffer.SetBytes(row, column, whole.data(), whole.size());
+    if (changed)
+        buffer.SetInexact(row, column);
 }
 
 } // namespace data

@@ -32,6 +32,9 @@ private:
                SQLLEN indicator) const;
     void switchToRowByRow();
     int fetchArrays(RecordBuffer &buffer);
+    // Marks the values of the rows just fetched that the driver warned were not returned as
+    // stored.
+    void markInexact(RecordBuffer &buffer, int firstRow, int rows) const;
     int fetchRowByRow(RecordBuffer &buffer);
     void getData(RecordBuffer &buffer, int row, int column);
 
