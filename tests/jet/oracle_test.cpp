@@ -1,0 +1,216 @@
+// Every row of every table in the test files, compared with what MDBTools' mdb-export prints.
+
+#include "jet_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using namespace liteaccess::jet;
+using jettest::capture;
+using jettest::fixture;
+
+namespace {
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t pos; (pos = text.find('\n', start)) != std::string::npos; start = pos + 1)
+        parts.push_back(text.substr(start, pos - start));
+    return parts;
+}
+
+// mdb-export's rows. Text is quoted with doubled quotes inside and may hold any character, line
+// breaks included; Null is the unquoted marker.
+std::vector<std::vector<std::string>> exportRows(const std::string &file, const std::string &table)
+{
+    const std::string text = capture("mdb-export -H -0 '<NULL>' -b hex "
+                                     "-D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' '"
+                                     + fixture(file).string() + "' '" + table + "'");
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c != '"')
+                field.push_back(c);
+            else if (i + 1 < text.size() && text[i + 1] == '"')
+                field.push_back(text[++i]);
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',' || c == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            if (c == '\n')
+                rows.push_back(std::move(row)), row.clear();
+        } else {
+            field.push_back(c);
+        }
+    }
+    return rows;
+}
+
+// mdb-export decodes text as UCS-2 and prints "??" for a character outside the Basic
+// Multilingual Plane (a surrogate pair); DecodesCharactersOutsideTheBmp checks those exactly.
+std::string outsideBmpAsQuestionMarks(const std::string &utf8)
+{
+    std::string text;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<uint8_t>(utf8[i]) & 0xf8) == 0xf0 && i + 3 < utf8.size()) {
+            text += "??";
+            i += 3;
+        } else {
+            text.push_back(utf8[i]);
+        }
+    }
+    return text;
+}
+
+// Compares one value with mdb-export's text of it. mdb-export prints floating-point numbers
+// with fewer digits and drops milliseconds, so those compare by value and to the second.
+void expectSame(const ColumnDef &column, const std::string &ours, const std::string &theirs,
+                const std::string &where)
+{
+    // mdb-export prints a zero-length binary value as Null; the row's null mask says present.
+    const bool binary = column.kind == ColumnKind::Binary || column.kind == ColumnKind::Ole;
+    if (binary && ours.empty() && theirs == "<NULL>")
+        return;
+    if (ours == "<NULL>" || theirs == "<NULL>" || ours == theirs) {
+        EXPECT_EQ(ours, theirs) << where;
+        return;
+    }
+    switch (column.kind) {
+    case ColumnKind::Single:
+    case ColumnKind::Double: {
+        const double a = std::strtod(ours.c_str(), nullptr);
+        const double b = std::strtod(theirs.c_str(), nullptr);
+        const double tolerance = column.kind == ColumnKind::Single ? 1e-6 : 1e-13;
+        EXPECT_LE(std::fabs(a - b), tolerance * std::max(1.0, std::fabs(a)))
+            << where << ": " << ours << " vs " << theirs;
+        break;
+    }
+    case ColumnKind::DateTime:
+        EXPECT_EQ(ours.substr(0, 19), theirs) << where;
+        break;
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+        EXPECT_EQ(outsideBmpAsQuestionMarks(ours), theirs) << where;
+        break;
+    default:
+        EXPECT_EQ(ours, theirs) << where;
+    }
+}
+
+struct OracleFile {
+    const char *file;
+    size_t tables; // user tables, so that an empty list cannot pass
+    bool movedRows = false; // mdb-export lists moved rows last; they compare without order
+};
+
+class OracleTest : public testing::TestWithParam<OracleFile> { };
+
+TEST_P(OracleTest, EveryRowMatchesMdbExport)
+{
+    const std::string file = GetParam().file;
+    const Database db(fixture(file).string());
+
+    // Access hides MSys* tables even without the system flag; mdb-tables lists them.
+    std::vector<std::string> expectedTables;
+    for (const std::string &name :
+         lines(capture("mdb-tables -1 '" + fixture(file).string() + "'"))) {
+        if (name.rfind("MSys", 0) != 0)
+            expectedTables.push_back(name);
+    }
+    std::vector<std::string> tables;
+    for (const TableEntry &entry : db.userTables())
+        tables.push_back(entry.name);
+    ASSERT_EQ(tables, expectedTables);
+    ASSERT_EQ(tables.size(), GetParam().tables);
+
+    for (const std::string &table : tables) {
+        const TableDef def = db.table(table);
+        auto ours = jettest::readRows(db, table);
+        auto theirs = exportRows(file, table);
+        if (GetParam().movedRows) {
+            std::sort(ours.begin(), ours.end());
+            std::sort(theirs.begin(), theirs.end());
+        }
+        ASSERT_EQ(ours.size(), theirs.size()) << table;
+        for (size_t r = 0; r < ours.size(); ++r) {
+            ASSERT_EQ(theirs[r].size(), def.columns.size()) << table << " row " << r;
+            for (size_t c = 0; c < def.columns.size(); ++c) {
+                const std::string where
+                    = table + " row " + std::to_string(r) + " column " + def.columns[c].name;
+                if (!def.columns[c].unsupported.empty())
+                    EXPECT_EQ(ours[r][c], "<NULL>") << where;
+                else
+                    expectSame(def.columns[c], ours[r][c], theirs[r][c], where);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OracleTest,
+                         testing::Values(OracleFile {"testV1997.mdb", 4},
+                                         OracleFile {"delTestV1997.mdb", 1},
+                                         OracleFile {"fixedNumericTestV2000.mdb", 1},
+                                         OracleFile {"overflowTestV2000.mdb", 1, true},
+                                         OracleFile {"delColTestV2000.mdb", 1},
+                                         OracleFile {"testUnicodeCompV2003.mdb", 1},
+                                         OracleFile {"unsupportedFieldsTestV2007.accdb", 1},
+                                         OracleFile {"testV2010.accdb", 4},
+                                         OracleFile {"binIdxTestV2010.accdb", 1},
+                                         OracleFile {"testEmoticonsV2010.accdb", 1}),
+                         [](const testing::TestParamInfo<OracleFile> &param) {
+                             std::string name = param.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// mdb-export prints every date before 1900 as "1900-01-00 00:00:00", so these values are the
+// ones Access shows for the file (its dates run back past the Gregorian reform, proleptically).
+TEST(OracleTest, DatesBefore1900ReadAsAccessShowsThem)
+{
+    const Database db(fixture("oldDatesV2007.accdb").string());
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "1582-10-15 00:00:00"},
+        {"2", "1582-10-14 00:00:00"},
+        {"3", "1492-01-10 00:00:00"},
+        {"4", "1392-01-10 00:00:00"},
+    };
+    EXPECT_EQ(jettest::readRows(db, "Table1"), expected);
+}
+
+} // namespace
+
+// Rows moved to an overflow page keep their place in the table: they come where their header
+// row stands, in the order Access wrote them.
+TEST(OracleTest, MovedRowsKeepTheirPlace)
+{
+    const Database db(fixture("overflowTestV2000.mdb").string());
+    std::vector<std::string> first;
+    for (const auto &row : jettest::readRows(db, "Table1")) {
+        const auto named = std::find_if(row.begin(), row.end(),
+                                        [](const std::string &v) { return v != "<NULL>"; });
+        ASSERT_NE(named, row.end());
+        first.push_back(named->substr(0, 4));
+    }
+    EXPECT_EQ(first,
+              (std::vector<std::string> {"row1", "row2", "row3", "row4", "row5", "row6", "row7"}));
+}
+
+// The emoticons are surrogate pairs in the file; mdb-export cannot show them.
+TEST(OracleTest, DecodesCharactersOutsideTheBmp)
+{
+    const Database db(fixture("testEmoticonsV2010.accdb").string());
+    const auto rows = jettest::readRows(db, "data");
+    ASSERT_EQ(rows.size(), 80u);
+    EXPECT_EQ(rows[77].back(), "a\U0001F64Da");
+    EXPECT_EQ(rows[79].back(), "a\U0001F64Fa");
+}
