@@ -3,6 +3,7 @@
 #include "data_page.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace liteaccess::jet {
@@ -13,6 +14,7 @@ constexpr uint32_t longValueInline = 0x80;
 constexpr uint32_t longValueOnePage = 0x40;
 constexpr uint32_t longValueLengthMask = 0x3fffffff;
 constexpr size_t longValueHeader = 12;
+constexpr size_t calculatedHeader = 20;
 
 // Bytes a fixed-length value takes in a row; text and binary columns take their length.
 size_t fixedSize(const ColumnDef &column)
@@ -123,9 +125,26 @@ void RowDecoder::decode(Bytes row, std::span<Cell> cells)
             const size_t end = m_varOffsets[column.varIndex + 1u];
             if (start > end)
                 corrupt("The file is damaged: a value in a row has a negative length.");
-            decodeValue(column, row.sub(start, end - start, "row"), cell);
+            const Bytes data = row.sub(start, end - start, "row");
+            if (column.calculated())
+                decodeCalculated(column, data, cell);
+            else
+                decodeValue(column, data, cell);
         }
     }
+}
+
+void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell)
+{
+    // The result of the expression sits behind a 20-byte header whose last 4 bytes hold its
+    // length; an older row may hold the bare value.
+    Bytes value = data;
+    if (data.size() >= calculatedHeader) {
+        const size_t length
+            = std::min<size_t>(data.u32(calculatedHeader - 4), data.size() - calculatedHeader);
+        value = data.sub(calculatedHeader, length, "calculated value");
+    }
+    decodeValue(column, value, cell);
 }
 
 void RowDecoder::decodeValue(const ColumnDef &column, Bytes data, Cell &cell)

@@ -25,6 +25,8 @@ public:
 private:
     void findVarOffsets(Bytes row, size_t nullMaskSize);
     void decodeValue(const ColumnDef &column, Bytes data, Cell &cell);
+    // A calculated text column's stored result.
+    void decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell);
     void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell);
     // Appends the bytes of the long value whose 12-byte reference is `field` to `out`.
     void readLongValue(Bytes field, std::string &out);

@@ -85,8 +85,10 @@ std::string unsupportedReason(const Format &format, const ColumnDef &column)
         return "Columns of type code " + std::to_string(unsigned(column.kind))
             + " are not read by this driver.";
     }
-    if (column.calculated())
-        return "Calculated columns are not read by this driver yet.";
+    // The stored results of calculated columns are read for text; for other kinds the
+    // column's type code does not tell how Access stored the result.
+    if (column.calculated() && (column.kind != ColumnKind::Text || column.length == 0))
+        return "Calculated columns other than text are not read by this driver yet.";
     return {};
 }
 

@@ -93,6 +93,23 @@ TEST(CatalogTest, UnreadKindsAreFlaggedPerColumn)
     EXPECT_EQ(jettest::readRows(db, "Test").size(), 3u);
 }
 
+// mdb-export prints calculated columns empty or as garbage, so these are the values Access
+// shows. Text results are read; the other result kinds are flagged.
+TEST(CatalogTest, CalculatedTextColumnsRead)
+{
+    const Database db(fixture("calcFieldTestV2010.accdb").string());
+    const TableDef table = db.table("Table1");
+    const size_t lastFirst = *table.findColumn("LastFirst");
+    EXPECT_TRUE(table.columns[lastFirst].calculated());
+    std::vector<std::string> values;
+    for (const auto &row : jettest::readRows(db, "Table1"))
+        values.push_back(row[lastFirst]);
+    EXPECT_EQ(
+        values,
+        (std::vector<std::string> {"Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"}));
+    EXPECT_FALSE(table.columns[*table.findColumn("MonthlySalary")].unsupported.empty());
+}
+
 TEST(CatalogTest, SystemTablesAreHiddenAndMissingTablesNamed)
 {
     const Database db(fixture("testV2010.accdb").string());
