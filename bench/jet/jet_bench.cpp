@@ -49,6 +49,16 @@ size_t readWithOurs(const std::string &file, const std::string &table)
     return rows;
 }
 
+// Decodes every row of an already open table again; the per-row cost without the open.
+size_t readRowsOnly(const Database &db, const TableDef &def, std::vector<Cell> &cells)
+{
+    TableReader reader(db.file(), def);
+    size_t rows = 0;
+    while (reader.next(cells))
+        ++rows;
+    return rows;
+}
+
 // Runs mdb-export on the table with its output thrown away.
 void readWithMdbExport(const std::string &file, const std::string &table)
 {
@@ -92,27 +102,34 @@ int main(int argc, char **argv)
                   {shared + "V1997/testIndexCodesV1997.mdb", "Table1"},
                   {shared + "V2010/binIdxTestV2010.accdb", "Test"}};
     }
-    std::printf("%-34s %-8s %6s %12s %14s %8s\n", "file", "table", "rows", "ours us/row",
+    std::printf("%-28s %-7s %5s %11s %11s %11s %7s\n", "file", "table", "rows", "rows only", "ours",
                 "mdb-export", "ratio");
     for (const auto &[file, table] : tables) {
         try {
             const size_t rows = readWithOurs(file, table);
-            std::vector<double> ours, theirs, ratios;
+            const Database db(file);
+            const TableDef def = db.table(table);
+            std::vector<Cell> cells(def.columns.size());
+            std::vector<double> rowsOnly, ours, theirs, ratios;
             for (int run = 0; run < runs; ++run) {
+                rowsOnly.push_back(perRow([&] { readRowsOnly(db, def, cells); }, rows));
                 ours.push_back(perRow([&] { readWithOurs(file, table); }, rows));
                 theirs.push_back(perRow([&] { readWithMdbExport(file, table); }, rows));
                 ratios.push_back(theirs.back() / ours.back());
             }
             const std::string name = file.substr(file.find_last_of('/') + 1);
-            std::printf("%-34s %-8s %6zu %12.3f %14.3f %7.1fx\n", name.c_str(), table.c_str(), rows,
-                        median(ours) * 1e6, median(theirs) * 1e6, median(ratios));
+            std::printf("%-28s %-7s %5zu %11.3f %11.3f %11.3f %6.1fx\n", name.c_str(),
+                        table.c_str(), rows, median(rowsOnly) * 1e6, median(ours) * 1e6,
+                        median(theirs) * 1e6, median(ratios));
         } catch (const JetError &error) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), error.what());
             return 1;
         }
     }
-    std::printf("(medians of %d paired runs; both include opening the file and its catalogue, "
-                "mdb-export also its process start and CSV text)\n",
+    std::printf("(microseconds per row, medians of %d paired runs. \"rows only\" decodes an open "
+                "table; \"ours\" and mdb-export include opening the file and its catalogue, "
+                "mdb-export also its process start and CSV text; the ratio is mdb-export / "
+                "ours)\n",
                 runs);
     return 0;
 }
