@@ -70,8 +70,12 @@ void Database::readCatalogue()
     while (reader.next(cells)) {
         if (cells[id].isNull() || cells[name].type != CellType::Text)
             continue;
-        objects.push_back({cells[id].integer, cells[parent].integer, cells[type].integer,
-                           uint32_t(cells[flags].integer), cells[name].bytes});
+        // A cell keeps its last value when it turns Null, so Null is read as 0 here.
+        auto number = [&](size_t column) {
+            return cells[column].isNull() ? int64_t(0) : cells[column].integer;
+        };
+        objects.push_back(
+            {number(id), number(parent), number(type), uint32_t(number(flags)), cells[name].bytes});
     }
 
     // Tables are the children of the "Tables" container.

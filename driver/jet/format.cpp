@@ -43,7 +43,7 @@ Format Format::forVersion(Version version)
     format.tdefRealIndexes = 31;
     format.tdefOwnedPages = 35;
     format.tdefFirstRealIndex = 43;
-    format.realIndexEntrySize = 8;
+    format.indexRowCountSize = 8;
     format.columnSize = 18;
     format.columnNumber = 1;
     format.columnVarIndex = 3;

@@ -32,7 +32,7 @@ struct Format {
     uint32_t tdefRealIndexes = 51;
     uint32_t tdefOwnedPages = 55;
     uint32_t tdefFirstRealIndex = 63;
-    uint32_t realIndexEntrySize = 12;
+    uint32_t indexRowCountSize = 12; // per physical index, before the column descriptors
 
     // One column descriptor.
     uint32_t columnSize = 25;
@@ -46,7 +46,8 @@ struct Format {
     uint32_t columnFixedOffset = 21;
     uint32_t columnLength = 23;
 
-    // Index descriptors.
+    // Index descriptors, after the column names: physical (columns, root page, flags), then
+    // logical (what the user sees, with its kind).
     uint32_t realIndexSize = 52;
     uint32_t realIndexLead = 4;
     uint32_t realIndexFlagsLead = 4;

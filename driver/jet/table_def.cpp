@@ -130,8 +130,8 @@ TableDef readTableDef(const PageFile &file, uint32_t page)
     const uint32_t realCount = def.u32(format.tdefRealIndexes);
     table.ownedPages = def.u32(format.tdefOwnedPages);
 
-    requireItems(def, format.tdefFirstRealIndex, realCount, format.realIndexEntrySize, "indexes");
-    size_t pos = format.tdefFirstRealIndex + size_t(realCount) * format.realIndexEntrySize;
+    requireItems(def, format.tdefFirstRealIndex, realCount, format.indexRowCountSize, "indexes");
+    size_t pos = format.tdefFirstRealIndex + size_t(realCount) * format.indexRowCountSize;
     requireItems(def, pos, columnCount, format.columnSize, "columns");
     table.columns.resize(columnCount);
     for (ColumnDef &column : table.columns) {

@@ -44,7 +44,8 @@ enum class CellType : uint8_t {
 };
 
 // One decoded value, filled by the row decoder into storage the caller owns and reuses. Fixed
-// kinds never allocate; text and binary reuse the capacity of `bytes`.
+// kinds never allocate; text and binary reuse the capacity of `bytes`. Only the field that
+// `type` names is meaningful: the others keep whatever an earlier row left in them.
 struct Cell {
     CellType type = CellType::Null;
     int64_t integer = 0;
