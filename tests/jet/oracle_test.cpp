@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 using namespace liteaccess::jet;
 using jettest::capture;
@@ -57,15 +59,23 @@ std::vector<std::vector<std::string>> exportRows(const std::string &file, const 
     return rows;
 }
 
-// mdb-export decodes text as UCS-2 and prints "??" for a character outside the Basic
-// Multilingual Plane (a surrogate pair); DecodesCharactersOutsideTheBmp checks those exactly.
-std::string outsideBmpAsQuestionMarks(const std::string &utf8)
+// mdb-export prints "?" where it cannot convert: "??" for a character outside the Basic
+// Multilingual Plane (it decodes UCS-2, not UTF-16), and "?" for the five bytes Windows-1252
+// leaves unassigned, which the reader keeps as the C1 controls Windows maps them to.
+// DecodesCharactersOutsideTheBmp and ValuesTest.TextDecodes check those exactly.
+std::string asMdbExportPrints(const std::string &utf8)
 {
     std::string text;
     for (size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<uint8_t>(utf8[i]) & 0xf8) == 0xf0 && i + 3 < utf8.size()) {
+        const auto byte = static_cast<uint8_t>(utf8[i]);
+        if ((byte & 0xf8) == 0xf0 && i + 3 < utf8.size()) {
             text += "??";
             i += 3;
+        } else if (byte == 0xc2 && i + 1 < utf8.size()
+                   && std::string_view("\x81\x8d\x8f\x90\x9d").find(utf8[i + 1])
+                       != std::string_view::npos) {
+            text += "?";
+            i += 1;
         } else {
             text.push_back(utf8[i]);
         }
@@ -97,11 +107,31 @@ void expectSame(const ColumnDef &column, const std::string &ours, const std::str
         break;
     }
     case ColumnKind::DateTime:
-        EXPECT_EQ(ours.substr(0, 19), theirs) << where;
+        // mdb-export prints every date before 30 December 1899 as day 0 of January 1900;
+        // DatesBefore1900ReadAsAccessShowsThem has those values written out.
+        if (theirs == "1900-01-00 00:00:00")
+            EXPECT_LT(ours, "1899-12-30") << where;
+        else
+            EXPECT_EQ(ours.substr(0, 19), theirs) << where;
         break;
+    case ColumnKind::Guid: {
+        // mdb-export leaves out the hyphen before the last group, and its binary mode prints
+        // the text in hexadecimal.
+        std::string printed = ours;
+        if (printed.size() == 38)
+            printed.erase(24, 1);
+        std::string hex;
+        for (const char c : printed) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+            hex += pair;
+        }
+        EXPECT_EQ(hex, theirs) << where;
+        break;
+    }
     case ColumnKind::Text:
     case ColumnKind::Memo:
-        EXPECT_EQ(outsideBmpAsQuestionMarks(ours), theirs) << where;
+        EXPECT_EQ(asMdbExportPrints(ours), theirs) << where;
         break;
     default:
         EXPECT_EQ(ours, theirs) << where;
@@ -131,6 +161,9 @@ TEST_P(OracleTest, EveryRowMatchesMdbExport)
     std::vector<std::string> tables;
     for (const TableEntry &entry : db.userTables())
         tables.push_back(entry.name);
+    // Both list the catalogue's tables, not necessarily in the same order.
+    std::sort(expectedTables.begin(), expectedTables.end());
+    std::sort(tables.begin(), tables.end());
     ASSERT_EQ(tables, expectedTables);
     ASSERT_EQ(tables.size(), GetParam().tables);
 
@@ -157,22 +190,19 @@ TEST_P(OracleTest, EveryRowMatchesMdbExport)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OracleTest,
-                         testing::Values(OracleFile {"testV1997.mdb", 4},
-                                         OracleFile {"delTestV1997.mdb", 1},
-                                         OracleFile {"fixedNumericTestV2000.mdb", 1},
-                                         OracleFile {"overflowTestV2000.mdb", 1, true},
-                                         OracleFile {"delColTestV2000.mdb", 1},
-                                         OracleFile {"test2V2003.mdb", 1},
-                                         OracleFile {"testUnicodeCompV2003.mdb", 1},
-                                         OracleFile {"unsupportedFieldsTestV2007.accdb", 1},
-                                         OracleFile {"testV2010.accdb", 4},
-                                         OracleFile {"binIdxTestV2010.accdb", 1},
-                                         OracleFile {"testEmoticonsV2010.accdb", 1}),
-                         [](const testing::TestParamInfo<OracleFile> &param) {
-                             std::string name = param.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, OracleTest,
+    testing::Values(
+        OracleFile {"testV1997.mdb", 4}, OracleFile {"delTestV1997.mdb", 1},
+        OracleFile {"testIndexCodesV1997.mdb", 29}, OracleFile {"fixedNumericTestV2000.mdb", 1},
+        OracleFile {"overflowTestV2000.mdb", 1, true}, OracleFile {"delColTestV2000.mdb", 1},
+        OracleFile {"test2V2003.mdb", 1}, OracleFile {"testUnicodeCompV2003.mdb", 1},
+        OracleFile {"unsupportedFieldsTestV2007.accdb", 1}, OracleFile {"testV2010.accdb", 4},
+        OracleFile {"binIdxTestV2010.accdb", 1}, OracleFile {"testEmoticonsV2010.accdb", 1}),
+    [](const testing::TestParamInfo<OracleFile> &param) {
+        std::string name = param.param.file;
+        return name.substr(0, name.find('.'));
+    });
 
 // mdb-export prints every date before 1900 as "1900-01-00 00:00:00", so these values are the
 // ones Access shows for the file (its dates run back past the Gregorian reform, proleptically).
@@ -186,6 +216,21 @@ TEST(OracleTest, DatesBefore1900ReadAsAccessShowsThem)
         {"4", "1392-01-10 00:00:00"},
     };
     EXPECT_EQ(jettest::readRows(db, "Table1"), expected);
+
+    // Negative day numbers: the whole days count back from 30 December 1899 and the fraction
+    // is still the time of day, so -1.1 is 29 December 1899 at 02:24.
+    const Database jet3(fixture("testIndexCodesV1997.mdb").string());
+    std::map<std::string, std::string> early;
+    for (const auto &row : jettest::readRows(jet3, "Table6")) {
+        if (row[1] < "1899-12-30")
+            early[row[0]] = row[1];
+    }
+    EXPECT_EQ(early,
+              (std::map<std::string, std::string> {{"row14", "1899-09-27 10:19:15"},
+                                                   {"row19", "1899-12-29 02:24:00"},
+                                                   {"row3", "1899-12-07 00:00:00"},
+                                                   {"row4", "1805-06-12 00:00:00"},
+                                                   {"row8", "1668-07-20 00:00:00"}}));
 }
 
 } // namespace
