@@ -183,6 +183,8 @@ TEST_P(OracleTest, EveryRowMatchesMdbExport)
                     = table + " row " + std::to_string(r) + " column " + def.columns[c].name;
                 if (!def.columns[c].unsupported.empty())
                     EXPECT_EQ(ours[r][c], "<NULL>") << where;
+                else if (def.columns[c].calculated())
+                    continue; // mdb-export misreads these; CalculatedTextColumnsRead checks them
                 else
                     expectSame(def.columns[c], ours[r][c], theirs[r][c], where);
             }
@@ -190,19 +192,27 @@ TEST_P(OracleTest, EveryRowMatchesMdbExport)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OracleTest,
-    testing::Values(
-        OracleFile {"testV1997.mdb", 4}, OracleFile {"delTestV1997.mdb", 1},
-        OracleFile {"testIndexCodesV1997.mdb", 29}, OracleFile {"fixedNumericTestV2000.mdb", 1},
-        OracleFile {"overflowTestV2000.mdb", 1, true}, OracleFile {"delColTestV2000.mdb", 1},
-        OracleFile {"test2V2003.mdb", 1}, OracleFile {"testUnicodeCompV2003.mdb", 1},
-        OracleFile {"unsupportedFieldsTestV2007.accdb", 1}, OracleFile {"testV2010.accdb", 4},
-        OracleFile {"binIdxTestV2010.accdb", 1}, OracleFile {"testEmoticonsV2010.accdb", 1}),
-    [](const testing::TestParamInfo<OracleFile> &param) {
-        std::string name = param.param.file;
-        return name.substr(0, name.find('.'));
-    });
+const OracleFile oracleFiles[] = {
+    {"testV1997.mdb", 4},
+    {"delTestV1997.mdb", 1},
+    {"testIndexCodesV1997.mdb", 29},
+    {"fixedNumericTestV2000.mdb", 1},
+    {"overflowTestV2000.mdb", 1, true},
+    {"delColTestV2000.mdb", 1},
+    {"test2V2003.mdb", 1},
+    {"testUnicodeCompV2003.mdb", 1},
+    {"unsupportedFieldsTestV2007.accdb", 1},
+    {"testV2010.accdb", 4},
+    {"binIdxTestV2010.accdb", 1},
+    {"calcFieldTestV2010.accdb", 1},
+    {"testEmoticonsV2010.accdb", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OracleTest, testing::ValuesIn(oracleFiles),
+                         [](const testing::TestParamInfo<OracleFile> &param) {
+                             const std::string name = param.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 // mdb-export prints every date before 1900 as "1900-01-00 00:00:00", so these values are the
 // ones Access shows for the file (its dates run back past the Gregorian reform, proleptically).
