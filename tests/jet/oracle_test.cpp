@@ -2,6 +2,9 @@
 
 #include "jet_files.h"
 
+#include "data_page.h"
+#include "usage_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,8 +197,8 @@ TEST_P(OracleTest, EveryRowMatchesMdbExport)
 
 const OracleFile oracleFiles[] = {
     {"testV1997.mdb", 4},
-    {"delTestV1997.mdb", 1},
     {"testIndexCodesV1997.mdb", 29},
+    {"delTestV2000.mdb", 1},
     {"fixedNumericTestV2000.mdb", 1},
     {"overflowTestV2000.mdb", 1, true},
     {"delColTestV2000.mdb", 1},
@@ -259,6 +262,26 @@ TEST(OracleTest, MovedRowsKeepTheirPlace)
     }
     EXPECT_EQ(first,
               (std::vector<std::string> {"row1", "row2", "row3", "row4", "row5", "row6", "row7"}));
+}
+
+// The table's data page still holds a row Access deleted; it is skipped.
+TEST(OracleTest, DeletedRowsAreSkipped)
+{
+    const Database db(fixture("delTestV2000.mdb").string());
+    const TableDef table = db.table("Table");
+    size_t deleted = 0;
+    for (const uint32_t number : usedPages(db.file(), table.ownedPages)) {
+        const Bytes page = db.file().page(number);
+        if (page.u8(0) != 1 || page.u32(4) != table.page)
+            continue;
+        for (uint16_t slot = 0; slot < data_page::rowCount(db.file().format(), page); ++slot)
+            deleted += data_page::slotWord(db.file().format(), page, slot) & data_page::deletedFlag
+                ? 1
+                : 0;
+    }
+    EXPECT_GT(deleted, 0u);
+    EXPECT_EQ(jettest::readRows(db, "Table"),
+              (std::vector<std::vector<std::string>> {{"z", "y"}, {"v", "u"}}));
 }
 
 // The emoticons are surrogate pairs in the file; mdb-export cannot show them.
