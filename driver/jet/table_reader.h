@@ -15,7 +15,8 @@ struct RowId {
 };
 
 // Reads a table's live rows in file order: the data pages its usage map marks, each page's
-// slots in order, skipping deleted rows and following rows moved to overflow pages.
+// slots in order, skipping deleted rows and following rows moved to overflow pages. The file and
+// the definition must outlive the reader.
 class TableReader {
 public:
     TableReader(const PageFile &file, const TableDef &table);
