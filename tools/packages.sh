@@ -4,8 +4,10 @@
 # Packages needed to build and run the viewer and its driver (Xvfb runs it without a display).
 TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst
                    qt6-base-dev qt6-qpa-plugins libx11-dev fonts-liberation xvfb xauth)
-# Packages needed only by the tests: GoogleTest and the third-party ODBC clients.
-TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool)
+# Packages needed only by the tests: GoogleTest, the third-party ODBC clients and MDBTools'
+# ODBC driver, which reads real Access files.
+TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool
+                  odbc-mdbtools)
 
 tv_ensure_packages() {
     local missing=() pkg

@@ -47,11 +47,17 @@ public:
 
     // Marks a stored value as cut short: it is not the whole value the database holds.
     void SetTruncated(int row, int column) { m_nulls[index(row, column)] = kTruncated; }
+    // Marks a value that could not be read: what the database holds there is unknown.
+    void SetUnreadable(int row, int column) { m_nulls[index(row, column)] = kUnreadable; }
 
     bool IsNull(int row, int column) const { return m_nulls[index(row, column)] == kNull; }
     bool IsTruncated(int row, int column) const
     {
         return m_nulls[index(row, column)] == kTruncated;
+    }
+    bool IsUnreadable(int row, int column) const
+    {
+        return m_nulls[index(row, column)] == kUnreadable;
     }
     const Value &Get(int row, int column) const { return m_values[index(row, column)]; }
     QByteArrayView Bytes(int row, int column) const;
@@ -63,6 +69,7 @@ private:
     static constexpr std::uint8_t kPresent = 0;
     static constexpr std::uint8_t kNull = 1;
     static constexpr std::uint8_t kTruncated = 2;
+    static constexpr std::uint8_t kUnreadable = 3;
 
     std::size_t index(int row, int column) const
     {
@@ -73,7 +80,7 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Value> m_values;
-    std::vector<std::uint8_t> m_nulls; // kPresent, kNull or kTruncated
+    std::vector<std::uint8_t> m_nulls; // kPresent, kNull, kTruncated or kUnreadable
     std::vector<char> m_store;
 };
 
