@@ -61,10 +61,15 @@ TEST_F(AccessFile, ListsEveryRowInBlocksWithoutAKey)
     ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
     ASSERT_EQ(m_query.RecordCount(), 105);
     EXPECT_TRUE(m_query.SourceEOF());
+    // The ids are 0 to 99, then 200 to 204, as mdb-export lists them.
     for (int row = 0; row < 105; ++row) {
-        ASSERT_EQ(cell(row, 0), QString::number(row)) << "row " << row;
-        ASSERT_FALSE(m_query.Records().IsUnreadable(row, 1)) << "row " << row;
+        ASSERT_EQ(cell(row, 0), QString::number(row < 100 ? row : row + 100)) << "row " << row;
+        for (int column = 1; column < 3; ++column)
+            ASSERT_FALSE(m_query.Records().IsUnreadable(row, column)) << "row " << row;
     }
+    // The driver reports the text columns as memos; rows 200 and 201 hold NULL there.
+    EXPECT_EQ(cell(100, 1), "(Memo)");
+    EXPECT_EQ(cell(102, 1), "(MEMO)");
 }
 
 TEST_F(AccessFile, DeleteFailsAndLeavesTheFileAsItWas)

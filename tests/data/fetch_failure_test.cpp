@@ -97,8 +97,9 @@ TEST_P(UnreadableValue, KeepsTheBlockShowsTheRowAsErrorAndGoesOnBehindIt)
     EXPECT_EQ(cell(m_query, bad - 1, 0), "#Error");
     EXPECT_TRUE(m_query.Records().IsUnreadable(bad - 1, 1));
     EXPECT_EQ(cell(m_query, bad - 2, 1), QString::number(bad - 1));
-    if (bad < 100)
+    if (bad < 100) {
         EXPECT_EQ(cell(m_query, bad, 1), QString::number(bad + 1));
+    }
     EXPECT_FALSE(m_query.SourceEOF());
 
     // The next fetch goes on with the first row not yet fetched.
