@@ -276,8 +276,8 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
     // Every value gets the room a block binds, and no more: a longer text or binary value
     // keeps its first part, marked cut, and the rest is never read.
     std::vector<char> element(static_cast<size_t>(info.elementSize));
-    const SQLRETURN rc = SQLGetData(m_stmt, number, info.cType, element.data(),
-                                    info.elementSize, &indicator);
+    const SQLRETURN rc
+        = SQLGetData(m_stmt, number, info.cType, element.data(), info.elementSize, &indicator);
     if (!SQL_SUCCEEDED(rc)) {
         buffer.SetUnreadable(row, column);
         if (!m_rowError)

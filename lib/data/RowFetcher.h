@@ -48,7 +48,7 @@ private:
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_status;
     std::exception_ptr m_rowError; // the first unreadable value of the block being fetched
-    std::exception_ptr m_failure;  // the cursor cannot go on
+    std::exception_ptr m_failure; // the cursor cannot go on
 };
 
 } // namespace data

@@ -131,8 +131,7 @@ void TDBGrid::layoutRows()
         // errors, and the failure is reported when the user moves to the rows behind it.
         try {
             query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
         m_topRecNo = std::clamp(m_topRecNo, 1, std::max(1, query->RecordCount()));
     }
     keepCurrentInView();

@@ -41,8 +41,8 @@ protected:
 
     QString cell(int row, int column) const
     {
-        return data::DisplayText(m_query.Fields()[static_cast<size_t>(column)],
-                                 m_query.Records(), row, column, QLocale::c());
+        return data::DisplayText(m_query.Fields()[static_cast<size_t>(column)], m_query.Records(),
+                                 row, column, QLocale::c());
     }
 
     std::filesystem::path m_file;

@@ -48,9 +48,8 @@ std::string rowsWithTextInLong(int count, int bad)
 {
     return "CREATE TABLE test (id LONG PRIMARY KEY, v LONG);\n"
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-        + std::to_string(count)
-        + ")\nINSERT INTO test SELECT i, CASE WHEN i = " + std::to_string(bad)
-        + " THEN 'abc' ELSE i END FROM n;\n";
+        + std::to_string(count) + ")\nINSERT INTO test SELECT i, CASE WHEN i = "
+        + std::to_string(bad) + " THEN 'abc' ELSE i END FROM n;\n";
 }
 
 // The ids of the fetched records, in order, as shown.
@@ -77,8 +76,7 @@ struct BadRowCase {
     int bad; // the row whose value cannot be read, in the second block
 };
 
-class UnreadableValue : public DatabaseTest, public ::testing::WithParamInterface<BadRowCase> {
-};
+class UnreadableValue : public DatabaseTest, public ::testing::WithParamInterface<BadRowCase> { };
 
 TEST_P(UnreadableValue, KeepsTheBlockShowsTheRowAsErrorAndGoesOnBehindIt)
 {

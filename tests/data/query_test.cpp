@@ -204,8 +204,7 @@ TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsKeptCutInEveryBlock)
     std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(5));\n";
     for (int id = 1; id <= 120; ++id)
         script += "INSERT INTO test VALUES (" + std::to_string(id) + ", "
-            + (id == 2 || id == 80 ? "'y' || replace(hex(zeroblob(5000000)), '0', 'x')"
-                                   : "'row'")
+            + (id == 2 || id == 80 ? "'y' || replace(hex(zeroblob(5000000)), '0', 'x')" : "'row'")
             + ");\n";
     ASSERT_NO_FATAL_FAILURE(openOn(script));
 
