@@ -84,6 +84,8 @@ QString LongTimeFormat(const QLocale &locale)
 QString DisplayText(const TField &field, const RecordBuffer &records, int row, int column,
                     const QLocale &locale)
 {
+    if (records.IsUnreadable(row, column))
+        return QStringLiteral("#Error");
     const QString placeholder = placeholderName(field.Kind);
     if (records.IsNull(row, column))
         return placeholder.isEmpty() ? QString() : QStringLiteral("(%1)").arg(placeholder);

@@ -12,7 +12,8 @@ namespace data {
 // general format, currency in the locale's currency format, dates in the short date format,
 // times in the long time format (with seconds, without a time zone), and placeholders such
 // as "(MEMO)" for values that are never shown. NULL shows as an empty cell, except that the
-// placeholders are then written in mixed case: "(Memo)".
+// placeholders are then written in mixed case: "(Memo)". A value that could not be read shows
+// as "#Error".
 QString DisplayText(const TField &field, const RecordBuffer &records, int row, int column,
                     const QLocale &locale);
 

@@ -99,11 +99,11 @@ void TFDConnection::SetConnected(bool value)
     const QString text = ConnectionString();
     odbc::Handle dbc(SQL_HANDLE_DBC, odbc::environment());
     std::u16string in = odbc::wide(text);
-    SQLWCHAR out[1024];
-    SQLSMALLINT outLength = 0;
     // No window and no prompt: the string holds everything, and what is missing is an error.
-    dbc.check(SQLDriverConnectW(dbc.get(), nullptr, odbc::wideData(in), SQL_NTS, out,
-                                SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT),
+    // The completed string is not asked for: an ANSI driver may leave it unterminated, and the
+    // driver manager then reads past its end while converting it.
+    dbc.check(SQLDriverConnectW(dbc.get(), nullptr, odbc::wideData(in), SQL_NTS, nullptr, 0,
+                                nullptr, SQL_DRIVER_NOPROMPT),
               "SQLDriverConnect");
     m_dbc = std::move(dbc);
 }

@@ -54,15 +54,21 @@ public:
         if (m_nulls[index(row, column)] == kPresent)
             m_nulls[index(row, column)] = kInexact;
     }
+    // Marks a value that could not be read: what the database holds there is unknown.
+    void SetUnreadable(int row, int column) { m_nulls[index(row, column)] = kUnreadable; }
 
     bool IsNull(int row, int column) const { return m_nulls[index(row, column)] == kNull; }
     bool IsTruncated(int row, int column) const
     {
         return m_nulls[index(row, column)] == kTruncated;
     }
-    // Whether the value differs from the stored one, cut short or otherwise: such a value can
-    // never pick its record out.
+    // Whether the value differs from the stored one (cut short, changed, or not read at all):
+    // such a value can never pick its record out.
     bool IsInexact(int row, int column) const { return m_nulls[index(row, column)] >= kTruncated; }
+    bool IsUnreadable(int row, int column) const
+    {
+        return m_nulls[index(row, column)] == kUnreadable;
+    }
     const Value &Get(int row, int column) const { return m_values[index(row, column)]; }
     QByteArrayView Bytes(int row, int column) const;
     // Text is stored as UTF-16.
@@ -74,6 +80,7 @@ private:
     static constexpr std::uint8_t kNull = 1;
     static constexpr std::uint8_t kTruncated = 2;
     static constexpr std::uint8_t kInexact = 3;
+    static constexpr std::uint8_t kUnreadable = 4;
 
     std::size_t index(int row, int column) const
     {
@@ -84,7 +91,7 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::vector<Value> m_values;
-    std::vector<std::uint8_t> m_nulls; // kPresent, kNull, kTruncated or kInexact
+    std::vector<std::uint8_t> m_nulls; // kPresent, kNull, kTruncated, kInexact or kUnreadable
     std::vector<char> m_store;
 };
 

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace data {
 
 namespace {
 
-// The room bound for text and binary values in a row array. SQLite does not hold a value to
-// its declared length, so the room is never less than Access's longest text (255); a longer
-// value is fetched again whole, row by row (see FetchBlock).
+// The room kept for a text or binary value. SQLite does not hold a value to its declared
+// length, so the room is never less than Access's longest text (255); a longer value keeps
+// its first part, marked cut.
 constexpr SQLULEN kMinBoundCharacters = 255;
 constexpr SQLULEN kMaxBoundCharacters = 8192;
 
@@ -22,8 +23,16 @@ void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
     switch (field.Kind) {
     case FieldKind::Boolean:
     case FieldKind::Integer:
-        cType = SQL_C_SBIGINT;
-        size = sizeof(std::int64_t);
+        // 32-bit integers are what every driver converts to; some refuse the 64-bit C type,
+        // so only a 64-bit column asks for it. An unsigned column comes unsigned, so that no
+        // value changes its sign on the way.
+        if (field.SqlType == SQL_BIGINT) {
+            cType = SQL_C_SBIGINT;
+            size = sizeof(std::int64_t);
+        } else {
+            cType = field.Unsigned ? SQL_C_ULONG : SQL_C_SLONG;
+            size = sizeof(SQLINTEGER);
+        }
         return;
     case FieldKind::Float:
     case FieldKind::Double:
@@ -86,6 +95,34 @@ bool warnsOfChange(SQLHSTMT stmt)
     return false;
 }
 
+// A fixed-size value as the buffer keeps it; 32-bit integers widen with their sign kept.
+Value fixedValue(SQLSMALLINT cType, const char *element, SQLLEN size)
+{
+    Value value {};
+    if (cType == SQL_C_SLONG) {
+        SQLINTEGER number = 0;
+        std::memcpy(&number, element, sizeof number);
+        value.integer = number;
+    } else if (cType == SQL_C_ULONG) {
+        SQLUINTEGER number = 0;
+        std::memcpy(&number, element, sizeof number);
+        value.integer = number;
+    } else {
+        std::memcpy(&value, element, static_cast<size_t>(size));
+    }
+    return value;
+}
+
+// The statement's diagnostics after `call` failed, as the exception they make.
+std::exception_ptr failureOf(SQLHSTMT stmt, const char *call)
+{
+    try {
+        odbc::raise(SQL_HANDLE_STMT, stmt, call);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 } // namespace
 
 RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
@@ -131,41 +168,59 @@ void RowFetcher::bindArrays()
 
 int RowFetcher::FetchBlock(RecordBuffer &buffer)
 {
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     if (m_exhausted)
         return 0;
+    m_rowError = nullptr;
     const int count = m_rowArrays ? fetchArrays(buffer) : fetchRowByRow(buffer);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     if (count < m_blockSize)
         m_exhausted = true;
+    if (m_rowError)
+        std::rethrow_exception(std::exchange(m_rowError, nullptr));
     return count;
 }
 
 int RowFetcher::fetchArrays(RecordBuffer &buffer)
 {
     m_rowsFetched = 0;
+    std::fill(m_status.begin(), m_status.end(), SQLUSMALLINT(SQL_ROW_NOROW));
     const SQLRETURN rc = SQLFetchScroll(m_stmt, SQL_FETCH_NEXT, 0);
     if (rc == SQL_NO_DATA)
         return 0;
-    if (!SQL_SUCCEEDED(rc))
-        odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
-    const auto fetched = static_cast<int>(m_rowsFetched);
+    const auto fetched = static_cast<int>(std::min(m_rowsFetched, SQLULEN(m_blockSize)));
+    const auto statusOf = [this](int r) { return m_status[static_cast<size_t>(r)]; };
+    bool rowErrors = false;
+    bool accounted = fetched > 0;
     for (int r = 0; r < fetched; ++r) {
-        if (m_status[static_cast<size_t>(r)] == SQL_ROW_ERROR)
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
+        rowErrors |= statusOf(r) == SQL_ROW_ERROR;
+        accounted &= statusOf(r) != SQL_ROW_NOROW;
     }
-    bool cut = false;
+    // A failure that names no row leaves the cursor where nobody knows: the rows behind it
+    // cannot be reached any more.
+    if (!SQL_SUCCEEDED(rc) && !accounted) {
+        m_failure = failureOf(m_stmt, "SQLFetchScroll");
+        return 0;
+    }
+    if (rowErrors)
+        m_rowError = failureOf(m_stmt, "SQLFetchScroll");
     for (int r = 0; r < fetched; ++r) {
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const Column &column = m_columns[c];
-            cut |= store(buffer, row, static_cast<int>(c),
-                         column.data.data() + static_cast<size_t>(r * column.elementSize),
-                         column.indicators[static_cast<size_t>(r)]);
+            // The buffers of a row in error hold nothing that can be trusted.
+            if (statusOf(r) == SQL_ROW_ERROR)
+                buffer.SetUnreadable(row, static_cast<int>(c));
+            else
+                store(buffer, row, static_cast<int>(c),
+                      column.data.data() + static_cast<size_t>(r * column.elementSize),
+                      column.indicators[static_cast<size_t>(r)]);
         }
     }
     if (rc == SQL_SUCCESS_WITH_INFO)
         markInexact(buffer, buffer.RowCount() - fetched, fetched);
-    if (cut)
-        switchToRowByRow();
     return fetched;
 }
 
@@ -198,26 +253,17 @@ void RowFetcher::markInexact(RecordBuffer &buffer, int firstRow, int rows) const
     }
 }
 
-void RowFetcher::switchToRowByRow()
-{
-    SQLFreeStmt(m_stmt, SQL_UNBIND);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    m_rowArrays = false;
-}
-
-bool RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
+void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
                        SQLLEN indicator) const
 {
     const Column &info = m_columns[static_cast<size_t>(column)];
     if (indicator == SQL_NULL_DATA) {
         buffer.SetNull(row, column);
-        return false;
+        return;
     }
     if (info.longValue) {
         buffer.SetPresent(row, column);
-        return false;
+        return;
     }
     switch (info.cType) {
     case SQL_C_CHAR:
@@ -232,14 +278,11 @@ bool RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
                         static_cast<size_t>(cut ? room : std::max<SQLLEN>(indicator, 0)));
         if (cut)
             buffer.SetTruncated(row, column);
-        return cut;
+        return;
     }
-    default: {
-        Value value {};
-        std::memcpy(&value, element, static_cast<size_t>(info.elementSize));
-        buffer.Set(row, column, value);
-        return false;
-    }
+    default:
+        buffer.Set(row, column, fixedValue(info.cType, element, info.elementSize));
+        return;
     }
 }
 
@@ -250,8 +293,10 @@ int RowFetcher::fetchRowByRow(RecordBuffer &buffer)
         const SQLRETURN rc = SQLFetch(m_stmt);
         if (rc == SQL_NO_DATA)
             break;
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetch");
+        if (!SQL_SUCCEEDED(rc)) {
+            m_failure = failureOf(m_stmt, "SQLFetch");
+            break;
+        }
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c)
             getData(buffer, row, static_cast<int>(c));
@@ -275,45 +320,20 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
             buffer.SetPresent(row, column);
         return;
     }
-    if (info.cType != SQL_C_CHAR && info.cType != SQL_C_WCHAR && info.cType != SQL_C_BINARY) {
-        char element[sizeof(Value)] = {};
-        const SQLRETURN rc
-            = SQLGetData(m_stmt, number, info.cType, element, sizeof element, &indicator);
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
-        store(buffer, row, column, element, indicator);
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            buffer.SetInexact(row, column);
+    // Every value gets the room a block binds, and no more: a longer text or binary value
+    // keeps its first part, marked cut, and the rest is never read.
+    std::vector<char> element(static_cast<size_t>(info.elementSize));
+    const SQLRETURN rc
+        = SQLGetData(m_stmt, number, info.cType, element.data(), info.elementSize, &indicator);
+    if (!SQL_SUCCEEDED(rc)) {
+        buffer.SetUnreadable(row, column);
+        if (!m_rowError)
+            m_rowError = failureOf(m_stmt, "SQLGetData");
         return;
     }
-    // Text and binary values come in parts until the driver has handed out all of them.
-    const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1
-        : info.cType == SQL_C_WCHAR                    ? SQLLEN(sizeof(SQLWCHAR))
-                                                       : 0;
-    std::vector<char> whole;
-    std::vector<char> part(static_cast<size_t>(std::max<SQLLEN>(info.elementSize, 256)));
-    bool changed = false;
-    while (true) {
-        const SQLRETURN rc = SQLGetData(m_stmt, number, info.cType, part.data(),
-                                        static_cast<SQLLEN>(part.size()), &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
-        // 01004 only says that more parts follow.
-        changed = changed || (rc == SQL_SUCCESS_WITH_INFO && warnsOfChange(m_stmt));
-        if (indicator == SQL_NULL_DATA) {
-            buffer.SetNull(row, column);
-            return;
-        }
-        const SQLLEN room = static_cast<SQLLEN>(part.size()) - terminator;
-        const SQLLEN got = indicator == SQL_NO_TOTAL || indicator > room ? room : indicator;
-        whole.insert(whole.end(), part.data(), part.data() + got);
-        if (rc == SQL_SUCCESS)
-            break;
-    }
-    buffer.SetBytes(row, column, whole.data(), whole.size());
-    if (changed)
+    store(buffer, row, column, element.data(), indicator);
+    // 01004 only says that the value was cut, which store() has marked.
+    if (rc == SQL_SUCCESS_WITH_INFO && warnsOfChange(m_stmt))
         buffer.SetInexact(row, column);
 }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <exception>
+
 namespace ui {
 
 TDBGrid::TDBGrid(QWidget *parent) :
@@ -25,10 +27,12 @@ TDBGrid::TDBGrid(QWidget *parent) :
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         // Released at either end, the thumb means the first or the last record.
         const QScrollBar *bar = verticalScrollBar();
-        if (bar->sliderPosition() >= bar->maximum())
-            GoLast();
-        else
-            MoveTo(bar->sliderPosition());
+        scrollBarMove([&] {
+            if (bar->sliderPosition() >= bar->maximum())
+                GoLast();
+            else
+                MoveTo(bar->sliderPosition());
+        });
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_updatingScrollBars)
@@ -122,8 +126,12 @@ void TDBGrid::layoutRows()
 {
     m_geometry.SetViewport(viewport()->size());
     if (data::TFDQuery *query = Query(); query && query->Active()) {
-        // Fetch what the visible rows need, and no more.
-        query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+        // Fetch what the visible rows need, and no more. Laying out is no move of the user's:
+        // a failed fetch leaves the rows it could read, values it could not read show as
+        // errors, and the failure is reported when the user moves to the rows behind it.
+        try {
+            query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+        } catch (const std::exception &) { }
         m_topRecNo = std::clamp(m_topRecNo, 1, std::max(1, query->RecordCount()));
     }
     keepCurrentInView();
@@ -179,6 +187,44 @@ void TDBGrid::verticalAction(int action)
     data::TFDQuery *query = Query();
     if (!query || !query->Active())
         return;
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+        return; // dragging moves nothing until release
+    scrollBarMove([&] { scrollBarAction(action); });
+}
+
+void TDBGrid::scrollBarMove(const std::function<void()> &move)
+{
+    std::exception_ptr failure;
+    try {
+        move();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The thumb shows the current record, wherever the move stopped.
+    if (const data::TFDQuery *query = Query())
+        verticalScrollBar()->setSliderPosition(std::max(1, query->RecNo()));
+    if (!failure)
+        return;
+    // The scroll bar is in the middle of its mouse press: the failure is reported once that
+    // event is over, and the press ends first, so that the bar does not repeat the move
+    // behind the error box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            QScrollBar *bar = verticalScrollBar();
+            bar->setEnabled(false);
+            bar->setEnabled(true);
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                Application->HandleException();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TDBGrid::scrollBarAction(int action)
+{
     const int visible = std::max(1, m_geometry.VisibleRows());
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -200,9 +246,8 @@ void TDBGrid::verticalAction(int action)
         GoLast();
         break;
     default:
-        return; // dragging moves nothing until release
+        break;
     }
-    verticalScrollBar()->setSliderPosition(std::max(1, query->RecNo()));
 }
 
 void TDBGrid::MoveTo(int recNo)

@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       same("Short", "SHORT", "-32768", FieldKind::Integer, "-32768"),
                       // Whole numbers never take a group separator.
                       same("Long", "LONG", "1234567", FieldKind::Integer, "1234567"),
+                      // Each kind's extremes keep their sign through the C type they come in.
+                      same("LongMinimum", "LONG", "-2147483648", FieldKind::Integer, "-2147483648"),
+                      same("LongMaximum", "LONG", "2147483647", FieldKind::Integer, "2147483647"),
+                      same("BigIntMinimum", "BIGINT", "-9223372036854775808", FieldKind::Integer,
+                           "-9223372036854775808"),
                       same("BigIntBeyondDoublePrecision", "BIGINT", "9007199254740993",
                            FieldKind::Integer, "9007199254740993")),
     CaseName());

@@ -197,25 +197,28 @@ TEST_F(DatabaseTest, DisconnectingClosesTheQuery)
 }
 
 // SQLite does not hold a text to its declared length. A value too long for the room a block
-// binds is shown cut and marked so, and every later block is read whole, value by value.
-TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsMarkedAndLaterRowsComeWhole)
+// binds shows its first characters, marked cut, in whichever block it comes: the rest of it is
+// never held.
+TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsKeptCutInEveryBlock)
 {
-    const std::string longText(300, 'x');
     std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(5));\n";
     for (int id = 1; id <= 120; ++id)
-        script += "INSERT INTO test VALUES (" + std::to_string(id) + ", '"
-            + (id == 2 || id == 80 ? longText : "row") + "');\n";
+        script += "INSERT INTO test VALUES (" + std::to_string(id) + ", "
+            + (id == 2 || id == 80 ? "'y' || replace(hex(zeroblob(5000000)), '0', 'x')" : "'row'")
+            + ");\n";
     ASSERT_NO_FATAL_FAILURE(openOn(script));
 
-    const QString cut = cell(m_query, 1, 1);
+    const QString cut = QLatin1Char('y') + QString(254, QLatin1Char('x')) + QChar(0x2026);
     EXPECT_TRUE(m_query.Records().IsTruncated(1, 1));
-    EXPECT_EQ(cut, QString(255, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(cell(m_query, 1, 1), cut);
     EXPECT_EQ(cell(m_query, 2, 1), QStringLiteral("row"));
 
     m_query.FetchAll();
     ASSERT_EQ(m_query.RecordCount(), 120);
-    EXPECT_FALSE(m_query.Records().IsTruncated(79, 1));
-    EXPECT_EQ(cell(m_query, 79, 1), QString::fromStdString(longText));
+    EXPECT_TRUE(m_query.Records().IsTruncated(79, 1));
+    EXPECT_EQ(cell(m_query, 79, 1), cut);
+    EXPECT_FALSE(m_query.Records().IsTruncated(80, 1));
+    EXPECT_EQ(cell(m_query, 80, 1), QStringLiteral("row"));
     EXPECT_EQ(cell(m_query, 119, 0), QStringLiteral("120"));
 }
 

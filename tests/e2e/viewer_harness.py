@@ -43,6 +43,8 @@ class Tools:
     sample_sql = None
     make_db = None
     artifacts = None
+    mdbtools_driver = None
+    access_file = None
 
 
 def missing_programs():
@@ -144,6 +146,14 @@ class Sandbox:
                 f.write(sql_text)
             build_database(sql, target)
         return target
+
+    def register_access_driver(self, library):
+        """Points the driver manager at a folder whose odbcinst.ini registers `library`, and
+        nothing else, under the Access driver's name."""
+        self.odbc = self.subfolder("odbc-own")
+        with open(os.path.join(self.odbc, "odbcinst.ini"), "w") as f:
+            f.write("[Microsoft Access Driver (*.mdb, *.accdb)]\nDriver=%s\n" % library)
+        open(os.path.join(self.odbc, "odbc.ini"), "w").close()
 
     def use_empty_driver_list(self):
         """Points the driver manager at a folder whose odbcinst.ini registers no driver."""

@@ -6,13 +6,15 @@ database afterwards, read with sqlite3.
 
 Run through CTest, which passes the build's paths:
     viewer_test.py --viewer EXE --xwin XWIN --odbc DIR --sample-sql SQL --make-db TOOL
-                   [--artifacts DIR] [unittest arguments]
+                   [--artifacts DIR] [--mdbtools-driver SO --access-file ACCDB]
+                   [unittest arguments]
 """
 
 import argparse
 import contextlib
 import os
 import re
+import shutil
 import signal
 import sqlite3
 import sys
@@ -243,6 +245,47 @@ class DeleteTest(ViewerTestCase):
         self.assertEqual(deleted, 1)
 
 
+class AccessFileTest(unittest.TestCase):
+    """A real Access file through MDBTools' ODBC driver, registered under the Access driver's
+    name as a Linux user with Access files would do. The driver reads the file but can neither
+    fetch row arrays nor delete: the viewer lists the rows, and a delete fails in the default
+    error box, leaving the file byte for byte as it was."""
+
+    def test_lists_the_rows_and_a_delete_changes_nothing(self):
+        with contextlib.ExitStack() as stack:
+            sandbox = Sandbox(stack)
+            shutil.copyfile(harness.Tools.access_file, sandbox.app_path("Test.accdb"))
+            sandbox.write_settings("[Database]\nMyDatabase={app}/Test.accdb\n")
+            sandbox.register_access_driver(harness.Tools.mdbtools_driver)
+            files_before = snapshot(sandbox.app)
+
+            session = Session(stack, sandbox, "access-file")
+            error_dialog = session.watch(ERROR_CAPTION)
+            session.start_viewer()
+            session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+            session.focus(MAIN_WINDOW)
+            # End fetches every row and Home goes back; an error box on the way would take
+            # the keys, and the confirmation below would never come.
+            session.keys("End", "Home", "Down", "ctrl+Delete")
+            session.wait_window(CONFIRM_CAPTION)
+            session.focus(CONFIRM_CAPTION)
+            session.keys("Return")
+            session.wait_window(ERROR_BOX_CAPTION)
+            session.assert_viewer_running()
+            session.focus(ERROR_BOX_CAPTION)
+            session.keys("Return")
+            session.wait_gone(ERROR_BOX_CAPTION)
+            session.assert_viewer_running()
+            self.assertTrue(session.is_mapped(MAIN_WINDOW))
+
+            session.close(MAIN_WINDOW)
+            self.assertEqual(session.viewer_exit_code(), 0)
+            self.assertFalse(error_dialog.seen(), "the start-up error dialog was shown")
+            self.assertEqual(snapshot(sandbox.app), files_before,
+                             "the Access file or the files beside it changed")
+            self.assertEqual(snapshot(sandbox.cwd), {})
+
+
 def setUpModule():
     missing = harness.missing_programs()
     if missing:
@@ -253,9 +296,11 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     for option in ("--viewer", "--xwin", "--odbc", "--sample-sql", "--make-db"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--artifacts")
+    for option in ("--artifacts", "--mdbtools-driver", "--access-file"):
+        parser.add_argument(option)
     args, rest = parser.parse_known_args()
-    for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts"):
+    for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts",
+                 "mdbtools_driver", "access_file"):
         setattr(harness.Tools, name, getattr(args, name))
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
