@@ -3,9 +3,12 @@
 
 # Packages needed to build and run the viewer and its driver (Xvfb runs it without a display).
 TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst
-                   qt6-base-dev qt6-qpa-plugins libx11-dev fonts-liberation xvfb xauth)
+                   qt6-base-dev qt6-qpa-plugins libx11-dev libxcb1-dev fonts-liberation xvfb
+                   xauth)
 # Packages needed only by the tests: GoogleTest and the third-party ODBC clients.
-TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool)
+# The end-to-end tests also run a window manager (openbox) and read X properties (x11-utils).
+TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool openbox
+                  x11-utils)
 
 tv_ensure_packages() {
     local missing=() pkg
