@@ -20,4 +20,8 @@ QString DisplayText(const TField &field, const RecordBuffer &records, int row, i
 // The locale's long time format without its time-zone part.
 QString LongTimeFormat(const QLocale &locale);
 
+// The locale's short date format with the year in four digits, so that no date loses its
+// century ("3/5/2024", not "3/5/24").
+QString ShortDateFormat(const QLocale &locale);
+
 } // namespace data

@@ -1,6 +1,7 @@
 #include "ui/DBGrid.h"
 
 #include "data/FDQuery.h"
+#include "data/WidestValues.h"
 #include "ui/Application.h"
 #include "ui/DataSource.h"
 #include "ui/Dialogs.h"
@@ -89,9 +90,18 @@ void TDBGrid::buildColumns()
     const QFontMetrics cellMetrics(font());
     const QFontMetrics titleMetrics(m_titleFont);
     const int digit = cellMetrics.horizontalAdvance(QLatin1Char('0'));
+    const QLocale locale = QLocale::system();
     for (int f = 0; f < query->FieldCount(); ++f) {
         const data::TField &field = query->Fields()[static_cast<size_t>(f)];
-        const int width = digit * field.DisplayWidth() + 4;
+        // A text column is as wide as its declared length in "0"s; a column of another kind
+        // shows its widest usual value whole, between the cell's text insets.
+        int width = digit * field.DisplayWidth() + 4;
+        if (!field.IsText()) {
+            width = 0;
+            for (const QString &text : data::WidestDisplayTexts(field, locale))
+                width = std::max(width, cellMetrics.horizontalAdvance(text));
+            width += 2 * GridPainter::kTextLeft;
+        }
         const int title = titleMetrics.horizontalAdvance(field.FieldName) + 4;
         columns.push_back({f, std::max(width, title)});
     }

@@ -49,7 +49,8 @@ class Tools:
 
 def missing_programs():
     """Names of the programs the tests call from PATH that are not installed."""
-    return [name for name in ("Xvfb", "xdotool", "sqlite3") if shutil.which(name) is None]
+    return [name for name in ("Xvfb", "xdotool", "sqlite3", "openbox", "xprop")
+            if shutil.which(name) is None]
 
 
 class XServer:
@@ -237,6 +238,28 @@ class Session:
         self.viewer = None
         self.viewer_ended_at = None
 
+    # --- the desktop -----------------------------------------------------------------------
+
+    def start_window_manager(self):
+        """Starts openbox on the display and waits until it manages windows."""
+        log = open(os.path.join(self.sandbox.scratch, "openbox.log"), "wb")
+        self.stack.callback(log.close)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.stack.callback(stop_process, wm)
+        deadline = time.monotonic() + START_TIMEOUT
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                capture_output=True, text=True, timeout=DIALOG_TIMEOUT).stdout:
+            if wm.poll() is not None or time.monotonic() > deadline:
+                self.fail("the window manager did not start")
+            time.sleep(0.05)
+
+    def lose_display(self):
+        """Ends the X server at once, as the end of a desktop session does."""
+        self.server.process.kill()
+        self.server.process.wait(timeout=EXIT_TIMEOUT)
+
     # --- the viewer ------------------------------------------------------------------------
 
     def start_viewer(self):
@@ -282,6 +305,14 @@ class Session:
         """Waits until a window called `title` is mapped; fails with a screenshot if not."""
         if self.xwin("wait", title, str(seconds), timeout=seconds).returncode != 0:
             self.fail("no window called %r appeared within %s s" % (title, seconds))
+
+    def frame(self, title):
+        """The window called `title` with its frame, the work area, and the frame's widths:
+        ((x, y, width, height), (x, y, width, height), (left, right, top, bottom))."""
+        result = self.xwin("frame", title)
+        if result.returncode != 0:
+            self.fail("no window called %r to measure" % title)
+        return tuple(tuple(int(n) for n in line.split()) for line in result.stdout.split("\n")[:3])
 
     def is_mapped(self, title):
         result = self.xwin("watch", title, "0")

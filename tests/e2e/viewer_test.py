@@ -111,16 +111,25 @@ class StartupFailureTest(unittest.TestCase):
                                  "files appeared in the current directory")
 
 
+def centred(area, size):
+    """Where a frame of `size` goes to be centred on `area`: each half rounded down, never left
+    of or above the area."""
+    return (max(area[0] + (area[2] - size[0]) // 2, area[0]),
+            max(area[1] + (area[3] - size[1]) // 2, area[1]))
+
+
 class Viewer:
     """The viewer running on the sample database, its main window on the screen."""
 
-    def __init__(self, stack, name):
+    def __init__(self, stack, name, window_manager=False):
         self.sandbox = Sandbox(stack)
         self.database = self.sandbox.make_database("sample.db")
         self.sandbox.write_settings(SAMPLE_SETTINGS)
         self.ids_before = stored_ids(self.database)
         self.files_before = snapshot(self.sandbox.app)
         self.session = Session(stack, self.sandbox, name)
+        if window_manager:
+            self.session.start_window_manager()
         self.error_dialog = self.session.watch(ERROR_CAPTION)
         self.error_box = self.session.watch(ERROR_BOX_CAPTION)
         self.session.start_viewer()
@@ -128,12 +137,12 @@ class Viewer:
 
 
 class ViewerTestCase(unittest.TestCase):
-    def start_viewer(self, name, stack=None):
+    def start_viewer(self, name, stack=None, window_manager=False):
         """Starts the viewer; what it starts ends with `stack`, or else with the test."""
         if stack is None:
             stack = contextlib.ExitStack()
             self.addCleanup(stack.close)
-        viewer = Viewer(stack, name)
+        viewer = Viewer(stack, name, window_manager)
         self.assertEqual(len(viewer.ids_before), SAMPLE_ROWS)
         return viewer
 
@@ -156,6 +165,51 @@ class OpenAndCloseTest(ViewerTestCase):
         viewer = self.start_viewer("sigterm")
         viewer.session.viewer.send_signal(signal.SIGTERM)
         self.assertEqual(viewer.session.viewer_exit_code(seconds=3), 0)
+
+    def test_losing_the_display_ends_with_code_0(self):
+        # The X server ends under the running viewer, as at the end of a desktop login.
+        viewer = self.start_viewer("display-lost")
+        viewer.session.assert_viewer_running()
+        viewer.session.lose_display()
+        self.assertEqual(viewer.session.viewer_exit_code(), 0)
+        self.assertIn("X11 connection broke", viewer.session.viewer_log(),
+                      "the viewer ended for another reason than the lost display")
+
+
+class PlacementTest(ViewerTestCase):
+    """Under a window manager, the frame it puts around a window is what is centred on the
+    work area: the main window's, and the start-up error dialog's."""
+
+    def assert_frame_centred(self, session, title):
+        # The frame's size is known only once the window manager has framed the window, so the
+        # window may move once more after it appears.
+        deadline = time.monotonic() + DIALOG_TIMEOUT
+        while True:
+            frame, area, widths = session.frame(title)
+            if frame[:2] == centred(area, frame[2:]) or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertGreater(widths[2], 0, "the window manager put no frame around %r" % title)
+        self.assertEqual(frame[:2], centred(area, frame[2:]),
+                         "the frame of %r (%s) is not centred on the work area %s"
+                         % (title, frame, area))
+
+    def test_main_window_frame_is_centred(self):
+        viewer = self.start_viewer("centred-main", window_manager=True)
+        self.assert_frame_centred(viewer.session, MAIN_WINDOW)
+        self.close_and_expect_code_0(viewer)
+
+    def test_startup_error_frame_is_centred(self):
+        with contextlib.ExitStack() as stack:
+            sandbox = Sandbox(stack)
+            session = Session(stack, sandbox, "centred-error")
+            session.start_window_manager()
+            session.start_viewer()
+            session.wait_window(ERROR_CAPTION, START_TIMEOUT)
+            self.assert_frame_centred(session, ERROR_CAPTION)
+            session.focus(ERROR_CAPTION)
+            session.keys("Return")
+            self.assertEqual(session.viewer_exit_code(), 0)
 
 
 class DeleteTest(ViewerTestCase):
