@@ -275,7 +275,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
         }
         case SQL_HANDLE_STMT:
             return onConnection(input, [&](Connection &connection) {
-                connection.db(); // 08003 unless connected
+                connection.backend(); // 08003 unless connected
                 *output = new Statement(connection);
                 return SQL_SUCCESS;
             });
