@@ -72,6 +72,12 @@ std::vector<size_t> readableColumns(const jet::TableDef &table)
     return readable;
 }
 
+// A Yes/No value lives in the row's null mask, so it is never Null.
+bool nullable(const ColumnDef &column)
+{
+    return column.nullable() && column.kind != ColumnKind::Boolean;
+}
+
 [[noreturn]] void raise(const jet::JetError &error)
 {
     switch (error.kind()) {
@@ -253,7 +259,7 @@ public:
         for (const size_t i : readableColumns(def)) {
             const ColumnDef &column = def.columns[i];
             found.push_back(
-                {column.name, type(column), !column.nullable(), std::nullopt, keyPosition(def, i)});
+                {column.name, type(column), !nullable(column), std::nullopt, keyPosition(def, i)});
         }
         return found;
     }
@@ -304,7 +310,7 @@ public:
         for (const size_t i : readableColumns(def)) {
             const ColumnDef &column = def.columns[i];
             columns.push_back({column.name, *name, column.name, type(column),
-                               SQLSMALLINT(column.nullable() ? SQL_NULLABLE : SQL_NO_NULLS)});
+                               SQLSMALLINT(nullable(column) ? SQL_NULLABLE : SQL_NO_NULLS)});
         }
         return std::make_unique<JetQuery>(m_database, std::move(def), std::move(columns));
     }
