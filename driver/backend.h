@@ -40,6 +40,8 @@ class PreparedQuery {
 public:
     virtual ~PreparedQuery() = default;
     virtual const std::vector<ColumnInfo> &columns() const = 0;
+    // Why columns of the table are left out of the result, one full sentence each.
+    virtual const std::vector<std::string> &leftOut() const = 0;
     // Runs the statement from its first row.
     virtual std::unique_ptr<Result> execute() = 0;
 };

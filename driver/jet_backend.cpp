@@ -170,12 +170,13 @@ private:
 class JetQuery : public PreparedQuery {
 public:
     JetQuery(std::shared_ptr<const jet::Database> database, jet::TableDef table,
-             std::vector<ColumnInfo> columns) :
+             std::vector<ColumnInfo> columns, std::vector<std::string> leftOut) :
         m_database(std::move(database)),
-        m_table(std::move(table)), m_columns(std::move(columns))
+        m_table(std::move(table)), m_columns(std::move(columns)), m_leftOut(std::move(leftOut))
     { }
 
     const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    const std::vector<std::string> &leftOut() const override { return m_leftOut; }
     std::unique_ptr<Result> execute() override
     {
         return std::make_unique<JetResult>(m_database, m_table, m_columns);
@@ -185,6 +186,7 @@ private:
     std::shared_ptr<const jet::Database> m_database;
     jet::TableDef m_table;
     std::vector<ColumnInfo> m_columns;
+    std::vector<std::string> m_leftOut;
 };
 
 // Splits a statement into words: bare words, names in [brackets], "quotes" or `backquotes`
@@ -312,7 +314,14 @@ public:
             columns.push_back({column.name, *name, column.name, type(column),
                                SQLSMALLINT(nullable(column) ? SQL_NULLABLE : SQL_NO_NULLS)});
         }
-        return std::make_unique<JetQuery>(m_database, std::move(def), std::move(columns));
+        std::vector<std::string> leftOut;
+        for (const ColumnDef &column : def.columns) {
+            if (!column.unsupported.empty())
+                leftOut.push_back("Column '" + column.name + "' of table '" + *name
+                                  + "' is left out: " + column.unsupported);
+        }
+        return std::make_unique<JetQuery>(m_database, std::move(def), std::move(columns),
+                                          std::move(leftOut));
     }
 
 private:

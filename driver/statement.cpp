@@ -167,7 +167,9 @@ SQLRETURN Statement::execute()
             *m_paramsProcessed = 1;
         m_rowsDelivered = 0;
         m_result = m_query->execute();
-        return SQL_SUCCESS;
+        for (const auto &reason : m_query->leftOut())
+            diag.add("01000", reason);
+        return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
     }
     if (!m_stmt)
         throw OdbcError("HY010", "No statement has been prepared.");

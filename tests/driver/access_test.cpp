@@ -6,6 +6,7 @@
 
 #include "jet_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +342,40 @@ TEST_F(AccessTest, RefusesWritesAndLeavesTheFileAsItWas)
     m_connected = false;
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(std::filesystem::last_write_time(file), modified);
+}
+
+} // namespace
+
+namespace {
+
+// Columns of kinds the reader does not read are left out with a warning that names each one;
+// the table's other columns still list and read.
+TEST_F(AccessTest, LeavesOutUnreadColumnsWithAWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture("unsupportedFieldsTestV2007.accdb")));
+    SQLHSTMT columns = newStatement();
+    ASSERT_ODBC_OK(
+        SQLColumns(columns, nullptr, 0, nullptr, 0, sqlText("Test"), SQL_NTS, nullptr, 0),
+        SQL_HANDLE_STMT, columns);
+    const auto listed = odbctest::fetchAll(columns);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at(3), "ID");
+    EXPECT_EQ(listed[0].at(5), "COUNTER"); // AutoNumber
+
+    SQLHSTMT stmt = newStatement();
+    ASSERT_EQ(SQLExecDirect(stmt, sqlText("select * from Test"), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(records.size(), 3u) << describe(records);
+    for (const char *column : {"UnknownVar", "UnknownFix", "UnknownComplex"}) {
+        const std::string start = odbctest::kMessageTag + std::string("Column '") + column
+            + "' of table 'Test' is left out: ";
+        EXPECT_TRUE(std::any_of(
+            records.begin(), records.end(),
+            [&](const auto &r) { return r.state == "01000" && r.message.starts_with(start); }))
+            << column << "\n"
+            << describe(records);
+    }
+    EXPECT_EQ(odbctest::fetchAll(stmt), (std::vector<odbctest::Row> {{"1"}, {"2"}, {"3"}}));
 }
 
 } // namespace
