@@ -179,7 +179,11 @@ public:
     const std::vector<std::string> &leftOut() const override { return m_leftOut; }
     std::unique_ptr<Result> execute() override
     {
-        return std::make_unique<JetResult>(m_database, m_table, m_columns);
+        try {
+            return std::make_unique<JetResult>(m_database, m_table, m_columns);
+        } catch (const jet::JetError &error) {
+            raise(error); // the table's page map is damaged
+        }
     }
 
 private:
