@@ -209,7 +209,7 @@ SQLRETURN tables(Statement &statement, const std::optional<std::string> &catalog
                  const std::optional<std::string> &tablePattern,
                  const std::optional<std::string> &tableTypes)
 {
-    statement.setResult(catalog::tables(statement.connection().db(), catalogName, schemaName,
+    statement.setResult(catalog::tables(statement.connection().backend(), catalogName, schemaName,
                                         tablePattern, tableTypes));
     return SQL_SUCCESS;
 }
@@ -217,7 +217,7 @@ SQLRETURN tables(Statement &statement, const std::optional<std::string> &catalog
 SQLRETURN columns(Statement &statement, const std::optional<std::string> &tablePattern,
                   const std::optional<std::string> &columnPattern)
 {
-    statement.setResult(catalog::columns(statement.connection().db(), tablePattern.value_or("%"),
+    statement.setResult(catalog::columns(statement.connection().backend(), tablePattern.value_or("%"),
                                          columnPattern.value_or("%"), odbc2(statement)));
     return SQL_SUCCESS;
 }
@@ -225,14 +225,14 @@ SQLRETURN columns(Statement &statement, const std::optional<std::string> &tableP
 SQLRETURN primaryKeys(Statement &statement, const std::optional<std::string> &table)
 {
     statement.setResult(
-        catalog::primaryKeys(statement.connection().db(), requiredName(table, "SQLPrimaryKeys")));
+        catalog::primaryKeys(statement.connection().backend(), requiredName(table, "SQLPrimaryKeys")));
     return SQL_SUCCESS;
 }
 
 SQLRETURN specialColumns(Statement &statement, SQLUSMALLINT identifier,
                          const std::optional<std::string> &table)
 {
-    statement.setResult(catalog::specialColumns(statement.connection().db(), identifier,
+    statement.setResult(catalog::specialColumns(statement.connection().backend(), identifier,
                                                 requiredName(table, "SQLSpecialColumns"),
                                                 odbc2(statement)));
     return SQL_SUCCESS;
@@ -240,7 +240,7 @@ SQLRETURN specialColumns(Statement &statement, SQLUSMALLINT identifier,
 
 SQLRETURN statistics(Statement &statement, const std::optional<std::string> &table, bool uniqueOnly)
 {
-    statement.setResult(catalog::statistics(statement.connection().db(),
+    statement.setResult(catalog::statistics(statement.connection().backend(),
                                             requiredName(table, "SQLStatistics"), uniqueOnly));
     return SQL_SUCCESS;
 }
@@ -275,7 +275,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
         }
         case SQL_HANDLE_STMT:
             return onConnection(input, [&](Connection &connection) {
-                connection.db(); // 08003 unless connected
+                connection.backend(); // 08003 unless connected
                 *output = new Statement(connection);
                 return SQL_SUCCESS;
             });

@@ -2,6 +2,8 @@
 
 #include "diagnostics.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <strings.h>
 
@@ -11,83 +13,12 @@ namespace {
 
 using Value = TableResult::Value;
 
-// A prepared query over the schema; finalised when it goes out of scope.
-class Query {
-public:
-    Query(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Query() { sqlite3_finalize(m_stmt); }
-    Query(const Query &) = delete;
-    Query &operator=(const Query &) = delete;
-
-    void bind(int index, const std::string &text)
-    {
-        if (sqlite3_bind_text(m_stmt, index, text.c_str(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT)
-            != SQLITE_OK)
-            fail();
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    std::string text(int column) const
-    {
-        const auto *p = sqlite3_column_text(m_stmt, column);
-        return p ? reinterpret_cast<const char *>(p) : "";
-    }
-    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-    sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    [[noreturn]] void fail() const
-    {
-        throw OdbcError("HY000", sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
-    }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-struct TableName {
-    std::string name;
-    std::string type; // TABLE, VIEW or SYSTEM TABLE
-};
-
-std::vector<TableName> matchingTables(sqlite3 *db, const std::string &pattern)
+std::vector<SchemaTable> matchingTables(const Backend &backend, const std::string &pattern)
 {
-    std::vector<TableName> found;
-    Query query(db,
-                "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
-                "ORDER BY name");
-    while (query.step()) {
-        const std::string name = query.text(0);
-        if (!matchesPattern(name, pattern))
-            continue;
-        const bool system = name.starts_with("sqlite_");
-        found.push_back({name,
-                         system                        ? "SYSTEM TABLE"
-                             : query.text(1) == "view" ? "VIEW"
-                                                       : "TABLE"});
-    }
+    std::vector<SchemaTable> found = backend.tables();
+    std::erase_if(found,
+                  [&](const SchemaTable &table) { return !matchesPattern(table.name, pattern); });
     return found;
-}
-
-std::string exactTable(sqlite3 *db, const std::string &table)
-{
-    Query query(db,
-                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                "AND name = ?1 COLLATE NOCASE");
-    query.bind(1, table);
-    return query.step() ? query.text(0) : std::string();
 }
 
 Value text(const std::string &value)
@@ -116,6 +47,15 @@ Value typeCode(const TypeInfo &type, bool odbc2)
 Value bufferLength(const TypeInfo &type)
 {
     return number(type.octetLength());
+}
+
+// The primary-key columns of a table, in key order.
+std::vector<SchemaColumn> keyColumns(const Backend &backend, const std::string &table)
+{
+    std::vector<SchemaColumn> key = backend.columns(table);
+    std::erase_if(key, [](const SchemaColumn &column) { return column.keyPosition <= 0; });
+    std::ranges::stable_sort(key, {}, &SchemaColumn::keyPosition);
+    return key;
 }
 
 bool typeListed(const std::string &types, const std::string &type)
@@ -175,7 +115,8 @@ bool matchesPattern(const std::string &name, const std::string &pattern)
     return p == pattern.size();
 }
 
-std::unique_ptr<Result> tables(sqlite3 *db, const std::optional<std::string> &catalogName,
+std::unique_ptr<Result> tables(const Backend &backend,
+                               const std::optional<std::string> &catalogName,
                                const std::optional<std::string> &schemaName,
                                const std::optional<std::string> &tablePattern,
                                const std::optional<std::string> &tableTypes)
@@ -198,14 +139,14 @@ std::unique_ptr<Result> tables(sqlite3 *db, const std::optional<std::string> &ca
             result->addRow({null(), null(), null(), text(type), null()});
         return result;
     }
-    for (const auto &table : matchingTables(db, tablePattern.value_or("%"))) {
+    for (const auto &table : matchingTables(backend, tablePattern.value_or("%"))) {
         if (typeListed(tableTypes.value_or(""), table.type))
             result->addRow({null(), null(), text(table.name), text(table.type), null()});
     }
     return result;
 }
 
-std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
+std::unique_ptr<Result> columns(const Backend &backend, const std::string &tablePattern,
                                 const std::string &columnPattern, bool odbc2)
 {
     auto result = std::make_unique<TableResult>();
@@ -225,24 +166,21 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
     result->addColumn("CHAR_OCTET_LENGTH", SQL_INTEGER);
     result->addColumn("ORDINAL_POSITION", SQL_INTEGER);
     result->addColumn("IS_NULLABLE", SQL_WVARCHAR, 254);
-    for (const auto &table : matchingTables(db, tablePattern)) {
-        Query query(db,
-                    "SELECT cid, name, type, \"notnull\", dflt_value, pk "
-                    "FROM pragma_table_info(?1)");
-        query.bind(1, table.name);
-        while (query.step()) {
-            const std::string name = query.text(1);
-            if (!matchesPattern(name, columnPattern))
+    for (const auto &table : matchingTables(backend, tablePattern)) {
+        sqlite3_int64 ordinal = 0;
+        for (const auto &column : backend.columns(table.name)) {
+            ++ordinal;
+            if (!matchesPattern(column.name, columnPattern))
                 continue;
-            TypeInfo type = typeFromDeclaration(query.text(2), SQLITE_TEXT);
-            const bool notNull = query.integer(3) != 0;
+            const TypeInfo &type = column.type;
+            const bool notNull = column.notNull;
             const bool datetime = type.sqlType == SQL_TYPE_DATE || type.sqlType == SQL_TYPE_TIME
                 || type.sqlType == SQL_TYPE_TIMESTAMP;
             result->addRow({
                 null(),
                 null(),
                 text(table.name),
-                text(name),
+                text(column.name),
                 typeCode(type, odbc2),
                 text(type.typeName),
                 number(static_cast<sqlite3_int64>(type.columnSize)),
@@ -252,11 +190,11 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
                 type.isNumeric() ? number(10) : null(),
                 number(notNull ? SQL_NO_NULLS : SQL_NULLABLE),
                 null(),
-                query.isNull(4) ? null() : text(query.text(4)),
+                column.defaultValue ? text(*column.defaultValue) : null(),
                 number(datetime ? SQL_DATETIME : type.sqlType),
                 datetime ? number(type.sqlType - 90) : null(),
                 type.isCharacter() || type.isBinary() ? number(type.octetLength()) : null(),
-                number(query.integer(0) + 1),
+                number(ordinal),
                 text(notNull ? "NO" : "YES"),
             });
         }
@@ -264,25 +202,23 @@ std::unique_ptr<Result> columns(sqlite3 *db, const std::string &tablePattern,
     return result;
 }
 
-std::unique_ptr<Result> primaryKeys(sqlite3 *db, const std::string &table)
+std::unique_ptr<Result> primaryKeys(const Backend &backend, const std::string &table)
 {
     auto result = std::make_unique<TableResult>();
     for (const char *name : {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME"})
         result->addColumn(name, SQL_WVARCHAR);
     result->addColumn("KEY_SEQ", SQL_SMALLINT);
     result->addColumn("PK_NAME", SQL_WVARCHAR);
-    const std::string name = exactTable(db, table);
-    if (name.empty())
+    const auto name = backend.findTable(table);
+    if (!name)
         return result;
-    Query query(db, "SELECT name, pk FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
-    query.bind(1, name);
-    while (query.step())
-        result->addRow({null(), null(), text(name), text(query.text(0)), number(query.integer(1)),
+    for (const auto &column : keyColumns(backend, *name))
+        result->addRow({null(), null(), text(*name), text(column.name), number(column.keyPosition),
                         text("PrimaryKey")});
     return result;
 }
 
-std::unique_ptr<Result> specialColumns(sqlite3 *db, SQLUSMALLINT identifierType,
+std::unique_ptr<Result> specialColumns(const Backend &backend, SQLUSMALLINT identifierType,
                                        const std::string &table, bool odbc2)
 {
     auto result = std::make_unique<TableResult>();
@@ -296,14 +232,12 @@ std::unique_ptr<Result> specialColumns(sqlite3 *db, SQLUSMALLINT identifierType,
     result->addColumn("PSEUDO_COLUMN", SQL_SMALLINT);
     if (identifierType != SQL_BEST_ROWID)
         return result; // no column changes by itself when a row changes
-    const std::string name = exactTable(db, table);
-    if (name.empty())
+    const auto name = backend.findTable(table);
+    if (!name)
         return result;
-    Query query(db, "SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
-    query.bind(1, name);
-    while (query.step()) {
-        const TypeInfo type = typeFromDeclaration(query.text(1), SQLITE_TEXT);
-        result->addRow({number(SQL_SCOPE_SESSION), text(query.text(0)), typeCode(type, odbc2),
+    for (const auto &column : keyColumns(backend, *name)) {
+        const TypeInfo &type = column.type;
+        result->addRow({number(SQL_SCOPE_SESSION), text(column.name), typeCode(type, odbc2),
                         text(type.typeName), number(static_cast<sqlite3_int64>(type.columnSize)),
                         bufferLength(type), type.isNumeric() ? number(type.decimalDigits) : null(),
                         number(SQL_PC_NOT_PSEUDO)});
@@ -311,7 +245,8 @@ std::unique_ptr<Result> specialColumns(sqlite3 *db, SQLUSMALLINT identifierType,
     return result;
 }
 
-std::unique_ptr<Result> statistics(sqlite3 *db, const std::string &table, bool uniqueOnly)
+std::unique_ptr<Result> statistics(const Backend &backend, const std::string &table,
+                                   bool uniqueOnly)
 {
     auto result = std::make_unique<TableResult>();
     for (const char *name : {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME"})
@@ -326,26 +261,19 @@ std::unique_ptr<Result> statistics(sqlite3 *db, const std::string &table, bool u
     result->addColumn("CARDINALITY", SQL_INTEGER);
     result->addColumn("PAGES", SQL_INTEGER);
     result->addColumn("FILTER_CONDITION", SQL_WVARCHAR);
-    const std::string name = exactTable(db, table);
-    if (name.empty())
+    const auto name = backend.findTable(table);
+    if (!name)
         return result;
-    Query indexes(db, "SELECT name, \"unique\" FROM pragma_index_list(?1) ORDER BY name");
-    indexes.bind(1, name);
-    while (indexes.step()) {
-        const bool unique = indexes.integer(1) != 0;
-        if (uniqueOnly && !unique)
+    for (const auto &index : backend.indexes(*name)) {
+        if (uniqueOnly && !index.unique)
             continue;
-        const std::string index = indexes.text(0);
-        Query parts(db,
-                    "SELECT seqno, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 "
-                    "ORDER BY seqno");
-        parts.bind(1, index);
-        while (parts.step()) {
-            result->addRow({null(), null(), text(name), number(unique ? SQL_FALSE : SQL_TRUE),
-                            null(), text(index), number(SQL_INDEX_OTHER),
-                            number(parts.integer(0) + 1),
-                            parts.isNull(1) ? null() : text(parts.text(1)),
-                            text(parts.integer(2) ? "D" : "A"), null(), null(), null()});
+        sqlite3_int64 position = 0;
+        for (const auto &part : index.parts) {
+            result->addRow({null(), null(), text(*name),
+                            number(index.unique ? SQL_FALSE : SQL_TRUE), null(), text(index.name),
+                            number(SQL_INDEX_OTHER), number(++position),
+                            part.column ? text(*part.column) : null(),
+                            text(part.descending ? "D" : "A"), null(), null(), null()});
         }
     }
     return result;

@@ -2,6 +2,8 @@
 
 #include "connection_string.h"
 #include "environment.h"
+#include "jet_backend.h"
+#include "sqlite/sqlite_schema.h"
 
 #include <odbcinst.h>
 #include <sys/stat.h>
@@ -24,9 +26,11 @@ std::string quoted(const std::string &path)
     return "'" + path + "'";
 }
 
-// Checks the file at `path` before SQLite sees it, so that a missing path is never created
-// and every refusal says what is wrong with that file.
-void checkDatabaseFile(const std::string &path)
+enum class FileKind { Sqlite, Access };
+
+// Checks the file at `path` before a backend sees it, so that a missing path is never created
+// and every refusal says what is wrong with that file. The header tells which backend reads it.
+FileKind checkDatabaseFile(const std::string &path)
 {
     struct stat info { };
     if (stat(path.c_str(), &info) != 0) {
@@ -54,14 +58,11 @@ void checkDatabaseFile(const std::string &path)
         throw OdbcError("08001",
                         "The file " + quoted(path) + " is empty, so it is not a SQLite database.");
     if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
-        return;
+        return FileKind::Sqlite;
     if (size >= 19
         && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0
             || std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
-        throw OdbcError("08001",
-                        "The file " + quoted(path)
-                            + " is a Microsoft Access (Jet/ACE) database; this driver "
-                              "opens SQLite-format databases only.");
+        return FileKind::Access;
     throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
 }
 
@@ -157,11 +158,24 @@ sqlite3 *Connection::db() const
     return m_db;
 }
 
+Backend &Connection::backend() const
+{
+    if (!m_backend)
+        throw OdbcError("08003", "The connection is not open.");
+    return *m_backend;
+}
+
 void Connection::open(const std::string &path)
 {
-    if (m_db)
+    if (m_backend)
         throw OdbcError("08002", "The connection is already open.");
-    checkDatabaseFile(path);
+    if (checkDatabaseFile(path) == FileKind::Access) {
+        m_backend = openAccessFile(path);
+        m_path = path;
+        m_autocommit = true;
+        m_readOnly = true;
+        return;
+    }
     m_readOnly = isReadOnlyFile(path);
     sqlite3 *db = nullptr;
     const int rc = openDatabase(path, m_readOnly, &db);
@@ -187,6 +201,7 @@ void Connection::open(const std::string &path)
                         check);
     }
     m_db = db;
+    m_backend = std::make_unique<SqliteSchema>(db);
     m_path = path;
     m_autocommit = true;
     m_wal = !m_readOnly && usesWal(db);
@@ -255,7 +270,7 @@ bool Connection::inTransaction() const
 
 void Connection::disconnect()
 {
-    if (!m_db)
+    if (!m_backend)
         return;
     // An open manual transaction is neither committed nor dropped behind the application's
     // back.
@@ -273,6 +288,7 @@ void Connection::close()
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
     }
+    m_backend.reset();
     m_writer = nullptr;
     m_db = nullptr;
     m_wal = false;
@@ -364,7 +380,7 @@ AttributeValue Connection::attribute(SQLINTEGER attribute) const
     case SQL_ATTR_PACKET_SIZE:
         return AttributeValue::integer(0);
     case SQL_ATTR_CONNECTION_DEAD:
-        return AttributeValue::integer(m_db ? SQL_CD_FALSE : SQL_CD_TRUE);
+        return AttributeValue::integer(m_backend ? SQL_CD_FALSE : SQL_CD_TRUE);
     case SQL_ATTR_CURRENT_CATALOG:
         return AttributeValue::string(m_path);
     default:

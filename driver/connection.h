@@ -1,9 +1,11 @@
 #pragma once
 
+#include "backend.h"
 #include "handle.h"
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 namespace liteaccess {
@@ -23,7 +25,8 @@ struct AttributeValue {
     static AttributeValue string(std::string value) { return {Kind::String, 0, std::move(value)}; }
 };
 
-// A connection handle: one open SQLite database file and its transaction mode.
+// A connection handle: one open database file (SQLite, or Access read-only) and its
+// transaction mode.
 class Connection : public Handle {
 public:
     explicit Connection(Environment &environment);
@@ -37,7 +40,10 @@ public:
     // Closes the file. Refuses with 25000 while a manual transaction is open, as ODBC asks:
     // the application commits or rolls back first.
     void disconnect();
-    bool connected() const { return m_db != nullptr; }
+    bool connected() const { return m_backend != nullptr; }
+    // The open file's backend, for the catalogue and for statements it runs itself; 08003
+    // unless connected.
+    Backend &backend() const;
 
     void setAttribute(SQLINTEGER attribute, SQLPOINTER value);
     AttributeValue attribute(SQLINTEGER attribute) const;
@@ -52,7 +58,7 @@ public:
     // error with a fitting SQLSTATE.
     [[noreturn]] void raise(int rc, sqlite3 *db = nullptr) const;
 
-    // The SQLite connection that reads: catalogue answers and queries.
+    // The SQLite connection that reads: queries on an SQLite file.
     sqlite3 *db() const;
     // The SQLite connection a statement runs on. In WAL mode a statement that writes runs on a
     // second connection of this handle's own, so that a cursor left open on the reading one,
@@ -71,7 +77,8 @@ private:
     void close();
 
     Environment &m_environment;
-    sqlite3 *m_db = nullptr;
+    std::unique_ptr<Backend> m_backend;
+    sqlite3 *m_db = nullptr; // SQLite files only
     sqlite3 *m_writer = nullptr; // WAL mode only, opened with the first write
     bool m_wal = false;
     std::string m_path;

@@ -114,6 +114,7 @@ void Statement::finalize()
 {
     m_result.reset();
     m_onRow = false;
+    m_query.reset();
     if (m_stmt) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -144,6 +145,11 @@ sqlite3_stmt *Statement::compile(sqlite3 *db, const std::string &text) const
 void Statement::prepare(const std::string &sql)
 {
     finalize();
+    m_rowCount = -1;
+    if ((m_query = m_connection.backend().prepare(sql))) {
+        m_preparedColumns = m_query->columns();
+        return;
+    }
     sqlite3 *db = m_connection.db();
     m_text = translateBrackets(sql);
     m_stmt = compile(db, m_text);
@@ -154,6 +160,17 @@ void Statement::prepare(const std::string &sql)
 
 SQLRETURN Statement::execute()
 {
+    if (m_query) {
+        m_result.reset();
+        m_onRow = false;
+        if (m_paramsProcessed)
+            *m_paramsProcessed = 1;
+        m_rowsDelivered = 0;
+        m_result = m_query->execute();
+        for (const auto &reason : m_query->leftOut())
+            diag.add("01000", reason);
+        return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
+    }
     if (!m_stmt)
         throw OdbcError("HY010", "No statement has been prepared.");
     m_result.reset();
@@ -234,6 +251,8 @@ SQLSMALLINT Statement::reportedType(SQLSMALLINT sqlType) const
 
 SQLSMALLINT Statement::parameterCount() const
 {
+    if (m_query)
+        return 0;
     if (!m_stmt)
         throw OdbcError("HY010", "No statement has been prepared.");
     return static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(m_stmt));

@@ -34,7 +34,8 @@ struct ColumnBinding {
     bool bound() const { return buffer || indicator; }
 };
 
-// A statement handle: one prepared SQLite statement (or a catalogue answer) and its cursor.
+// A statement handle: one prepared statement (SQLite's or the backend's own, or a catalogue
+// answer) and its cursor.
 class Statement : public Handle {
 public:
     explicit Statement(Connection &connection);
@@ -88,6 +89,7 @@ private:
     std::vector<BoundColumn> boundColumns() const;
 
     Connection &m_connection;
+    std::unique_ptr<PreparedQuery> m_query; // a statement the backend runs itself
     sqlite3_stmt *m_stmt = nullptr;
     std::string m_text; // as prepared, for preparing it again on the other connection
     std::string m_firstKeyword; // of the prepared statement, upper case

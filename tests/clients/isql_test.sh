@@ -98,5 +98,31 @@ check "missing file message" "yes" \
         <<<"$missing_out" && echo yes || echo "no: $missing_out")"
 check "missing file not created" "no" "$([ -e "$work/missing.accdb" ] && echo yes || echo no)"
 
+# A real Access file, read-only: its rows, its columns, and a refused DELETE that leaves it as
+# it was.
+accdb="$work/test.accdb"
+cp "$(dirname "$0")/../jet/files/testV2010.accdb" "$accdb"
+accdb_before=$(sha256sum < "$accdb")
+access_isql() {
+    printf '%s\n' "$1" | isql -b -v -d'|' -k "$driver;DBQ=$accdb" 2>&1
+}
+check "access select" \
+"a|b|0|0|0|0|1981-12-12 00:00:00|0.0000|0
+abcdefg|hijklmnop|2|222|333333333|444.555|1974-09-21 00:00:00|3.5000|1" \
+    "$(access_isql 'select * from [Table1]')"
+# isql asks for ODBC 2, which calls a timestamp 11.
+check "access help" "A|-9
+B|-9
+C|-6
+D|5
+E|4
+F|8
+G|11
+H|2
+I|-7" "$(access_isql 'help Table1' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
+check "access delete refused" "is read-only in this version of the driver" \
+    "$(access_isql 'DELETE FROM Table1' | grep -o 'is read-only in this version of the driver')"
+check "access file unchanged" "$accdb_before" "$(sha256sum < "$accdb")"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -123,20 +123,21 @@ const ConnectFailure kConnectFailures[] = {
          return (dir / "short.db").string();
      },
      "The file '%s' is not a SQLite database."},
+    // An Access header alone goes to the Access reader, which refuses it; nothing is created.
     {"JetFile",
      [](const path &dir) {
          writeFile(dir / "old.mdb", accessHeader("Standard Jet DB"));
          return (dir / "old.mdb").string();
      },
-     "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
-     "databases only."},
+     "The Access file '%s' cannot be opened: The database is encrypted; this driver reads only "
+     "unencrypted Access files. Remove the encryption in Access and try again."},
     {"AceFile",
      [](const path &dir) {
          writeFile(dir / "new.accdb", accessHeader("Standard ACE DB"));
          return (dir / "new.accdb").string();
      },
-     "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
-     "databases only."},
+     "The Access file '%s' cannot be opened: The database is encrypted; this driver reads only "
+     "unencrypted Access files. Remove the encryption in Access and try again."},
     // A malformed braced value is refused, though a file matching one reading of it exists.
     {"TextAfterClosingBrace",
      [](const path &dir) {

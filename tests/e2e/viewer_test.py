@@ -12,9 +12,11 @@ Run through CTest, which passes the build's paths:
 
 import argparse
 import contextlib
+import hashlib
 import os
-import re
 import shutil
+import subprocess
+import re
 import signal
 import sqlite3
 import sys
@@ -299,7 +301,7 @@ class DeleteTest(ViewerTestCase):
         self.assertEqual(deleted, 1)
 
 
-class AccessFileTest(unittest.TestCase):
+class MdbtoolsDriverTest(unittest.TestCase):
     """A real Access file through MDBTools' ODBC driver, registered under the Access driver's
     name as a Linux user with Access files would do. The driver reads the file but can neither
     fetch row arrays nor delete: the viewer lists the rows, and a delete fails in the default
@@ -338,6 +340,79 @@ class AccessFileTest(unittest.TestCase):
             self.assertEqual(snapshot(sandbox.app), files_before,
                              "the Access file or the files beside it changed")
             self.assertEqual(snapshot(sandbox.cwd), {})
+
+
+ACCESS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "jet", "files",
+                           "binIdxTestV2010.accdb")
+ACCESS_ROWS = 105
+EMPTY_NOT_NULL = {201}
+# Long enough for the viewer to connect, fetch its first block and paint it.
+PAINT_WAIT = 2.0
+
+
+def access_rows_as_sql():
+    """The rows of table Test as mdb-export prints them, as SQL for an SQLite copy of the table
+    with the same declared types. mdb-export quotes every value of a binary column and prints
+    nothing for a Null, but prints nothing too for an empty value: in this file row 201 holds
+    empty values (its null mask says present, its lengths are 0), which the grid paints apart
+    from the Nulls of row 200, so that row is written by hand."""
+    text = subprocess.run(["mdb-export", "-b", "hex", ACCESS_FILE, "Test"], check=True,
+                          capture_output=True, text=True, timeout=60).stdout
+
+    def blob(row_id, field):
+        if field == "":
+            return "X''" if row_id in EMPTY_NOT_NULL else "NULL"
+        return "X'%s'" % field.strip('"')
+
+    rows = [line.split(",") for line in text.splitlines()[1:]]
+    values = ",\n".join("(%d, %s, %s)" % (int(r[0]), blob(int(r[0]), r[1]), blob(int(r[0]), r[2]))
+                         for r in rows)
+    return ("CREATE TABLE Test (ID LONG, BinAsc VARBINARY(200), BinDsc VARBINARY(200));\n"
+            "INSERT INTO Test VALUES\n%s;\n" % values), len(rows)
+
+
+class AccessFileTest(unittest.TestCase):
+    """The viewer opens a real Access file through our driver, paints the same rows as it does
+    for an SQLite file holding what mdb-export reads from it, and leaves the file untouched."""
+
+    def paint(self, name, database, settings):
+        with contextlib.ExitStack() as stack:
+            sandbox = Sandbox(stack)
+            if database.endswith(".sql"):
+                sandbox.make_database("test.accdb", database[:-4])
+            else:
+                shutil.copyfile(database, sandbox.app_path("test.accdb"))
+            sandbox.write_settings(settings)
+            files_before = snapshot(sandbox.app)
+            session = Session(stack, sandbox, name)
+            error_dialog = session.watch(ERROR_CAPTION)
+            session.start_viewer()
+            session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+            session.focus(MAIN_WINDOW)
+            time.sleep(PAINT_WAIT)
+            digests = []
+            # The first rows, then the last ones after fetching every row.
+            for keys in ([], ["ctrl+End"]):
+                if keys:
+                    session.keys(*keys)
+                    time.sleep(PAINT_WAIT)
+                with open(session.screenshot(), "rb") as f:
+                    digests.append(hashlib.sha256(f.read()).hexdigest())
+            session.close(MAIN_WINDOW)
+            self.assertEqual(session.viewer_exit_code(), 0)
+            self.assertFalse(error_dialog.seen(), "the start-up error dialog was shown")
+            self.assertEqual(snapshot(sandbox.app), files_before, "files were changed")
+            self.assertNotEqual(digests[0], digests[1], "ctrl+End did not move to the last rows")
+            return digests
+
+    def test_paints_the_rows_mdb_export_reads(self):
+        settings = "[Database]\nMyDatabase={app}/test.accdb\n"
+        sql, count = access_rows_as_sql()
+        self.assertEqual(count, ACCESS_ROWS)
+        access = self.paint("access", ACCESS_FILE, settings)
+        sqlite = self.paint("sqlite", sql + ".sql", settings)
+        self.assertEqual(access, sqlite, "the Access file painted differently; the screenshots "
+                         "are in the artifacts folder")
 
 
 def setUpModule():

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "result.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace liteaccess {
+
+// A table or view as a backend's schema lists it.
+struct SchemaTable {
+    std::string name;
+    std::string type; // TABLE, VIEW or SYSTEM TABLE
+};
+
+// A column of a table, in defined order.
+struct SchemaColumn {
+    std::string name;
+    TypeInfo type;
+    bool notNull = false;
+    std::optional<std::string> defaultValue;
+    int keyPosition = 0; // 1-based place in the primary key; 0 when not part of it
+};
+
+// An index of a table and its key columns in key order.
+struct SchemaIndex {
+    struct Part {
+        std::optional<std::string> column; // none for an expression
+        bool descending = false;
+    };
+    std::string name;
+    bool unique = false;
+    std::vector<Part> parts;
+};
+
+// A statement that a backend runs itself: its result columns are known once prepared.
+class PreparedQuery {
+public:
+    virtual ~PreparedQuery() = default;
+    virtual const std::vector<ColumnInfo> &columns() const = 0;
+    // Why columns of the table are left out of the result, one full sentence each.
+    virtual const std::vector<std::string> &leftOut() const = 0;
+    // Runs the statement from its first row.
+    virtual std::unique_ptr<Result> execute() = 0;
+};
+
+// What a connection needs from the database file behind it: its schema for the catalogue
+// functions, and the statements it runs. The catalogue answers are shaped in catalog.cpp from
+// these lists, so that every backend answers in the same form.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Every table and view, ordered by name.
+    virtual std::vector<SchemaTable> tables() const = 0;
+    // The stored spelling of the table named `name` (matched without regard to case), or none.
+    virtual std::optional<std::string> findTable(const std::string &name) const = 0;
+    // The columns of the table of exactly that name.
+    virtual std::vector<SchemaColumn> columns(const std::string &table) const = 0;
+    // The indexes of the table of exactly that name, ordered by index name.
+    virtual std::vector<SchemaIndex> indexes(const std::string &table) const = 0;
+    // Prepares `sql` when this backend runs statements itself; nullptr when the connection's
+    // SQLite statement path runs it (parameters, writes and transactions live there).
+    virtual std::unique_ptr<PreparedQuery> prepare(const std::string &sql) = 0;
+};
+
+} // namespace liteaccess

@@ -1,0 +1,374 @@
+#include "jet_backend.h"
+
+#include "diagnostics.h"
+
+#include "database.h"
+#include "error.h"
+#include "table_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+namespace liteaccess {
+
+namespace {
+
+using jet::ColumnDef;
+using jet::ColumnKind;
+
+// The declared type an Access user writes for a column kind. The type catalogue turns it
+// into the reported ODBC type, as it does for SQLite columns.
+std::string declaration(const jet::Format &format, const ColumnDef &column)
+{
+    switch (column.kind) {
+    case ColumnKind::Boolean:
+        return "YESNO";
+    case ColumnKind::Byte:
+        return "BYTE";
+    case ColumnKind::Integer:
+        return "SHORT";
+    case ColumnKind::Long:
+        return column.autoNumber() ? "COUNTER" : "LONG";
+    case ColumnKind::Currency:
+        return "CURRENCY";
+    case ColumnKind::Single:
+        return "SINGLE";
+    case ColumnKind::Double:
+        return "DOUBLE";
+    case ColumnKind::DateTime:
+        return "DATETIME";
+    case ColumnKind::Binary:
+        return (column.fixed() ? "BINARY(" : "VARBINARY(") + std::to_string(column.length) + ")";
+    case ColumnKind::Text:
+        return "TEXT(" + std::to_string(column.characters(format)) + ")";
+    case ColumnKind::Ole:
+        return "OLEOBJECT";
+    case ColumnKind::Memo:
+        return "MEMO";
+    case ColumnKind::Guid:
+        return "GUID";
+    case ColumnKind::Numeric:
+        return "NUMERIC(" + std::to_string(column.precision) + "," + std::to_string(column.scale)
+            + ")";
+    case ColumnKind::BigInt:
+        return "BIGINT";
+    case ColumnKind::Complex:
+    case ColumnKind::ExtDateTime:
+        break;
+    }
+    return {};
+}
+
+// The columns of a table that the driver reports: those whose values the reader decodes. A
+// column the reader refuses (attachments, extended dates) is left out, with its reason kept.
+std::vector<size_t> readableColumns(const jet::TableDef &table)
+{
+    std::vector<size_t> readable;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].unsupported.empty())
+            readable.push_back(i);
+    }
+    return readable;
+}
+
+// A Yes/No value lives in the row's null mask, so it is never Null.
+bool nullable(const ColumnDef &column)
+{
+    return column.nullable() && column.kind != ColumnKind::Boolean;
+}
+
+[[noreturn]] void raise(const jet::JetError &error)
+{
+    switch (error.kind()) {
+    case jet::ErrorKind::NotFound:
+        throw OdbcError("42S02", error.what());
+    default:
+        throw OdbcError("HY000", error.what());
+    }
+}
+
+// The rows of one table, decoded page by page into cells that are reused for every row.
+class JetResult : public Result {
+public:
+    JetResult(std::shared_ptr<const jet::Database> database, jet::TableDef table,
+              std::vector<ColumnInfo> columns) :
+        m_database(std::move(database)),
+        m_table(std::move(table)), m_reader(m_database->file(), m_table),
+        m_readable(readableColumns(m_table)), m_cells(m_table.columns.size()),
+        m_text(m_table.columns.size())
+    {
+        m_columns = std::move(columns);
+    }
+
+    bool next() override
+    {
+        try {
+            return m_reader.next(m_cells);
+        } catch (const jet::JetError &error) {
+            raise(error);
+        }
+    }
+
+    Cell cell(int column) const override
+    {
+        const size_t index = m_readable.at(static_cast<size_t>(column));
+        const jet::Cell &value = m_cells[index];
+        Cell out;
+        switch (value.type) {
+        case jet::CellType::Null:
+            break;
+        case jet::CellType::Boolean:
+        case jet::CellType::Integer:
+            out.storage = SQLITE_INTEGER;
+            out.integer = value.integer;
+            break;
+        case jet::CellType::Real:
+            out.storage = SQLITE_FLOAT;
+            out.real = value.real;
+            break;
+        case jet::CellType::Text:
+            out.storage = SQLITE_TEXT;
+            out.bytes = value.bytes;
+            break;
+        case jet::CellType::Binary:
+            out.storage = SQLITE_BLOB;
+            out.bytes = value.bytes;
+            break;
+        // Exact kinds go out as text, as an SQLite file keeps them, so that the conversions
+        // never pass them through a double.
+        case jet::CellType::Currency:
+            return textCell(index, jet::currencyText(value.integer));
+        case jet::CellType::Decimal:
+            return textCell(index, jet::decimalText(value.decimal));
+        case jet::CellType::DateTime:
+            return textCell(index, jet::dateTimeText(value.dateTime));
+        case jet::CellType::Guid:
+            return textCell(index, jet::guidText(value.guid));
+        }
+        return out;
+    }
+
+private:
+    Cell textCell(size_t index, std::string text) const
+    {
+        m_text[index] = std::move(text);
+        Cell out;
+        out.storage = SQLITE_TEXT;
+        out.bytes = m_text[index];
+        return out;
+    }
+
+    std::shared_ptr<const jet::Database> m_database;
+    jet::TableDef m_table;
+    jet::TableReader m_reader;
+    std::vector<size_t> m_readable;
+    std::vector<jet::Cell> m_cells;
+    mutable std::vector<std::string> m_text; // formatted exact values of the current row
+};
+
+class JetQuery : public PreparedQuery {
+public:
+    JetQuery(std::shared_ptr<const jet::Database> database, jet::TableDef table,
+             std::vector<ColumnInfo> columns, std::vector<std::string> leftOut) :
+        m_database(std::move(database)),
+        m_table(std::move(table)), m_columns(std::move(columns)), m_leftOut(std::move(leftOut))
+    { }
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    const std::vector<std::string> &leftOut() const override { return m_leftOut; }
+    std::unique_ptr<Result> execute() override
+    {
+        try {
+            return std::make_unique<JetResult>(m_database, m_table, m_columns);
+        } catch (const jet::JetError &error) {
+            raise(error); // the table's page map is damaged
+        }
+    }
+
+private:
+    std::shared_ptr<const jet::Database> m_database;
+    jet::TableDef m_table;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<std::string> m_leftOut;
+};
+
+// Splits a statement into words: bare words, names in [brackets], "quotes" or `backquotes`
+// (without the quotes), and single punctuation characters. Returns false for an unclosed
+// quote.
+bool splitWords(const std::string &sql, std::vector<std::string> &words)
+{
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '[' || c == '"' || c == '`') {
+            const char close = c == '[' ? ']' : c;
+            const size_t end = sql.find(close, i + 1);
+            if (end == std::string::npos)
+                return false;
+            words.push_back(sql.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else if (c == '*' || c == ';' || c == ',' || c == '(' || c == ')' || c == '=') {
+            words.emplace_back(1, c);
+            ++i;
+        } else {
+            size_t end = i;
+            while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end]))
+                   && std::string_view("[\"`*;,()=").find(sql[end]) == std::string_view::npos)
+                ++end;
+            words.push_back(sql.substr(i, end - i));
+            i = end;
+        }
+    }
+    return true;
+}
+
+bool isWord(const std::string &word, const char *keyword)
+{
+    return strcasecmp(word.c_str(), keyword) == 0;
+}
+
+class JetBackend : public Backend {
+public:
+    explicit JetBackend(const std::string &path) :
+        m_path(path), m_database(std::make_shared<jet::Database>(path))
+    { }
+
+    std::vector<SchemaTable> tables() const override
+    {
+        std::vector<SchemaTable> found;
+        for (const auto &entry : m_database->allTables())
+            found.push_back(
+                {entry.name,
+                 entry.system || entry.name.starts_with("MSys") ? "SYSTEM TABLE" : "TABLE"});
+        std::ranges::sort(found, [](const SchemaTable &a, const SchemaTable &b) {
+            return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+        });
+        return found;
+    }
+
+    std::optional<std::string> findTable(const std::string &name) const override
+    {
+        for (const auto &entry : m_database->allTables()) {
+            if (isWord(entry.name, name.c_str()))
+                return entry.name;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<SchemaColumn> columns(const std::string &table) const override
+    {
+        const jet::TableDef def = definition(table);
+        std::vector<SchemaColumn> found;
+        for (const size_t i : readableColumns(def)) {
+            const ColumnDef &column = def.columns[i];
+            found.push_back(
+                {column.name, type(column), !nullable(column), std::nullopt, keyPosition(def, i)});
+        }
+        return found;
+    }
+
+    std::vector<SchemaIndex> indexes(const std::string &table) const override
+    {
+        const jet::TableDef def = definition(table);
+        std::vector<SchemaIndex> found;
+        for (const auto &index : def.indexes) {
+            if (index.foreignKey())
+                continue; // a relationship's half, not an index of this table's own
+            SchemaIndex out {index.name, index.unique(), {}};
+            for (const auto &part : index.columns)
+                out.parts.push_back({def.columns.at(part.column).name, !part.ascending});
+            found.push_back(std::move(out));
+        }
+        std::ranges::sort(found, {}, &SchemaIndex::name);
+        return found;
+    }
+
+    std::unique_ptr<PreparedQuery> prepare(const std::string &sql) override
+    {
+        std::vector<std::string> words;
+        if (!splitWords(sql, words))
+            throw OdbcError("42000", "The statement has a quoted name that is never closed.");
+        if (words.empty())
+            throw OdbcError("42000", "The statement text is empty.");
+        for (const char *write : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER",
+                                  "REPLACE", "UPSERT", "MERGE", "TRUNCATE"}) {
+            if (isWord(words.front(), write))
+                throw OdbcError("HY000",
+                                "The Access file '" + m_path
+                                    + "' is read-only in this version of the driver; it cannot "
+                                      "be changed.");
+        }
+        if (words.size() > 4 && words[4] == ";")
+            words.resize(4);
+        if (words.size() != 4 || !isWord(words[0], "SELECT") || words[1] != "*"
+            || !isWord(words[2], "FROM"))
+            throw OdbcError("42000",
+                            "On an Access file this driver runs only statements of the form "
+                            "SELECT * FROM table.");
+        const auto name = findTable(words[3]);
+        if (!name)
+            throw OdbcError("42S02", "The table '" + words[3] + "' does not exist.");
+        jet::TableDef def = definition(*name);
+        std::vector<ColumnInfo> columns;
+        for (const size_t i : readableColumns(def)) {
+            const ColumnDef &column = def.columns[i];
+            columns.push_back({column.name, *name, column.name, type(column),
+                               SQLSMALLINT(nullable(column) ? SQL_NULLABLE : SQL_NO_NULLS)});
+        }
+        std::vector<std::string> leftOut;
+        for (const ColumnDef &column : def.columns) {
+            if (!column.unsupported.empty())
+                leftOut.push_back("Column '" + column.name + "' of table '" + *name
+                                  + "' is left out: " + column.unsupported);
+        }
+        return std::make_unique<JetQuery>(m_database, std::move(def), std::move(columns),
+                                          std::move(leftOut));
+    }
+
+private:
+    jet::TableDef definition(const std::string &table) const
+    {
+        try {
+            return m_database->table(table);
+        } catch (const jet::JetError &error) {
+            raise(error);
+        }
+    }
+
+    TypeInfo type(const ColumnDef &column) const
+    {
+        return typeFromDeclaration(declaration(m_database->file().format(), column));
+    }
+
+    static int keyPosition(const jet::TableDef &def, size_t column)
+    {
+        const jet::IndexDef *key = def.primaryKey();
+        if (!key)
+            return 0;
+        for (size_t i = 0; i < key->columns.size(); ++i) {
+            if (key->columns[i].column == column)
+                return static_cast<int>(i + 1);
+        }
+        return 0;
+    }
+
+    std::string m_path;
+    std::shared_ptr<const jet::Database> m_database;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> openAccessFile(const std::string &path)
+{
+    try {
+        return std::make_unique<JetBackend>(path);
+    } catch (const jet::JetError &error) {
+        throw OdbcError("08001",
+                        "The Access file '" + path + "' cannot be opened: " + error.what());
+    }
+}
+
+} // namespace liteaccess

@@ -1,0 +1,381 @@
+// Access files (Jet 3, Jet 4, ACE) through the driver: the same driver name opens them by their
+// header, answers the catalogue from the file, reads every row, and refuses to change them.
+// The expected rows come from the Jet reader, whose own tests compare it with mdb-export.
+
+#include "odbc_fixture.h"
+
+#include "jet_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using odbctest::describe;
+using odbctest::OdbcTest;
+using odbctest::sqlText;
+
+struct AccessTable {
+    const char *file;
+    const char *table;
+};
+
+// Every kind the tables hold: text (UTF-16, compressed, code page), numbers, currency, dates
+// before 1900, GUIDs, binary, memo and decimals.
+const AccessTable kTables[] = {
+    {"testV2010.accdb", "Table1"},         {"testIndexCodesV1997.mdb", "Table13"},
+    {"testV1997.mdb", "Table1"},           {"binIdxTestV2010.accdb", "Test"},
+    {"fixedNumericTestV2000.mdb", "test"}, {"oldDatesV2007.accdb", "Table1"},
+    {"testUnicodeCompV2003.mdb", "Table"}, {"overflowTestV2000.mdb", "Table1"},
+    {"delTestV2000.mdb", "Table"},
+};
+
+std::string doubleText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+bool isFloating(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_DOUBLE || sqlType == SQL_REAL || sqlType == SQL_FLOAT;
+}
+
+std::vector<SQLSMALLINT> columnTypes(SQLHSTMT stmt)
+{
+    SQLSMALLINT count = 0;
+    EXPECT_ODBC_OK(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt);
+    std::vector<SQLSMALLINT> types;
+    for (SQLUSMALLINT i = 1; i <= count; ++i) {
+        SQLSMALLINT type = 0;
+        EXPECT_ODBC_OK(
+            SQLDescribeCol(stmt, i, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+            SQL_HANDLE_STMT, stmt);
+        types.push_back(type);
+    }
+    return types;
+}
+
+// The rows as the reader's tests write them: floating values fetched as doubles, the rest as
+// text, NULL as <NULL>.
+std::vector<std::vector<std::string>> rowsWithGetData(SQLHSTMT stmt)
+{
+    const auto types = columnTypes(stmt);
+    std::vector<std::vector<std::string>> rows;
+    while (true) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        EXPECT_ODBC_OK(rc, SQL_HANDLE_STMT, stmt);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        std::vector<std::string> row;
+        for (SQLUSMALLINT i = 1; i <= types.size(); ++i) {
+            if (isFloating(types[i - 1u])) {
+                double value = 0;
+                SQLLEN indicator = 0;
+                EXPECT_ODBC_OK(SQLGetData(stmt, i, SQL_C_DOUBLE, &value, 0, &indicator),
+                               SQL_HANDLE_STMT, stmt);
+                row.push_back(indicator == SQL_NULL_DATA ? "<NULL>" : doubleText(value));
+            } else {
+                row.push_back(odbctest::columnText(stmt, i).value_or("<NULL>"));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The same with every column bound, a block of seven rows at a time.
+std::vector<std::vector<std::string>> rowsWithBoundArrays(SQLHSTMT stmt)
+{
+    constexpr SQLULEN kBlock = 7;
+    constexpr SQLLEN kWidth = 8192;
+    const auto types = columnTypes(stmt);
+    std::vector<std::vector<char>> buffers(types.size(), std::vector<char>(kBlock * kWidth));
+    std::vector<std::vector<SQLLEN>> indicators(types.size(), std::vector<SQLLEN>(kBlock));
+    SQLULEN fetched = 0;
+    EXPECT_ODBC_OK(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
+        SQL_HANDLE_STMT, stmt);
+    EXPECT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
+                   stmt);
+    for (SQLUSMALLINT i = 1; i <= types.size(); ++i) {
+        const SQLSMALLINT cType = isFloating(types[i - 1u]) ? SQL_C_DOUBLE : SQL_C_CHAR;
+        EXPECT_ODBC_OK(SQLBindCol(stmt, i, cType, buffers[i - 1u].data(),
+                                  cType == SQL_C_DOUBLE ? sizeof(double) : kWidth,
+                                  indicators[i - 1u].data()),
+                       SQL_HANDLE_STMT, stmt);
+    }
+    // Bound by column, each column's values lie at the stride of its own element size.
+    std::vector<std::vector<std::string>> rows;
+    while (true) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        // Binary values come as hex text, with a warning that says so.
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << describe(SQL_HANDLE_STMT, stmt);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            std::vector<std::string> row;
+            for (size_t c = 0; c < types.size(); ++c) {
+                const char *data = buffers[c].data();
+                if (indicators[c][r] == SQL_NULL_DATA) {
+                    row.emplace_back("<NULL>");
+                } else if (isFloating(types[c])) {
+                    double value = 0;
+                    std::memcpy(&value, data + r * sizeof(double), sizeof value);
+                    row.push_back(doubleText(value));
+                } else {
+                    row.emplace_back(data + r * kWidth);
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string fileBytes(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AccessRowsTest : public OdbcTest, public ::testing::WithParamInterface<AccessTable> { };
+
+TEST_P(AccessRowsTest, EveryRowAsTheReaderReadsIt)
+{
+    const AccessTable &c = GetParam();
+    const auto file = jettest::fixture(c.file);
+    const liteaccess::jet::Database db(file.string());
+    const auto expected = jettest::readRows(db, c.table);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    // As the data layer sends it: mixed case, CR LF and a bracketed name.
+    const std::string sql = std::string("SeLeCt  * \r\nfrom [") + c.table + "]";
+    EXPECT_EQ(rowsWithGetData(run(sql)), expected);
+    EXPECT_EQ(rowsWithBoundArrays(run(sql)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, AccessRowsTest, ::testing::ValuesIn(kTables),
+                         [](const auto &param) {
+                             std::string name
+                                 = std::string(param.param.file) + "_" + param.param.table;
+                             std::erase_if(name,
+                                           [](char ch) { return !std::isalnum(ch) && ch != '_'; });
+                             return name;
+                         });
+
+class AccessCatalogueTest : public OdbcTest, public ::testing::WithParamInterface<const char *> { };
+
+// The same table in an ACE file and in a Jet 3 file.
+TEST_P(AccessCatalogueTest, AnswersFromTheFile)
+{
+    {
+        ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture(GetParam())));
+
+        SQLHSTMT tables = newStatement();
+        ASSERT_ODBC_OK(
+            SQLTables(tables, nullptr, 0, nullptr, 0, nullptr, 0, sqlText("TABLE"), SQL_NTS),
+            SQL_HANDLE_STMT, tables);
+        std::vector<std::string> names;
+        for (const auto &row : odbctest::fetchAll(tables))
+            names.push_back(row.at(2).value_or(""));
+        EXPECT_EQ(names, (std::vector<std::string> {"Table1", "Table2", "Table3", "Table4"}));
+
+        // COLUMN_NAME, DATA_TYPE, COLUMN_SIZE, DECIMAL_DIGITS of each column in order.
+        SQLHSTMT columns = newStatement();
+        ASSERT_ODBC_OK(
+            SQLColumns(columns, nullptr, 0, nullptr, 0, sqlText("Table1"), SQL_NTS, nullptr, 0),
+            SQL_HANDLE_STMT, columns);
+        std::vector<std::string> described;
+        for (const auto &row : odbctest::fetchAll(columns))
+            described.push_back(row.at(3).value_or("") + " " + row.at(4).value_or("") + " "
+                                + row.at(6).value_or("") + " " + row.at(8).value_or("-"));
+        const std::vector<std::string> expected = {
+            "A -9 50 -", // Text(50): wide varchar of 50 characters
+            "B -9 100 -", // Text(100)
+            "C -6 3 0", // Byte: tinyint
+            "D 5 5 0", // Integer: smallint
+            "E 4 10 0", // Long: integer
+            "F 8 15 0", // Double
+            "G 93 19 0", // Date/Time: timestamp
+            "H 2 19 4", // Currency: numeric(19,4)
+            "I -7 1 -", // Yes/No: bit
+        };
+        EXPECT_EQ(described, expected);
+
+        SQLHSTMT keys = newStatement();
+        ASSERT_ODBC_OK(SQLPrimaryKeys(keys, nullptr, 0, nullptr, 0, sqlText("table1"), SQL_NTS),
+                       SQL_HANDLE_STMT, keys);
+        const auto keyRows = odbctest::fetchAll(keys);
+        ASSERT_EQ(keyRows.size(), 1u);
+        EXPECT_EQ(keyRows[0].at(2), "Table1");
+        EXPECT_EQ(keyRows[0].at(3), "A");
+        EXPECT_EQ(keyRows[0].at(4), "1");
+
+        SQLHSTMT special = newStatement();
+        ASSERT_ODBC_OK(SQLSpecialColumns(special, SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
+                                         sqlText("Table1"), SQL_NTS, SQL_SCOPE_CURROW,
+                                         SQL_NULLABLE),
+                       SQL_HANDLE_STMT, special);
+        const auto specialRows = odbctest::fetchAll(special);
+        ASSERT_EQ(specialRows.size(), 1u);
+        EXPECT_EQ(specialRows[0].at(1), "A");
+
+        SQLHSTMT statistics = newStatement();
+        ASSERT_ODBC_OK(SQLStatistics(statistics, nullptr, 0, nullptr, 0, sqlText("Table1"), SQL_NTS,
+                                     SQL_INDEX_UNIQUE, SQL_QUICK),
+                       SQL_HANDLE_STMT, statistics);
+        const auto indexRows = odbctest::fetchAll(statistics);
+        ASSERT_FALSE(indexRows.empty());
+        bool keyIndex = false;
+        for (const auto &row : indexRows)
+            keyIndex = keyIndex || (row.at(5) == "PrimaryKey" && row.at(8) == "A");
+        EXPECT_TRUE(keyIndex);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, AccessCatalogueTest,
+                         ::testing::Values("testV2010.accdb", "testV1997.mdb"));
+
+struct Kind {
+    const char *file;
+    const char *table;
+    const char *column;
+    SQLSMALLINT sqlType;
+    SQLULEN size;
+    SQLSMALLINT digits;
+};
+
+class AccessTypeTest : public OdbcTest, public ::testing::WithParamInterface<Kind> { };
+
+// The kinds Table1 of the catalogue test does not hold.
+TEST_P(AccessTypeTest, ReportsTheKindsType)
+{
+    const Kind &kind = GetParam();
+    {
+        ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture(kind.file)));
+        SQLHSTMT stmt = run(std::string("select * from ") + kind.table);
+        SQLSMALLINT count = 0;
+        ASSERT_ODBC_OK(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt);
+        bool found = false;
+        for (SQLUSMALLINT i = 1; i <= count; ++i) {
+            SQLCHAR name[128] = {};
+            SQLSMALLINT type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            ASSERT_ODBC_OK(SQLDescribeCol(stmt, i, name, sizeof name, nullptr, &type, &size,
+                                          &digits, &nullable),
+                           SQL_HANDLE_STMT, stmt);
+            if (std::string(reinterpret_cast<char *>(name)) != kind.column)
+                continue;
+            found = true;
+            EXPECT_EQ(type, kind.sqlType);
+            EXPECT_EQ(size, kind.size);
+            EXPECT_EQ(digits, kind.digits);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, AccessTypeTest,
+    ::testing::Values(Kind {"testIndexCodesV1997.mdb", "Table13", "data", SQL_GUID, 36, 0},
+                      Kind {"fixedNumericTestV2000.mdb", "test", "col1", SQL_WLONGVARCHAR,
+                            1073741823, 0},
+                      Kind {"fixedNumericTestV2000.mdb", "test", "col2", SQL_NUMERIC, 18, 0},
+                      // A Binary column of 200 bytes, its size as the definition gives it.
+                      Kind {"binIdxTestV2010.accdb", "Test", "BinAsc", SQL_VARBINARY, 200, 0}));
+
+class AccessTest : public OdbcTest { };
+
+TEST_F(AccessTest, RefusesWritesAndLeavesTheFileAsItWas)
+{
+    const auto file = m_dir.path() / "copy.accdb";
+    std::filesystem::copy_file(jettest::fixture("binIdxTestV2010.accdb"), file);
+    const std::string before = fileBytes(file);
+    const auto modified = std::filesystem::last_write_time(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+
+    struct Refusal {
+        const char *sql;
+        const char *state;
+        std::string message;
+    };
+    const std::string readOnly = "The Access file '" + file.string()
+        + "' is read-only in this version of the driver; it cannot be changed.";
+    const std::string onlySelect
+        = "On an Access file this driver runs only statements of the form SELECT * FROM table.";
+    const Refusal refusals[] = {
+        {"DELETE FROM Test WHERE ID = 1", "HY000", readOnly},
+        {"delete from [Test]", "HY000", readOnly},
+        {"UPDATE Test SET ID = 2", "HY000", readOnly},
+        {"insert into Test (ID) values (7)", "HY000", readOnly},
+        {"DROP TABLE Test", "HY000", readOnly},
+        {"select ID from Test", "42000", onlySelect},
+        {"select * from Test where ID = 1", "42000", onlySelect},
+        {"selec * from Test", "42000", onlySelect},
+        {"select * from [Test", "42000", "The statement has a quoted name that is never closed."},
+        {"select * from Missing", "42S02", "The table 'Missing' does not exist."},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.sql);
+        SQLHSTMT stmt = newStatement();
+        EXPECT_EQ(SQLExecDirect(stmt, sqlText(refusal.sql), SQL_NTS), SQL_ERROR);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, refusal.state);
+        EXPECT_EQ(records[0].message, odbctest::kMessageTag + refusal.message);
+    }
+    // The rows are all still there, and the file is untouched.
+    EXPECT_EQ(odbctest::fetchAll(run("select * from Test")).size(), 105u);
+    for (SQLHSTMT stmt : m_statements)
+        ASSERT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
+    m_statements.clear();
+    ASSERT_EQ(SQLDisconnect(m_dbc), SQL_SUCCESS);
+    m_connected = false;
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(std::filesystem::last_write_time(file), modified);
+}
+
+} // namespace
+
+namespace {
+
+// Columns of kinds the reader does not read are left out with a warning that names each one;
+// the table's other columns still list and read.
+TEST_F(AccessTest, LeavesOutUnreadColumnsWithAWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture("unsupportedFieldsTestV2007.accdb")));
+    SQLHSTMT columns = newStatement();
+    ASSERT_ODBC_OK(
+        SQLColumns(columns, nullptr, 0, nullptr, 0, sqlText("Test"), SQL_NTS, nullptr, 0),
+        SQL_HANDLE_STMT, columns);
+    const auto listed = odbctest::fetchAll(columns);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].at(3), "ID");
+    EXPECT_EQ(listed[0].at(5), "COUNTER"); // AutoNumber
+
+    SQLHSTMT stmt = newStatement();
+    ASSERT_EQ(SQLExecDirect(stmt, sqlText("select * from Test"), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(records.size(), 3u) << describe(records);
+    for (const char *column : {"UnknownVar", "UnknownFix", "UnknownComplex"}) {
+        const std::string start = odbctest::kMessageTag + std::string("Column '") + column
+            + "' of table 'Test' is left out: ";
+        EXPECT_TRUE(std::any_of(
+            records.begin(), records.end(),
+            [&](const auto &r) { return r.state == "01000" && r.message.starts_with(start); }))
+            << column << "\n"
+            << describe(records);
+    }
+    EXPECT_EQ(odbctest::fetchAll(stmt), (std::vector<odbctest::Row> {{"1"}, {"2"}, {"3"}}));
+}
+
+} // namespace
