@@ -166,6 +166,7 @@ SQLRETURN Statement::execute()
         if (m_paramsProcessed)
             *m_paramsProcessed = 1;
         m_rowsDelivered = 0;
+        m_cursorFailure.reset();
         m_result = m_query->execute();
         for (const auto &reason : m_query->leftOut())
             diag.add("01000", reason);
@@ -195,6 +196,7 @@ SQLRETURN Statement::execute()
         m_connection.raise(rc, db);
     }
     m_rowsDelivered = 0;
+    m_cursorFailure.reset();
     if (sqlite3_column_count(m_stmt) > 0) {
         m_result = std::make_unique<SqliteResult>(m_stmt, m_connection, rc == SQLITE_ROW);
         m_rowCount = -1;
@@ -216,6 +218,7 @@ void Statement::setResult(std::unique_ptr<Result> result)
     m_result = std::move(result);
     m_rowCount = -1;
     m_rowsDelivered = 0;
+    m_cursorFailure.reset();
 }
 
 void Statement::closeCursor(bool strict)
@@ -323,6 +326,10 @@ SQLRETURN Statement::fetch(SQLSMALLINT orientation)
 
 SQLRETURN Statement::fetchRows()
 {
+    // A cursor that could not go on stays where it stopped: every later fetch reports the
+    // same failure instead of a quiet end of the rows.
+    if (m_cursorFailure)
+        throw *m_cursorFailure;
     m_dataColumn = 0;
     const auto &columns = m_result->columns();
     const std::vector<BoundColumn> bound
@@ -333,7 +340,23 @@ SQLRETURN Statement::fetchRows()
     for (; fetched < m_rowArraySize; ++fetched) {
         if (m_maxRows && m_rowsDelivered >= m_maxRows)
             break;
-        if (!m_result->next())
+        bool more = false;
+        try {
+            more = m_result->next();
+        } catch (const OdbcError &error) {
+            m_cursorFailure = error;
+            if (fetched == 0)
+                throw;
+            // The rows already in the rowset were read whole and are handed out; the row that
+            // could not be read takes the next place, in error.
+            diag.addForValue(static_cast<SQLLEN>(fetched) + 1, SQL_NO_COLUMN_NUMBER, error);
+            if (m_rowStatus)
+                m_rowStatus[fetched] = SQL_ROW_ERROR;
+            ++errors;
+            ++fetched;
+            break;
+        }
+        if (!more)
             break;
         ++m_rowsDelivered;
         SQLUSMALLINT status = SQL_ROW_SUCCESS;

@@ -6,6 +6,7 @@
 #include "result.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<Result> m_result;
     SQLLEN m_rowCount = -1;
     SQLULEN m_rowsDelivered = 0;
+    std::optional<OdbcError> m_cursorFailure; // why the cursor cannot go on
     bool m_onRow = false;
 
     std::vector<ColumnBinding> m_bindings; // index 0 is column 1

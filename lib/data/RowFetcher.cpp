@@ -176,7 +176,9 @@ int RowFetcher::FetchBlock(RecordBuffer &buffer)
     const int count = m_rowArrays ? fetchArrays(buffer) : fetchRowByRow(buffer);
     if (m_failure)
         std::rethrow_exception(m_failure);
-    if (count < m_blockSize)
+    // A short block ends the rows, unless a row in it failed: the driver may have stopped
+    // there, and the next fetch tells.
+    if (count < m_blockSize && !m_rowError)
         m_exhausted = true;
     if (m_rowError)
         std::rethrow_exception(std::exchange(m_rowError, nullptr));

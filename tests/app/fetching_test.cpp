@@ -89,8 +89,8 @@ TEST_F(WindowTest, PageDownFetchesOnlyWhatItReaches)
 
 // --- Fetches that fail --------------------------------------------------------------------
 
-// 400 rows, some 18 to a page, and the fifth page of rows damaged: the rows stop at or after
-// record 50, and no fetch gets past them.
+// 400 rows, some 18 to a page, and the fifth page of rows damaged: the rows stop at that page,
+// and no fetch gets past it.
 class DamagedPageTest : public WindowTest {
 protected:
     void SetUp() override
@@ -138,7 +138,9 @@ TEST_F(DamagedPageTest, EveryMovePastTheLastRecordReportsTheFailure)
 // and the thumb then shows the current record.
 TEST_F(DamagedPageTest, TheThumbShowsTheCurrentRecordAfterAFailedMove)
 {
-    Grid().MoveTo(40);
+    // Up to the damaged page first, then a little way back.
+    boxesOf([&] { Key(Qt::Key_End); });
+    Grid().MoveTo(RecordCount() - 5);
     QScrollBar &bar = *Grid().verticalScrollBar();
     for (const auto part : {QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarAddLine}) {
         const QPoint where = apptest::ScrollBarPart(bar, part).center();
@@ -163,21 +165,22 @@ TEST_F(DamagedPageTest, TheThumbShowsTheCurrentRecordAfterAFailedMove)
     EXPECT_EQ(bar.sliderPosition(), RecNo());
 }
 
-TEST_F(DamagedPageTest, DeletingTheLastRecordReadLeavesTheOneBeforeCurrent)
+TEST_F(DamagedPageTest, DeletingBesideTheDamagedPageKeepsACurrentRecord)
 {
     Grid().MoveTo(RecordCount());
     const int last = RecNo();
     const QStringList boxes = boxesOf([&] { Key(Qt::Key_Delete, Qt::ControlModifier); });
-    // The confirmation, then the failure to fetch the record that would take its place.
+    // The confirmation, then the failure met while fetching the records behind the deleted one;
+    // those read before the damaged page came, and the next one took the deleted one's place.
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0], "Delete record?");
     EXPECT_TRUE(boxes[1].contains("malformed"));
     EXPECT_EQ(apptest::Rows(m_db, "SELECT count(*) FROM test WHERE id = " + std::to_string(last)),
               QStringList {"0"});
-    EXPECT_EQ(RecordCount(), last - 1);
-    EXPECT_EQ(RecNo(), last - 1);
-    EXPECT_EQ(CurrentText(), QString::number(last - 1));
-    EXPECT_EQ(Grid().verticalScrollBar()->value(), last - 1);
+    EXPECT_GT(RecordCount(), last);
+    EXPECT_EQ(RecNo(), last);
+    EXPECT_EQ(CurrentText(), QString::number(last + 1));
+    EXPECT_EQ(Grid().verticalScrollBar()->value(), last);
 }
 
 // A value that cannot be read shows as an error in its row; the rows around it all show.

@@ -153,7 +153,7 @@ TEST_F(DatabaseTest, ARecordWithAnUnreadableValueIsNotDeleted)
 // ---- A damaged page -----------------------------------------------------------------------------
 
 // 400 rows of about 200 bytes, some 18 to a page, and the fifth page of rows overwritten: the
-// first block reads, and the cursor cannot get past that page.
+// first block reads, the second stops at that page, and the cursor cannot get past it.
 class DamagedPage : public DatabaseTest {
 protected:
     void SetUp() override
@@ -180,10 +180,15 @@ TEST_F(DamagedPage, TheFailureIsReportedEachTimeTheRowsBehindItAreReached)
     ASSERT_TRUE(first.thrown);
     EXPECT_TRUE(first.engine);
     EXPECT_TRUE(first.message.contains("malformed")) << first.message.toStdString();
+    // The rows of the block up to the damaged page are shown, and the row that could not be
+    // read stands in the last place, as an error.
     const int fetched = m_query.RecordCount();
-    EXPECT_GE(fetched, 50);
+    EXPECT_GT(fetched, 51);
     EXPECT_LT(fetched, 90);
-    EXPECT_EQ(shownIds(m_query), idsUpTo(fetched));
+    std::vector<int> ids = shownIds(m_query);
+    ids.pop_back();
+    EXPECT_EQ(ids, idsUpTo(fetched - 1));
+    EXPECT_EQ(cell(m_query, fetched - 1, 0), "#Error");
     EXPECT_FALSE(m_query.SourceEOF()) << "the table would look as if it ended here";
 
     // Every way of reaching past the last record reports it again, and none loses a record
@@ -210,9 +215,10 @@ TEST_F(DamagedPage, DeletingTheLastFetchedRecordKeepsACurrentRecord)
     // The deletion went through; what failed is fetching the record to take its place.
     ASSERT_TRUE(failure.thrown);
     EXPECT_TRUE(failure.message.contains("malformed")) << failure.message.toStdString();
-    EXPECT_EQ(m_query.RecordCount(), 49);
-    EXPECT_EQ(m_query.RecNo(), 49);
-    EXPECT_EQ(cell(m_query, 48, 0), "49");
+    // The rows up to the damaged page came, and the next record took the deleted one's place.
+    EXPECT_GT(m_query.RecordCount(), 50);
+    EXPECT_EQ(m_query.RecNo(), 50);
+    EXPECT_EQ(cell(m_query, 49, 0), "51");
 }
 
 TEST_F(DatabaseTest, DeletingBesideAnUnreadableRowMakesItCurrent)
