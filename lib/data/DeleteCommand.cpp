@@ -1,6 +1,7 @@
 #include "data/DeleteCommand.h"
 
 #include "data/DataError.h"
+#include "data/Decimal.h"
 
 #include <QSet>
 
@@ -71,6 +72,24 @@ struct ParameterValue {
     SQLLEN indicator = 0;
 };
 
+// The bytes of a value bound as text or binary: text as UTF-16, currency as its exact decimal
+// text, other exact numerics as the driver's own text, binary values as they are.
+QByteArray parameterBytes(const TField &field, const RecordBuffer &records, int row, int column)
+{
+    switch (field.Kind) {
+    case FieldKind::String:
+    case FieldKind::FixedString: {
+        const QString text = records.Text(row, column);
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                          text.size() * qsizetype(sizeof(char16_t)));
+    }
+    case FieldKind::Currency:
+        return ScaledDecimalText(records.Get(row, column).integer, kCurrencyScale).toLatin1();
+    default:
+        return records.Bytes(row, column).toByteArray();
+    }
+}
+
 void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
                    const RecordBuffer &records, int row, int column, ParameterValue &parameter)
 {
@@ -109,8 +128,8 @@ void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
         parameter.indicator = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     default: {
-        // Text as UTF-16, exact decimals as the driver's own text, binary as bytes.
-        const QByteArrayView bytes = records.Bytes(row, column);
+        // Text as UTF-16, exact decimals as text, binary as bytes.
+        const QByteArray bytes = parameterBytes(field, records, row, column);
         parameter.bytes.assign(bytes.begin(), bytes.end());
         parameter.bytes.resize(parameter.bytes.size() + sizeof(SQLWCHAR), 0);
         data = parameter.bytes.data();

@@ -54,7 +54,7 @@ void TFDQuery::Open()
         describeFields();
         m_tableName = FromTableName(sql);
         discoverKeys();
-        m_records.Reset(FieldCount());
+        m_records.Reset(CellTypesOf(m_fields));
         m_fetcher = std::make_unique<RowFetcher>(m_stmt.get(), m_fields, RowsetSize);
         m_sourceEof = false;
         FetchNext();
@@ -74,7 +74,7 @@ void TFDQuery::Close()
         SQLCloseCursor(m_stmt.get());
     m_stmt.reset();
     m_fields.clear();
-    m_records.Reset(0);
+    m_records.Reset({});
     m_keyFields.clear();
     m_tableName.clear();
     m_sourceEof = true;

@@ -197,25 +197,31 @@ TEST_F(DatabaseTest, DisconnectingClosesTheQuery)
 }
 
 // SQLite does not hold a text to its declared length. A value too long for the room a block
-// binds is shown cut and marked so, and every later block is read whole, value by value.
+// binds is shown cut, on a whole character, and marked so; every later block is read whole,
+// value by value.
 TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsMarkedAndLaterRowsComeWhole)
 {
-    const std::string longText(300, 'x');
+    const QString wide(1000, QChar(0x0436)); // two bytes a character in UTF-8
+    const QString narrow(1000, QLatin1Char('x'));
     std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(5));\n";
     for (int id = 1; id <= 120; ++id)
         script += "INSERT INTO test VALUES (" + std::to_string(id) + ", '"
-            + (id == 2 || id == 80 ? longText : "row") + "');\n";
+            + (id == 2 ? wide.toStdString() : id == 80 ? narrow.toStdString() : "row") + "');\n";
     ASSERT_NO_FATAL_FAILURE(openOn(script));
 
     const QString cut = cell(m_query, 1, 1);
     EXPECT_TRUE(m_query.Records().IsTruncated(1, 1));
-    EXPECT_EQ(cut, QString(255, QLatin1Char('x')) + QChar(0x2026));
+    ASSERT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    const QString kept = cut.chopped(1);
+    EXPECT_GE(kept.size(), 255) << "at least the Access maximum fits the room";
+    EXPECT_LT(kept.size(), wide.size());
+    EXPECT_TRUE(wide.startsWith(kept)) << "no character is broken at the cut";
     EXPECT_EQ(cell(m_query, 2, 1), QStringLiteral("row"));
 
     m_query.FetchAll();
     ASSERT_EQ(m_query.RecordCount(), 120);
     EXPECT_FALSE(m_query.Records().IsTruncated(79, 1));
-    EXPECT_EQ(cell(m_query, 79, 1), QString::fromStdString(longText));
+    EXPECT_EQ(cell(m_query, 79, 1), narrow);
     EXPECT_EQ(cell(m_query, 119, 0), QStringLiteral("120"));
 }
 

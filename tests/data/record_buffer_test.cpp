@@ -10,16 +10,17 @@
 namespace {
 
 using datatest::PrintTo;
+using data::CellType;
 using data::RecordBuffer;
 using data::Value;
 
 enum Column { Number, Label, Raw };
 
-// Stores text as the fetcher does: UTF-16, without a terminator.
+// Stores text as the fetcher does: UTF-8, without a terminator.
 void setText(RecordBuffer &buffer, int row, int column, const QString &text)
 {
-    buffer.SetBytes(row, column, text.utf16(),
-                    static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    const QByteArray utf8 = text.toUtf8();
+    buffer.SetBytes(row, column, utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 Value integer(std::int64_t number)
@@ -37,7 +38,7 @@ std::string describe(const RecordBuffer &buffer, int row)
     };
     return QStringLiteral("%1|%2|%3")
         .arg(cell(Number, QString::number(buffer.Get(row, Number).integer)),
-             cell(Label, buffer.Text(row, Label).toString()),
+             cell(Label, buffer.Text(row, Label)),
              cell(Raw, QString::fromLatin1(buffer.Bytes(row, Raw).toByteArray().toHex())))
         .toStdString();
 }
@@ -48,12 +49,11 @@ class FilledBuffer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_buffer.Reset(3);
+        m_buffer.Reset({CellType::Int32, CellType::Text, CellType::Bytes});
         const QString labels[] = {"zero", "один", "", "three ✓", "four"};
         const QByteArray raws[] = {"\x01", "\x02\x03\x04", "\xff", "", "\x05\x06\x07\x08\x09"};
         for (int row = 0; row < 5; ++row) {
             ASSERT_EQ(m_buffer.AppendRow(), row);
-            // The binary value goes in first, so the text after it starts at an odd length.
             if (row != 3)
                 m_buffer.SetBytes(row, Raw, raws[row].constData(),
                                   static_cast<std::size_t>(raws[row].size()));
@@ -77,11 +77,6 @@ TEST_F(FilledBuffer, ValuesReadBackAsStored)
     EXPECT_FALSE(m_buffer.IsNull(2, Label)) << "empty text is not NULL";
     EXPECT_EQ(describe(m_buffer, 3), "103|three ✓|NULL");
     EXPECT_EQ(describe(m_buffer, 4), "NULL|four|0506070809");
-    // Text is read in place as UTF-16, so it must start on a whole UTF-16 unit.
-    for (int row : {0, 3, 4}) {
-        const auto address = reinterpret_cast<quintptr>(m_buffer.Text(row, Label).data());
-        EXPECT_EQ(address % alignof(char16_t), 0u) << "row " << row;
-    }
 }
 
 struct RemoveCase {
@@ -131,7 +126,7 @@ TEST_F(FilledBuffer, RowsAppendedAfterARemovalStandApart)
 TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 {
     RecordBuffer buffer;
-    buffer.Reset(2);
+    buffer.Reset({CellType::Int64, CellType::Text});
     for (int i = 0; i < 3; ++i) {
         buffer.AppendRow();
         buffer.Set(i, 0, integer(i));
@@ -150,7 +145,7 @@ TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 TEST(RecordBuffer, PresentLongValueIsNotNull)
 {
     RecordBuffer buffer;
-    buffer.Reset(1);
+    buffer.Reset({CellType::Presence});
     buffer.AppendRow();
     EXPECT_TRUE(buffer.IsNull(0, 0));
     buffer.SetPresent(0, 0);
