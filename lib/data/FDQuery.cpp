@@ -6,6 +6,8 @@
 #include "data/SqlText.h"
 #include "data/WaitCursor.h"
 
+#include <limits>
+
 namespace data {
 
 namespace {
@@ -141,27 +143,46 @@ void TFDQuery::discoverKeys()
     }
 }
 
+bool TFDQuery::fetchBlock()
+{
+    const int fetched = m_fetcher->FetchBlock(m_records);
+    if (fetched < RowsetSize)
+        m_sourceEof = true;
+    return fetched > 0;
+}
+
 bool TFDQuery::FetchNext()
 {
     if (!Active() || m_sourceEof)
         return false;
     WaitCursorScope wait;
-    const int fetched = m_fetcher->FetchBlock(m_records);
-    if (fetched < RowsetSize)
-        m_sourceEof = true;
-    if (fetched > 0)
+    const bool fetched = fetchBlock();
+    if (fetched)
         emit recordsFetched();
-    return fetched > 0;
+    return fetched;
 }
 
 void TFDQuery::EnsureFetched(int count)
 {
-    while (RecordCount() < count && FetchNext()) { }
+    if (!Active() || m_sourceEof || RecordCount() >= count)
+        return;
+    // One wait and one signal for all the blocks, however many it takes.
+    WaitCursorScope wait;
+    const int before = RecordCount();
+    try {
+        while (RecordCount() < count && fetchBlock()) { }
+    } catch (...) {
+        if (RecordCount() != before)
+            emit recordsFetched();
+        throw;
+    }
+    if (RecordCount() != before)
+        emit recordsFetched();
 }
 
 void TFDQuery::FetchAll()
 {
-    while (FetchNext()) { }
+    EnsureFetched(std::numeric_limits<int>::max());
 }
 
 void TFDQuery::SetRecNo(int recNo)

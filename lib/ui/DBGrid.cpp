@@ -1,6 +1,7 @@
 #include "ui/DBGrid.h"
 
 #include "data/FDQuery.h"
+#include "data/WaitCursor.h"
 #include "ui/Application.h"
 #include "ui/DataSource.h"
 #include "ui/Dialogs.h"
@@ -10,6 +11,22 @@
 #include <QScrollBar>
 
 namespace ui {
+
+class TDBGrid::Action {
+public:
+    explicit Action(TDBGrid &grid) : m_grid(grid) { ++m_grid.m_actionDepth; }
+    ~Action()
+    {
+        if (--m_grid.m_actionDepth == 0 && m_grid.m_scrollBarsStale)
+            m_grid.updateScrollBars();
+    }
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+
+private:
+    TDBGrid &m_grid;
+    data::WaitCursorBatch m_wait;
+};
 
 TDBGrid::TDBGrid(QWidget *parent) :
     QAbstractScrollArea(parent), m_painter(*viewport(), m_geometry), m_input(*this)
@@ -23,6 +40,7 @@ TDBGrid::TDBGrid(QWidget *parent) :
     verticalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::verticalAction);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        const Action action(*this);
         // Released at either end, the thumb means the first or the last record.
         const QScrollBar *bar = verticalScrollBar();
         if (bar->sliderPosition() >= bar->maximum())
@@ -149,6 +167,11 @@ void TDBGrid::keepCurrentInView()
 
 void TDBGrid::updateScrollBars()
 {
+    if (m_actionDepth > 0) {
+        m_scrollBarsStale = true;
+        return;
+    }
+    m_scrollBarsStale = false;
     m_updatingScrollBars = true;
     const data::TFDQuery *query = Query();
     const int records = query && query->Active() ? query->RecordCount() : 0;
@@ -179,6 +202,7 @@ void TDBGrid::verticalAction(int action)
     data::TFDQuery *query = Query();
     if (!query || !query->Active())
         return;
+    const Action userAction(*this);
     const int visible = std::max(1, m_geometry.VisibleRows());
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -210,6 +234,7 @@ void TDBGrid::MoveTo(int recNo)
     data::TFDQuery *query = Query();
     if (!query || !query->Active() || query->IsEmpty())
         return;
+    const Action action(*this);
     query->SetRecNo(std::max(1, recNo));
     // Moving past the rows in view may fetch more to fill the window.
     query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
@@ -223,8 +248,10 @@ void TDBGrid::MoveBy(int delta)
 
 void TDBGrid::GoLast()
 {
-    if (data::TFDQuery *query = Query(); query && query->Active())
+    if (data::TFDQuery *query = Query(); query && query->Active()) {
+        const Action action(*this);
         query->Last();
+    }
 }
 
 void TDBGrid::DeleteCurrent()
@@ -312,6 +339,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     // A failed delete is reported here, before it would unwind through Qt's event delivery,
     // which does not expect exceptions; it still goes to the application's default error box.
     try {
+        const Action action(*this);
         if (!m_input.KeyPress(event))
             QAbstractScrollArea::keyPressEvent(event);
     } catch (...) {
@@ -322,6 +350,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 void TDBGrid::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    const Action action(*this);
     m_input.MousePress(event);
 }
 
@@ -342,6 +371,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TDBGrid::wheelEvent(QWheelEvent *event)
 {
+    const Action action(*this);
     m_input.Wheel(event);
 }
 

@@ -170,7 +170,7 @@ TEST_F(HundredTwentyRows, SignalsTellWhatChanged)
     m_query.SetRecNo(2);
     EXPECT_EQ(moved, 1) << "staying put is no move";
     m_query.Last();
-    EXPECT_EQ(fetched, 2);
+    EXPECT_EQ(fetched, 1) << "the last two blocks arrive as one announcement";
     EXPECT_EQ(moved, 2);
 }
 
