@@ -43,14 +43,16 @@ std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
             i += 3;
         }
         const unsigned range = codePoint >> 7;
-        // Overlong forms and surrogates stay as they came, in UTF-8.
-        if (codePoint < 0x80 || (codePoint >= 0xD800 && codePoint < 0xE000) || range > 0xFF
-            || (window != 0 && range != window)) {
-            out[0] = static_cast<char>(kUtf8Tag);
-            std::memcpy(out + 1, utf8, length);
-            return length + 1;
+        if (range != window || range == 0) {
+            // Malformed and overlong sequences (range 0) stay as they came, in UTF-8, as does
+            // text past U+7FFF or needing a second window.
+            if (window != 0 || range == 0 || range > 0xFF) {
+                out[0] = static_cast<char>(kUtf8Tag);
+                std::memcpy(out + 1, utf8, length);
+                return length + 1;
+            }
+            window = range;
         }
-        window = range;
         out[written++] = static_cast<char>(0x80 | (codePoint & 0x7F));
     }
     out[0] = static_cast<char>(window == 0 ? 1 : window);
@@ -112,10 +114,52 @@ void storeEnd(std::byte *cell, std::uint32_t end)
 
 } // namespace
 
+// The byte cells' values of one chunk, row after row. Unlike a vector it does not clear the
+// room it makes, which the value written next fills anyway.
+class RecordBuffer::ByteStore {
+public:
+    explicit ByteStore(std::size_t capacity) :
+        m_data(std::make_unique_for_overwrite<char[]>(capacity)), m_capacity(capacity)
+    { }
+    char *data() { return m_data.get(); }
+    const char *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    void resize(std::size_t size)
+    {
+        if (size > m_capacity) {
+            const std::size_t capacity = std::max(size, m_capacity * 2);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = size;
+    }
+    // Replaces bytes [from, to) with `length` bytes of `value`.
+    void replace(std::size_t from, std::size_t to, const char *value, std::size_t length)
+    {
+        const std::size_t tail = m_size - to;
+        const std::size_t oldSize = m_size;
+        if (from + length > to)
+            resize(oldSize + (from + length - to));
+        std::memmove(m_data.get() + from + length, m_data.get() + to, tail);
+        if (length)
+            std::memcpy(m_data.get() + from, value, length);
+        m_size = from + length + tail;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 struct RecordBuffer::Chunk {
+    explicit Chunk(std::size_t storeCapacity) : store(storeCapacity) { }
     std::unique_ptr<std::byte[]> cells;
     std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
-    std::vector<char> store; // the byte cells' values, row after row
+    ByteStore store;
 };
 
 RecordBuffer::RecordBuffer() = default;
@@ -168,18 +212,17 @@ int RecordBuffer::AppendRow()
 {
     const int inChunk = m_physicalRows % kChunkRows;
     if (inChunk == 0) {
-        auto chunk = std::make_unique<Chunk>();
+        // The store is sized from the chunks before, so that it seldom has to grow.
+        if (!m_chunks.empty())
+            m_storedBytes += m_chunks.back()->store.size();
+        const std::size_t fullRows = m_chunks.size() * kChunkRows;
+        const std::size_t estimate
+            = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
+        auto chunk = std::make_unique<Chunk>(m_byteColumns.empty() ? 0 : estimate);
         chunk->cells = std::make_unique_for_overwrite<std::byte[]>(m_rowWidth * kChunkRows);
         const std::size_t words = kWordsPerColumn * m_types.size();
         chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
         std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
-        // Sized from the chunks before, so that the store seldom has to grow.
-        const std::size_t fullRows = m_chunks.size() * kChunkRows;
-        if (!m_byteColumns.empty())
-            chunk->store.reserve(fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096
-                                          : 4096);
-        if (!m_chunks.empty())
-            m_storedBytes += m_chunks.back()->store.size();
         m_chunks.push_back(std::move(chunk));
     }
     Chunk &chunk = *m_chunks.back();
@@ -236,16 +279,32 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     const std::size_t width = m_widths[size_t(column)];
     if (m_byteRank[size_t(column)] >= 0)
         throw std::logic_error("RecordBuffer::Set: a text or binary cell takes bytes");
-    std::byte *cell
-        = chunkOf(p).cells.get() + m_offsets[size_t(column)] + size_t(p % kChunkRows) * width;
-    if (m_types[size_t(column)] == CellType::Int32) {
+    Chunk &chunk = chunkOf(p);
+    const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
+    std::byte *cell = chunk.cells.get() + m_offsets[size_t(column)] + inChunk * width;
+    switch (m_types[size_t(column)]) {
+    case CellType::Int32: {
         const auto narrow = static_cast<std::int32_t>(value.integer);
         std::memcpy(cell, &narrow, sizeof narrow);
-    } else {
-        std::memcpy(cell, &value, width);
+        break;
     }
-    setFlag(Null, p, column, false);
-    setFlag(Truncated, p, column, false);
+    case CellType::Int64:
+    case CellType::Real:
+        std::memcpy(cell, &value, 8);
+        break;
+    case CellType::Timestamp:
+    case CellType::Guid:
+        std::memcpy(cell, &value, 16);
+        break;
+    default:
+        std::memcpy(cell, &value, width);
+        break;
+    }
+    const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
+    const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
+    chunk.flags[Null][word] &= mask;
+    if (chunk.flags[Truncated])
+        chunk.flags[Truncated][word] &= mask;
 }
 
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)
@@ -278,7 +337,7 @@ void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t len
     Chunk &chunk = chunkOf(p);
     const int inChunk = p % kChunkRows;
     const auto [start, end] = span(chunk, inChunk, column);
-    std::vector<char> &store = chunk.store;
+    ByteStore &store = chunk.store;
     const bool text = m_types[size_t(column)] == CellType::Text;
     const std::size_t room = text && length > 0 ? length + 1 : length;
     std::size_t kept = room;
@@ -297,8 +356,7 @@ void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t len
             kept = encodeText(reinterpret_cast<const unsigned char *>(data), length, value.data());
         else if (length)
             std::memcpy(value.data(), data, length);
-        store.erase(store.begin() + start, store.begin() + end);
-        store.insert(store.begin() + start, value.begin(), value.begin() + std::ptrdiff_t(kept));
+        store.replace(start, end, value.data(), kept);
     }
     if (store.size() > UINT32_MAX)
         throw std::length_error("RecordBuffer: the values of one chunk exceed 4 GiB");

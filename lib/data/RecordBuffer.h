@@ -91,6 +91,7 @@ private:
     // Per-cell flags. Only NULL bits always exist; the others are made for a chunk when one of
     // its cells first needs them.
     enum Flag { Null, Truncated, kFlagCount };
+    class ByteStore;
     struct Chunk;
 
     // Private helpers take physical rows: the place a row was appended, removed rows counted.

@@ -1,5 +1,5 @@
 // The record buffer: values, NULL flags and stored bytes stay with their rows when a row is
-// removed, and text reads back whole wherever its bytes start in the shared store.
+// removed or rows span several chunks, and text reads back as it was stored in any script.
 
 #include "data_fixture.h"
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-using datatest::PrintTo;
 using data::CellType;
 using data::RecordBuffer;
 using data::Value;
+using datatest::PrintTo;
 
 enum Column { Number, Label, Raw };
 
@@ -99,13 +99,11 @@ TEST_P(RemoveRow, KeepsTheOtherRowsIntact)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RemoveRow,
     ::testing::Values(
-        RemoveCase {"First",
-                    0,
-                    {"101|NULL|020304", "102||ff", "103|three ✓|NULL", "NULL|four|0506070809"}},
         RemoveCase {
-            "Middle",
-            2,
-            {"100|zero|01", "101|NULL|020304", "103|three ✓|NULL", "NULL|four|0506070809"}},
+            "First", 0, {"101|NULL|020304", "102||ff", "103|three ✓|NULL", "NULL|four|0506070809"}},
+        RemoveCase {"Middle",
+                    2,
+                    {"100|zero|01", "101|NULL|020304", "103|three ✓|NULL", "NULL|four|0506070809"}},
         RemoveCase {"Last", 4, {"100|zero|01", "101|NULL|020304", "102||ff", "103|three ✓|NULL"}}),
     datatest::CaseName());
 
@@ -155,3 +153,98 @@ TEST(RecordBuffer, PresentLongValueIsNotNull)
 }
 
 } // namespace
+
+// ---- Text kept in one byte a character where it can --------------------------------------------
+
+struct TextCase {
+    std::string name;
+    QString text;
+};
+
+class TextRoundTrip : public ::testing::TestWithParam<TextCase> { };
+
+TEST_P(TextRoundTrip, ReadsBackAsStored)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text, CellType::Text});
+    buffer.AppendRow();
+    setText(buffer, 0, 0, GetParam().text);
+    setText(buffer, 0, 1, "after");
+    EXPECT_EQ(buffer.Text(0, 0), GetParam().text);
+    EXPECT_EQ(buffer.Text(0, 1), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TextRoundTrip,
+    ::testing::Values(TextCase {"Ascii", "plain text 123"},
+                      TextCase {"Latin1", QString::fromUtf8("café ÿ ÀÉ")},
+                      TextCase {"Cyrillic", QString::fromUtf8("Ёжик в тумане, ё")},
+                      TextCase {"TwoScripts", QString::fromUtf8("Жук and Ωμέγα")},
+                      TextCase {"LastOneByteRange", QString::fromUtf8("\u7F80\u7FFF")},
+                      TextCase {"PastTheOneByteRanges", QString::fromUtf8("漢字 かな")},
+                      TextCase {"OutsideTheBasicPlane", QString::fromUtf8("emoji 😀 ok")},
+                      TextCase {"Empty", ""}),
+    datatest::CaseName());
+
+TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text});
+    buffer.AppendRow();
+    const char bytes[] = "a\xC0\x80z\xD0"; // an overlong NUL and a cut sequence
+    buffer.SetBytes(0, 0, bytes, sizeof bytes - 1);
+    EXPECT_EQ(buffer.Text(0, 0), QString::fromUtf8(bytes, sizeof bytes - 1));
+}
+
+// Rows that span several chunks keep their values, whichever rows are removed.
+TEST(RecordBuffer, RowsAcrossChunksKeepTheirValues)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Int32, CellType::Text, CellType::Real, CellType::Presence});
+    const int rows = 2 * RecordBuffer::kChunkRows + 7;
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(buffer.AppendRow(), row);
+        buffer.Set(row, 0, integer(-row));
+        if (row % 3)
+            setText(buffer, row, 1, QStringLiteral("строка %1").arg(row));
+        Value real {};
+        real.real = row / 4.0;
+        buffer.Set(row, 2, real);
+        if (row % 5 == 0)
+            buffer.SetPresent(row, 3);
+    }
+    for (int removed : {rows - 1, RecordBuffer::kChunkRows, 0})
+        buffer.RemoveRow(removed);
+    ASSERT_EQ(buffer.RowCount(), rows - 3);
+    // Row i now holds what was appended as row original(i).
+    const auto original = [](int i) { return i < RecordBuffer::kChunkRows - 1 ? i + 1 : i + 2; };
+    for (int i = 0; i < buffer.RowCount(); ++i) {
+        const int was = original(i);
+        ASSERT_EQ(buffer.Get(i, 0).integer, -was) << "row " << i;
+        ASSERT_EQ(buffer.IsNull(i, 1), was % 3 == 0) << "row " << i;
+        if (was % 3) {
+            ASSERT_EQ(buffer.Text(i, 1), QStringLiteral("строка %1").arg(was)) << "row " << i;
+        }
+        ASSERT_EQ(buffer.Get(i, 2).real, was / 4.0) << "row " << i;
+        ASSERT_EQ(buffer.IsNull(i, 3), was % 5 != 0) << "row " << i;
+    }
+}
+
+TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text, CellType::Int64});
+    for (int row = 0; row < 3; ++row) {
+        buffer.AppendRow();
+        setText(buffer, row, 0, "cut");
+        buffer.Set(row, 1, integer(row));
+    }
+    buffer.SetTruncated(1, 0);
+    buffer.RemoveRow(0);
+    EXPECT_TRUE(buffer.IsTruncated(0, 0));
+    EXPECT_FALSE(buffer.IsTruncated(0, 1));
+    EXPECT_FALSE(buffer.IsTruncated(1, 0));
+    EXPECT_FALSE(buffer.IsNull(0, 0));
+    buffer.SetNull(0, 0);
+    EXPECT_FALSE(buffer.IsTruncated(0, 0)) << "a NULL is no cut value";
+}
