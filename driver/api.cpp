@@ -145,9 +145,9 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     case SQL_DIAG_SERVER_NAME:
         return text("");
     case SQL_DIAG_ROW_NUMBER:
-        return number(static_cast<SQLLEN>(SQL_ROW_NUMBER_UNKNOWN));
+        return number(found.row);
     case SQL_DIAG_COLUMN_NUMBER:
-        return number(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
+        return number(found.column);
     default:
         return SQL_ERROR;
     }
@@ -292,10 +292,13 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
     }
 }
 
-LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+namespace {
+
+// The body of SQLFreeHandle, which SQLFreeStmt(SQL_DROP) shares. It is not guarded like the
+// other entry points: once the handle is deleted nothing may touch it, not even to record how
+// the call ended.
+SQLRETURN freeHandle(SQLSMALLINT type, SQLHANDLE handle)
 {
-    // Not guarded like the other entry points: once the handle is deleted nothing may touch
-    // it, not even to record how the call ended.
     const HandleKind kind = type == SQL_HANDLE_ENV ? HandleKind::Environment
         : type == SQL_HANDLE_DBC                   ? HandleKind::Connection
                                                    : HandleKind::Statement;
@@ -319,10 +322,17 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE ha
     return SQL_SUCCESS;
 }
 
+} // namespace
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
+    return freeHandle(type, handle);
+}
+
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option)
 {
     if (option == SQL_DROP)
-        return SQLFreeHandle(SQL_HANDLE_STMT, handle);
+        return freeHandle(SQL_HANDLE_STMT, handle);
     return onStatement(handle, [&](Statement &statement) {
         switch (option) {
         case SQL_CLOSE:

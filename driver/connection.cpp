@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,12 +65,75 @@ void checkDatabaseFile(const std::string &path)
     throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
 }
 
+// Whether the database keeps its journal in a write-ahead log, where readers and a writer do
+// not block each other.
+bool usesWal(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *mode = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        wal = mode && std::strcmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(stmt);
+    return wal;
+}
+
 bool isReadOnlyFile(const std::string &path)
 {
     struct stat info { };
     if (stat(path.c_str(), &info) != 0)
         return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// True for a database in write-ahead-log mode with no log file beside it, so that the file
+// alone holds all of it.
+bool isWalWithoutLog(const std::string &path)
+{
+    unsigned char header[20] = {};
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t size = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    // Bytes 18 and 19 are the write and read format versions; 2 means write-ahead log.
+    return size == sizeof header && header[18] == 2 && header[19] == 2
+        && access((path + "-wal").c_str(), F_OK) != 0;
+}
+
+// The path as an SQLite URI that opens the file immutable: "file:", the path with every byte
+// other than letters, digits, "/", "-", "." and "_" percent-encoded, then the parameter.
+std::string immutableUri(const std::string &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_') {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xF]);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Opens the database for reading and writing, or for reading alone when the file is
+// read-only. A read-only file in write-ahead-log mode would get -wal and -shm files made
+// beside it, which a connection that cannot write never removes; when no log exists, the file
+// holds everything, and it is opened immutable, which makes neither file. With a log present
+// (another program is writing), the log is read as usual and its files are that program's.
+int openDatabase(const std::string &path, bool readOnly, sqlite3 **db)
+{
+    if (readOnly && isWalWithoutLog(path))
+        return sqlite3_open_v2(immutableUri(path).c_str(), db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    return sqlite3_open_v2(path.c_str(), db,
+                           readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
 }
 
 } // namespace
@@ -82,7 +146,7 @@ Connection::Connection(Environment &environment) :
 
 Connection::~Connection()
 {
-    disconnect();
+    close();
     --m_environment.connections;
 }
 
@@ -99,9 +163,8 @@ void Connection::open(const std::string &path)
         throw OdbcError("08002", "The connection is already open.");
     checkDatabaseFile(path);
     m_readOnly = isReadOnlyFile(path);
-    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = openDatabase(path, m_readOnly, &db);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -126,6 +189,7 @@ void Connection::open(const std::string &path)
     m_db = db;
     m_path = path;
     m_autocommit = true;
+    m_wal = !m_readOnly && usesWal(db);
 }
 
 std::string Connection::connect(const ConnectionString &attributes)
@@ -160,39 +224,85 @@ void Connection::connectDsn(const std::string &dsn)
     connect(attributes);
 }
 
+sqlite3 *Connection::dbFor(bool writes)
+{
+    sqlite3 *reader = db();
+    const bool writerInTransaction = m_writer && !sqlite3_get_autocommit(m_writer);
+    if (!m_wal || (!writes && !writerInTransaction))
+        return reader;
+    if (!m_writer) {
+        sqlite3 *writer = nullptr;
+        const int rc = sqlite3_open_v2(m_path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = writer ? sqlite3_errmsg(writer) : sqlite3_errstr(rc);
+            sqlite3_close_v2(writer);
+            throw OdbcError("HY000",
+                            "The database " + quoted(m_path)
+                                + " cannot be opened for writing: " + message + ".",
+                            rc);
+        }
+        sqlite3_busy_timeout(writer, kBusyTimeoutMs);
+        m_writer = writer;
+    }
+    return m_writer;
+}
+
+bool Connection::inTransaction() const
+{
+    return (m_db && !sqlite3_get_autocommit(m_db))
+        || (m_writer && !sqlite3_get_autocommit(m_writer));
+}
+
 void Connection::disconnect()
 {
     if (!m_db)
         return;
-    // An open manual transaction is not committed behind the application's back.
-    if (!sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
+    // An open manual transaction is neither committed nor dropped behind the application's
+    // back.
+    if (inTransaction())
+        throw OdbcError("25000",
+                        "A transaction is in progress; commit or roll it back before "
+                        "disconnecting.");
+    close();
+}
+
+void Connection::close()
+{
+    for (sqlite3 *db : {m_writer, m_db}) {
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+    m_writer = nullptr;
     m_db = nullptr;
+    m_wal = false;
     m_path.clear();
     m_dsn.clear();
 }
 
-void Connection::execute(const char *sql)
+void Connection::execute(sqlite3 *db, const char *sql)
 {
-    const int rc = sqlite3_exec(db(), sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        raise(rc);
+        raise(rc, db);
 }
 
-void Connection::beginIfManual()
+void Connection::beginIfManual(sqlite3 *db)
 {
-    if (!m_autocommit && sqlite3_get_autocommit(db()))
-        execute("BEGIN");
+    if (!m_autocommit && sqlite3_get_autocommit(db))
+        execute(db, "BEGIN");
 }
 
 void Connection::endTransaction(SQLSMALLINT completion)
 {
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
         throw OdbcError("HY012", "");
-    if (!m_db || sqlite3_get_autocommit(m_db))
-        return; // nothing is open, so there is nothing to end
-    execute(completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+    // The writer first: it holds the changes, the reader at most a snapshot. A connection
+    // with nothing open has nothing to end.
+    for (sqlite3 *db : {m_writer, m_db}) {
+        if (db && !sqlite3_get_autocommit(db))
+            execute(db, completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+    }
 }
 
 void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
@@ -200,8 +310,22 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
-        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && m_db && !sqlite3_get_autocommit(m_db))
-            execute("COMMIT"); // switching auto-commit on commits the open transaction
+        if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && inTransaction()) {
+            // Switching auto-commit on commits the open transaction. When that commit fails,
+            // the transaction is rolled back and auto-commit is on all the same, so that no
+            // later statement can join a transaction left over from this one.
+            try {
+                endTransaction(SQL_COMMIT);
+            } catch (const OdbcError &error) {
+                endTransaction(SQL_ROLLBACK);
+                m_autocommit = true;
+                throw OdbcError(error.sqlstate().c_str(),
+                                std::string(error.what())
+                                    + ". The transaction could not be committed and was rolled "
+                                      "back.",
+                                error.native());
+            }
+        }
         m_autocommit = number == SQL_AUTOCOMMIT_ON;
         return;
     case SQL_ATTR_ACCESS_MODE:
@@ -248,17 +372,32 @@ AttributeValue Connection::attribute(SQLINTEGER attribute) const
     }
 }
 
-void Connection::raise(int rc) const
+void Connection::raise(int rc, sqlite3 *db) const
 {
     const int primary = rc & 0xFF;
-    const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    if (!db)
+        db = m_db;
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         throw OdbcError("HYT00", message, rc);
     case SQLITE_READONLY:
+        // Say what is read-only: the file, or the folder where SQLite must write its journal.
+        if (m_readOnly)
+            throw OdbcError("HY000",
+                            "The database file " + quoted(m_path)
+                                + " is read-only, so it cannot be changed.",
+                            rc);
+        if (m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DIRECTORY)
+            throw OdbcError("HY000",
+                            "The folder of the database file " + quoted(m_path)
+                                + " is read-only, so the change cannot be made: SQLite needs to "
+                                  "create its journal file there.",
+                            rc);
         throw OdbcError(
-            "HY000", "The database " + quoted(m_path) + " is open read-only: " + message + ".", rc);
+            "HY000", "The database file " + quoted(m_path) + " cannot be changed: " + message + ".",
+            rc);
     case SQLITE_CONSTRAINT:
         throw OdbcError("23000", message, rc);
     case SQLITE_NOMEM:

@@ -34,6 +34,8 @@ public:
     std::string connect(const ConnectionString &attributes);
     // Connects through a data source defined in odbc.ini.
     void connectDsn(const std::string &dsn);
+    // Closes the file. Refuses with 25000 while a manual transaction is open, as ODBC asks:
+    // the application commits or rolls back first.
     void disconnect();
     bool connected() const { return m_db != nullptr; }
 
@@ -42,22 +44,36 @@ public:
     AttributeValue info(SQLUSMALLINT infoType) const; // info.cpp
 
     void endTransaction(SQLSMALLINT completion);
-    // In manual-commit mode a transaction starts with the first statement after the last end.
-    void beginIfManual();
+    // In manual-commit mode a transaction starts on `db` with the first statement after the
+    // last end.
+    void beginIfManual(sqlite3 *db);
 
-    // Throws the SQLite error `rc` of this connection as an ODBC error with a fitting SQLSTATE.
-    [[noreturn]] void raise(int rc) const;
+    // Throws the SQLite error `rc` of `db` (by default the reading connection) as an ODBC
+    // error with a fitting SQLSTATE.
+    [[noreturn]] void raise(int rc, sqlite3 *db = nullptr) const;
 
+    // The SQLite connection that reads: catalogue answers and queries.
     sqlite3 *db() const;
+    // The SQLite connection a statement runs on. In WAL mode a statement that writes runs on a
+    // second connection of this handle's own, so that a cursor left open on the reading one,
+    // which keeps its older snapshot, does not block it. A query runs there too while that
+    // connection has a manual transaction open, so that it sees the transaction's changes. In
+    // rollback-journal mode everything runs on the reading connection: a second one would
+    // wait for the first one's own read lock.
+    sqlite3 *dbFor(bool writes);
     Environment &environment() const { return m_environment; }
     int statements = 0;
 
 private:
     void open(const std::string &path);
-    void execute(const char *sql);
+    void execute(sqlite3 *db, const char *sql);
+    bool inTransaction() const;
+    void close();
 
     Environment &m_environment;
     sqlite3 *m_db = nullptr;
+    sqlite3 *m_writer = nullptr; // WAL mode only, opened with the first write
+    bool m_wal = false;
     std::string m_path;
     std::string m_dsn;
     std::string m_driverName;

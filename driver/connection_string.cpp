@@ -1,5 +1,7 @@
 #include "connection_string.h"
 
+#include "diagnostics.h"
+
 #include <strings.h>
 
 namespace liteaccess {
@@ -55,8 +57,20 @@ ConnectionString ConnectionString::parse(std::string_view text)
                 }
                 value.push_back(text[i]);
             }
-            const size_t next = text.find(';', i);
-            pos = next == std::string_view::npos ? text.size() : next + 1;
+            if (i == text.size())
+                throw OdbcError("08001",
+                                "The value of " + keyword
+                                    + " in the connection string has no closing brace.");
+            // Only blanks may stand between the closing brace and the end of the pair.
+            size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                ++next;
+            if (next < text.size() && text[next] != ';')
+                throw OdbcError("08001",
+                                "The braced value of " + keyword
+                                    + " in the connection string is followed by more text before "
+                                      "the next ';'.");
+            pos = next + 1;
         } else {
             // An unbraced value runs to the next ";" and is kept exactly as written after "=".
             const size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;

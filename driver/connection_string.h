@@ -12,7 +12,8 @@ namespace liteaccess {
 class ConnectionString {
 public:
     // Parses by the ODBC rules: pairs separated by ";", keywords trimmed and matched without
-    // regard to case, a value in braces may hold ";" and "}}" stands for "}".
+    // regard to case, a value in braces may hold ";" and "}}" stands for "}". A braced value
+    // without its closing brace, or with more than blanks after it, is refused with 08001.
     static ConnectionString parse(std::string_view text);
 
     // The value of the first pair with this keyword, as written (braces removed).

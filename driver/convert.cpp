@@ -377,6 +377,36 @@ bool parseDateTime(std::string_view text, DateTime &out)
     return readTime(text, pos, out) && pos == text.size();
 }
 
+std::string formatDate(const SQL_DATE_STRUCT &date)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", date.year, date.month, date.day);
+    return buffer;
+}
+
+std::string formatTime(const SQL_TIME_STRUCT &time)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", time.hour, time.minute, time.second);
+    return buffer;
+}
+
+std::string formatTimestamp(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year, stamp.month,
+                  stamp.day, stamp.hour, stamp.minute, stamp.second);
+    std::string text = buffer;
+    if (stamp.fraction) {
+        std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(stamp.fraction));
+        std::string fraction = buffer;
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += fraction;
+    }
+    return text;
+}
+
 std::string formatGuid(const SQLGUID &guid)
 {
     char buffer[40];
@@ -502,7 +532,10 @@ std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
     return std::string(text);
 }
 
-Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target)
+namespace {
+
+// The conversion itself; convertCell adds the check that the value kept its identity.
+Conversion convertValue(const Cell &cell, const TypeInfo &type, const Target &target)
 {
     if (cell.isNull()) {
         if (!target.indicator)
@@ -592,6 +625,102 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
                         "The driver cannot convert a column value to C type "
                             + std::to_string(cType) + ".");
     }
+}
+
+} // namespace
+
+bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
+{
+    const bool bit = type.sqlType == SQL_BIT;
+    const bool plainNumber = cell.storage == SQLITE_FLOAT
+        || (cell.storage == SQLITE_INTEGER && (!bit || cell.integer == 0 || cell.integer == 1));
+    switch (cType) {
+    case SQL_C_CHAR:
+    case SQL_C_WCHAR:
+        switch (cell.storage) {
+        case SQLITE_TEXT: {
+            SQLGUID guid {};
+            if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)
+                && formatGuid(guid) != cell.bytes)
+                return false;
+            // The ANSI side hands the stored bytes out as they are.
+            return cType == SQL_C_CHAR || isWellFormedUtf8(cell.bytes);
+        }
+        case SQLITE_INTEGER:
+            // A column of numbers turns number text back into the number it names.
+            return plainNumber;
+        case SQLITE_FLOAT: {
+            std::string scratch;
+            const std::string_view text = cellText(cell, type, scratch);
+            double back = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+            return ec == std::errc() && end == text.data() + text.size() && back == cell.real;
+        }
+        default:
+            return false; // bytes handed out as hex text
+        }
+    case SQL_C_BINARY:
+        return cell.storage == SQLITE_BLOB;
+    case SQL_C_DOUBLE:
+        // Every integer up to 2^53 has an exact double.
+        return cell.storage == SQLITE_FLOAT
+            || (cell.storage == SQLITE_INTEGER && cell.integer >= -(sqlite3_int64(1) << 53)
+                && cell.integer <= (sqlite3_int64(1) << 53));
+    case SQL_C_FLOAT:
+        // Every integer up to 2^24 has an exact float.
+        if (cell.storage == SQLITE_INTEGER)
+            return plainNumber && cell.integer >= -(1 << 24) && cell.integer <= (1 << 24);
+        return cell.storage == SQLITE_FLOAT
+            && std::fabs(cell.real) <= std::numeric_limits<float>::max()
+            && static_cast<double>(static_cast<float>(cell.real)) == cell.real;
+    case SQL_C_NUMERIC: {
+        if (cell.storage != SQLITE_FLOAT)
+            return plainNumber;
+        const std::string text = fixedText(cell.real, type.decimalDigits);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        return back == cell.real;
+    }
+    case SQL_C_TYPE_DATE:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TYPE_TIMESTAMP: {
+        // Dates are written back as text in one form; text in any other form is another value.
+        DateTime value;
+        if (cell.storage != SQLITE_TEXT || !parseDateTime(cell.bytes, value))
+            return false;
+        const SQL_DATE_STRUCT date {static_cast<SQLSMALLINT>(value.year),
+                                    static_cast<SQLUSMALLINT>(value.month),
+                                    static_cast<SQLUSMALLINT>(value.day)};
+        const SQL_TIME_STRUCT time {static_cast<SQLUSMALLINT>(value.hour),
+                                    static_cast<SQLUSMALLINT>(value.minute),
+                                    static_cast<SQLUSMALLINT>(value.second)};
+        if (cType == SQL_C_TYPE_DATE)
+            return value.hasDate && formatDate(date) == cell.bytes;
+        if (cType == SQL_C_TYPE_TIME)
+            return !value.hasDate && formatTime(time) == cell.bytes;
+        const SQL_TIMESTAMP_STRUCT stamp {date.year,   date.month,  date.day,      time.hour,
+                                          time.minute, time.second, value.fraction};
+        return value.hasDate && value.hasTime && formatTimestamp(stamp) == cell.bytes;
+    }
+    case SQL_C_GUID: {
+        SQLGUID guid {};
+        return cell.storage == SQLITE_TEXT && parseGuid(cell.bytes, guid)
+            && formatGuid(guid) == cell.bytes;
+    }
+    default:
+        // The integer and bit types: a number stored as text, or a yes/no value folded to 1,
+        // is not the number handed out.
+        return plainNumber;
+    }
+}
+
+Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target)
+{
+    const Conversion outcome = convertValue(cell, type, target);
+    if (outcome == Conversion::Exact && target.buffer && !cell.isNull()
+        && !keepsStoredValue(cell, type, resolveCType(target.cType, type)))
+        return Conversion::Changed;
+    return outcome;
 }
 
 } // namespace liteaccess

@@ -15,14 +15,22 @@ struct Target {
     SQLLEN *indicator = nullptr;
 };
 
-// The result of a conversion that did not fail: clean, cut short (01004) or with its
-// fractional part dropped (01S07).
-enum class Conversion { Exact, Truncated, Fractional };
+// The result of a conversion that did not fail: clean, cut short (01004), with its
+// fractional part dropped (01S07), or otherwise changed (01000: see keepsStoredValue).
+enum class Conversion { Exact, Truncated, Fractional, Changed };
 
 // Converts a stored value to the target's C type, by the column's reported type. NULL sets
 // the indicator to SQL_NULL_DATA (22002 when there is none). A value that cannot convert
 // throws 22018 (not a number, date or GUID), 22003 (out of range) or 07006 (no conversion).
 Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target);
+
+// Whether a value handed out as `cType` is the stored value itself: bound back through this
+// driver as a parameter of the same C type, it compares equal to what is stored and so finds
+// that value and no other. False, for instance, for text that is not well-formed UTF-8, a GUID
+// or date stored in another form than the driver writes, a yes/no value other than 0 or 1, a
+// number stored as text, or a binary value handed out as hex text. Cut values and dropped
+// fractions are reported as Truncated and Fractional instead.
+bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType);
 
 // The C type to use for a target of SQL_C_DEFAULT (or of an ODBC 2 date/time code).
 SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type);
@@ -44,6 +52,12 @@ struct DateTime {
     bool hasTime = false;
 };
 bool parseDateTime(std::string_view text, DateTime &out);
+
+// The text forms in which the driver writes date, time and timestamp parameters:
+// "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS" with a fraction only when it is not zero.
+std::string formatDate(const SQL_DATE_STRUCT &date);
+std::string formatTime(const SQL_TIME_STRUCT &time);
+std::string formatTimestamp(const SQL_TIMESTAMP_STRUCT &stamp);
 
 // Formats GUID bytes in the Microsoft order as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::string formatGuid(const SQLGUID &guid);

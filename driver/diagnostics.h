@@ -16,6 +16,10 @@ struct DiagRecord {
     std::string sqlstate;
     SQLINTEGER native = 0;
     std::string message; // already carries kMessageTag
+    // Where a fetch met the value the record is about: its row in the rowset and its column,
+    // both from 1.
+    SQLLEN row = SQL_ROW_NUMBER_UNKNOWN;
+    SQLINTEGER column = SQL_COLUMN_NUMBER_UNKNOWN;
 };
 
 // Raised anywhere inside the driver; the entry points turn it into a diagnostic record.
@@ -44,6 +48,13 @@ public:
     void add(const OdbcError &error)
     {
         add(error.sqlstate().c_str(), error.what(), error.native());
+    }
+    // Adds a record about the value in `row` of the rowset and `column`.
+    void addForValue(SQLLEN row, SQLINTEGER column, const OdbcError &error)
+    {
+        add(error);
+        m_records.back().row = row;
+        m_records.back().column = column;
     }
 
     const std::vector<DiagRecord> &records() const { return m_records; }

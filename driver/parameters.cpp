@@ -21,36 +21,6 @@ template <typename T> T read(const void *buffer)
     return value;
 }
 
-std::string dateText(const SQL_DATE_STRUCT &date)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", date.year, date.month, date.day);
-    return buffer;
-}
-
-std::string timeText(const SQL_TIME_STRUCT &time)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", time.hour, time.minute, time.second);
-    return buffer;
-}
-
-std::string timestampText(const SQL_TIMESTAMP_STRUCT &stamp)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year, stamp.month,
-                  stamp.day, stamp.hour, stamp.minute, stamp.second);
-    std::string text = buffer;
-    if (stamp.fraction) {
-        std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(stamp.fraction));
-        std::string fraction = buffer;
-        while (fraction.back() == '0')
-            fraction.pop_back();
-        text += fraction;
-    }
-    return text;
-}
-
 std::string numericText(const SQL_NUMERIC_STRUCT &numeric)
 {
     __extension__ typedef unsigned __int128 Wide;
@@ -200,18 +170,18 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         bindText(stmt, index, numericText(read<SQL_NUMERIC_STRUCT>(data)));
         return;
     case SQL_C_TYPE_DATE:
-        bindText(stmt, index, dateText(read<SQL_DATE_STRUCT>(data)));
+        bindText(stmt, index, formatDate(read<SQL_DATE_STRUCT>(data)));
         return;
     case SQL_C_TYPE_TIME:
-        bindText(stmt, index, timeText(read<SQL_TIME_STRUCT>(data)));
+        bindText(stmt, index, formatTime(read<SQL_TIME_STRUCT>(data)));
         return;
     case SQL_C_TYPE_TIMESTAMP: {
         const auto stamp = read<SQL_TIMESTAMP_STRUCT>(data);
         // A DATE parameter compares with date-only text, so it binds without a time.
         if (p.sqlType == SQL_TYPE_DATE || p.sqlType == SQL_DATE)
-            bindText(stmt, index, dateText({stamp.year, stamp.month, stamp.day}));
+            bindText(stmt, index, formatDate({stamp.year, stamp.month, stamp.day}));
         else
-            bindText(stmt, index, timestampText(stamp));
+            bindText(stmt, index, formatTimestamp(stamp));
         return;
     }
     case SQL_C_GUID:

@@ -55,7 +55,7 @@ bool SqliteResult::next()
         return true;
     m_done = true;
     if (rc != SQLITE_DONE)
-        m_connection.raise(rc);
+        m_connection.raise(rc, sqlite3_db_handle(m_stmt));
     return false;
 }
 

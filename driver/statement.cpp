@@ -80,9 +80,20 @@ SQLLEN fixedSize(SQLSMALLINT cType)
     }
 }
 
-const char *warningState(Conversion conversion)
+// The warning for a value that did not convert cleanly.
+OdbcError conversionWarning(Conversion conversion, SQLUSMALLINT column)
 {
-    return conversion == Conversion::Truncated ? "01004" : "01S07";
+    switch (conversion) {
+    case Conversion::Truncated:
+        return OdbcError("01004", "");
+    case Conversion::Fractional:
+        return OdbcError("01S07", "");
+    default:
+        return OdbcError("01000",
+                         "The value of column " + std::to_string(column)
+                             + " is not returned as stored: the requested type holds it only in "
+                               "another form.");
+    }
 }
 
 } // namespace
@@ -111,18 +122,15 @@ void Statement::finalize()
     m_firstKeyword.clear();
 }
 
-void Statement::prepare(const std::string &sql)
+sqlite3_stmt *Statement::compile(sqlite3 *db, const std::string &text) const
 {
-    finalize();
-    sqlite3 *db = m_connection.db();
     const char *tail = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    const std::string text = translateBrackets(sql);
     const int rc
         = sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()) + 1, &stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        m_connection.raise(rc);
+        m_connection.raise(rc, db);
     }
     if (!stmt)
         throw OdbcError("42000", "The statement text is empty.");
@@ -130,9 +138,17 @@ void Statement::prepare(const std::string &sql)
         sqlite3_finalize(stmt);
         throw OdbcError("42000", "Only one statement can be run at a time.");
     }
-    m_stmt = stmt;
+    return stmt;
+}
+
+void Statement::prepare(const std::string &sql)
+{
+    finalize();
+    sqlite3 *db = m_connection.db();
+    m_text = translateBrackets(sql);
+    m_stmt = compile(db, m_text);
     m_firstKeyword = firstKeyword(sql);
-    m_preparedColumns = SqliteResult::describe(stmt, db, false);
+    m_preparedColumns = SqliteResult::describe(m_stmt, db, false);
     m_rowCount = -1;
 }
 
@@ -143,18 +159,23 @@ SQLRETURN Statement::execute()
     m_result.reset();
     m_onRow = false;
     sqlite3_reset(m_stmt);
+    sqlite3 *db = m_connection.dbFor(!sqlite3_stmt_readonly(m_stmt));
+    if (db != sqlite3_db_handle(m_stmt)) {
+        sqlite3_stmt *moved = compile(db, m_text);
+        sqlite3_finalize(m_stmt);
+        m_stmt = moved;
+    }
     sqlite3_clear_bindings(m_stmt);
     bindParameters(m_stmt, m_parameters, m_paramBindOffset ? *m_paramBindOffset : 0);
     if (m_paramsProcessed)
         *m_paramsProcessed = 1;
-    m_connection.beginIfManual();
+    m_connection.beginIfManual(db);
 
-    sqlite3 *db = m_connection.db();
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
     const int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         sqlite3_reset(m_stmt);
-        m_connection.raise(rc);
+        m_connection.raise(rc, db);
     }
     m_rowsDelivered = 0;
     if (sqlite3_column_count(m_stmt) > 0) {
@@ -312,12 +333,14 @@ SQLRETURN Statement::fetchRows()
             try {
                 const Conversion outcome = convertCell(m_result->cell(column.index),
                                                        columns[size_t(column.index)].type, target);
+                const auto number = static_cast<SQLUSMALLINT>(column.index + 1);
                 if (outcome != Conversion::Exact) {
-                    diag.add(warningState(outcome), "");
-                    status = SQL_ROW_SUCCESS_WITH_INFO;
+                    diag.addForValue(row + 1, number, conversionWarning(outcome, number));
+                    if (status == SQL_ROW_SUCCESS)
+                        status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
             } catch (const OdbcError &error) {
-                diag.add(error);
+                diag.addForValue(row + 1, column.index + 1, error);
                 status = SQL_ROW_ERROR;
             }
         }
@@ -373,7 +396,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
         if (outcome != Conversion::Exact) {
-            diag.add(warningState(outcome), "");
+            diag.addForValue(1, columnNumber, conversionWarning(outcome, columnNumber));
             return SQL_SUCCESS_WITH_INFO;
         }
         return SQL_SUCCESS;
@@ -383,6 +406,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     if (!m_dataLoaded) {
         m_dataBytes = cellBytes(cell, info.type, resolved);
         m_dataLoaded = true;
+        m_dataChanged = !keepsStoredValue(cell, info.type, resolved);
     }
     const size_t remaining = m_dataBytes.size() - m_dataOffset;
     if (indicator)
@@ -394,11 +418,18 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     if (terminator > 1 && room > 0)
         room -= room % terminator;
     if (room < 0 || (room == 0 && remaining > 0)) {
-        // A probe: it reports the length and hands out nothing.
+        // A probe: it reports the length and hands out nothing. A buffer with room for the
+        // terminator alone still gets it, so that it holds a string.
+        if (room == 0)
+            std::memset(buffer, 0, static_cast<size_t>(terminator));
         if (remaining == 0)
             return SQL_SUCCESS;
         diag.add("01004", "");
         return SQL_SUCCESS_WITH_INFO;
+    }
+    if (m_dataChanged) { // said once, with the first part handed out
+        diag.addForValue(1, columnNumber, conversionWarning(Conversion::Changed, columnNumber));
+        m_dataChanged = false;
     }
     const size_t count = std::min(remaining, static_cast<size_t>(room));
     std::memcpy(buffer, m_dataBytes.data() + m_dataOffset, count);
@@ -437,8 +468,12 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_LOCAL_TYPE_NAME:
         return AttributeValue::string(type.typeName);
     case SQL_DESC_LITERAL_PREFIX:
-    case SQL_DESC_LITERAL_SUFFIX:
-        return AttributeValue::string(type.isCharacter() ? "'" : "");
+    case SQL_DESC_LITERAL_SUFFIX: {
+        const TypeDescription &described = describeType(type);
+        const char *text
+            = field == SQL_DESC_LITERAL_PREFIX ? described.literalPrefix : described.literalSuffix;
+        return AttributeValue::string(text ? text : "");
+    }
     case SQL_DESC_CONCISE_TYPE: // also SQL_COLUMN_TYPE
         return AttributeValue::length(static_cast<SQLULEN>(reportedType(type.sqlType)));
     case SQL_DESC_TYPE: {
@@ -471,18 +506,19 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_NULLABLE:
     case SQL_COLUMN_NULLABLE:
         return AttributeValue::length(static_cast<SQLULEN>(info.nullable));
-    case SQL_DESC_UNSIGNED:
-        return AttributeValue::length(type.isNumeric() && !type.isUnsigned ? SQL_FALSE : SQL_TRUE);
+    case SQL_DESC_UNSIGNED: // true for every type that has no sign, numbers or not
+        return AttributeValue::length(describeType(type).unsignedAttribute == 0 ? SQL_FALSE
+                                                                                : SQL_TRUE);
     case SQL_DESC_AUTO_UNIQUE_VALUE:
-        return AttributeValue::length(type.autoIncrement ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).autoUnique ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_CASE_SENSITIVE:
-        return AttributeValue::length(type.isCharacter() ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).caseSensitive ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_FIXED_PREC_SCALE:
-        return AttributeValue::length(type.typeName == "CURRENCY" ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(describeType(type).fixedPrecScale ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_NUM_PREC_RADIX:
-        return AttributeValue::length(type.isNumeric() ? 10 : 0);
+        return AttributeValue::length(static_cast<SQLULEN>(describeType(type).radix));
     case SQL_DESC_SEARCHABLE:
-        return AttributeValue::length(type.isLong() ? SQL_PRED_CHAR : SQL_SEARCHABLE);
+        return AttributeValue::length(static_cast<SQLULEN>(describeType(type).searchable));
     case SQL_DESC_UPDATABLE:
         return AttributeValue::length(info.baseTable.empty() ? SQL_ATTR_READONLY : SQL_ATTR_WRITE);
     case SQL_DESC_UNNAMED:

@@ -72,6 +72,8 @@ public:
 
 private:
     void finalize();
+    // Prepares `text` on `db`: one statement, or 42000.
+    sqlite3_stmt *compile(sqlite3 *db, const std::string &text) const;
     SQLRETURN fetchRows();
     // A bound column's place in the application's buffers for row 0, and the step per row.
     struct BoundColumn {
@@ -87,6 +89,7 @@ private:
 
     Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
+    std::string m_text; // as prepared, for preparing it again on the other connection
     std::string m_firstKeyword; // of the prepared statement, upper case
     std::vector<ColumnInfo> m_preparedColumns;
     std::unique_ptr<Result> m_result;
@@ -102,6 +105,7 @@ private:
     size_t m_dataOffset = 0;
     bool m_dataDone = false;
     bool m_dataLoaded = false;
+    bool m_dataChanged = false; // the value is not handed out as stored (keepsStoredValue)
     std::string m_dataBytes;
 
     // Statement attributes.

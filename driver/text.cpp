@@ -7,9 +7,14 @@ namespace liteaccess {
 
 namespace {
 
-// Decodes UTF-8 and hands each UTF-16 unit to `emit`; a broken sequence becomes U+FFFD.
-template <typename Emit> void decodeUtf8(std::string_view text, Emit &&emit)
+// Decodes UTF-8 and hands each UTF-16 unit to `emit`. Only well-formed UTF-8 decodes: an
+// overlong form, an encoded surrogate, a code point past U+10FFFF, a stray continuation byte
+// or a cut sequence each become one U+FFFD for its longest valid start, as Unicode recommends.
+// Returns false when any U+FFFD was made that way, so that a caller can tell a replaced byte
+// from a U+FFFD that was stored as such.
+template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
 {
+    bool wellFormed = true;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) { // the common case, kept short
@@ -17,35 +22,42 @@ template <typename Emit> void decodeUtf8(std::string_view text, Emit &&emit)
             ++i;
             continue;
         }
-        char32_t code = 0xFFFD;
+        // The length of the sequence and the range its second byte must lie in, which rules
+        // out overlong forms, surrogates and code points past U+10FFFF.
         size_t extra = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            code = lead & 0x1F;
+        unsigned char low = 0x80, high = 0xBF;
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
             extra = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            code = lead & 0x0F;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
             extra = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            code = lead & 0x07;
+            code = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
             extra = 3;
+            code = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
         }
         size_t used = 1;
-        if (extra > 0) {
-            bool valid = true;
-            for (size_t k = 1; valid && k <= extra; ++k) {
-                if (i + k >= text.size()
-                    || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                    valid = false;
-                else
-                    code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        bool valid = extra > 0;
+        for (size_t k = 1; valid && k <= extra; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+            const bool fits = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+            if (!fits) {
+                valid = false;
+                break;
             }
-            if (valid)
-                used = extra + 1;
-            else
-                code = 0xFFFD;
+            code = (code << 6) | (next & 0x3F);
+            ++used;
         }
         i += used;
-        if (code >= 0x10000) {
+        if (!valid) {
+            wellFormed = false;
+            emit(u'\uFFFD');
+        } else if (code >= 0x10000) {
             code -= 0x10000;
             emit(static_cast<char16_t>(0xD800 + (code >> 10)));
             emit(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
@@ -53,6 +65,7 @@ template <typename Emit> void decodeUtf8(std::string_view text, Emit &&emit)
             emit(static_cast<char16_t>(code));
         }
     }
+    return wellFormed;
 }
 
 } // namespace
@@ -75,6 +88,15 @@ size_t utf8ToUtf16(std::string_view text, void *out, size_t capacity)
         ++count;
     });
     return count;
+}
+
+bool isWellFormedUtf8(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return decodeUtf8(text, [](char16_t) {});
+    }
+    return true;
 }
 
 std::string utf16ToUtf8(std::u16string_view text)

@@ -15,6 +15,8 @@ std::u16string utf8ToUtf16(std::string_view text);
 // many the whole text takes.
 size_t utf8ToUtf16(std::string_view text, void *out, size_t capacity);
 std::string utf16ToUtf8(std::u16string_view text);
+// Whether `text` is well-formed UTF-8, so that decoding it replaces nothing with U+FFFD.
+bool isWellFormedUtf8(std::string_view text);
 
 // An input string from the application: `length` is a byte count, or SQL_NTS.
 std::string inputString(const SQLCHAR *text, SQLLEN length);

@@ -56,4 +56,8 @@ struct TypeDescription {
 };
 const std::vector<TypeDescription> &typeCatalogue();
 
+// The catalogue row of a column's type, found by the name it reports, so that a column's
+// attributes always agree with what SQLGetTypeInfo says of its type.
+const TypeDescription &describeType(const TypeInfo &type);
+
 } // namespace liteaccess

@@ -1,8 +1,13 @@
-// xwin: a small X11 helper for ./run and the end-to-end tests, so they need no window manager.
+// xwin: a small X11 helper for ./run and the end-to-end tests, so they need no window manager
+// (and work under one as well).
 //   xwin wait NAME SECONDS    waits until a window called NAME is mapped; prints its id
 //   xwin watch NAME SECONDS   watches for SECONDS; prints "mapped" if NAME was ever mapped
 //   xwin close NAME           asks the window called NAME to close (WM_DELETE_WINDOW)
 //   xwin focus NAME           gives the window called NAME the keyboard focus
+//   xwin frame NAME           prints "X Y WIDTH HEIGHT" of the window called NAME with the
+//                             frame a window manager put around it, then the same of the
+//                             work area (the screen less panels, as the window manager says),
+//                             then the frame's "LEFT RIGHT TOP BOTTOM" widths
 //   xwin shot FILE            saves the whole screen as a PNG
 
 #include <QGuiApplication>
@@ -10,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,23 +42,80 @@ std::string windowName(Display *display, Window window)
     return result;
 }
 
-// A mapped top-level window with this name, or 0.
-Window findMapped(Display *display, const std::string &name)
+// A mapped window with this name among the children of `parent`, or inside their own (a
+// window manager puts each top-level window inside a frame window of its own), or 0.
+Window findMappedIn(Display *display, Window parent, const std::string &name)
 {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    Window root = 0, grandparent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+    if (!XQueryTree(display, parent, &root, &grandparent, &children, &count))
         return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes)
-            && attributes.map_state == IsViewable && windowName(display, children[i]) == name)
+        if (!XGetWindowAttributes(display, children[i], &attributes)
+            || attributes.map_state != IsViewable)
+            continue;
+        if (windowName(display, children[i]) == name)
             found = children[i];
+        else if (parent == DefaultRootWindow(display))
+            found = findMappedIn(display, children[i], name);
     }
     if (children)
         XFree(children);
     return found;
+}
+
+Window findMapped(Display *display, const std::string &name)
+{
+    return findMappedIn(display, DefaultRootWindow(display), name);
+}
+
+// The first `count` numbers of a 32-bit cardinal property, or an empty vector.
+std::vector<long> cardinals(Display *display, Window window, const char *property, size_t count)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<long> result;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0,
+                           static_cast<long>(count), False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data)
+            == Success
+        && format == 32 && items >= count)
+        result.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+    if (data)
+        XFree(data);
+    return result;
+}
+
+int printFrame(Display *display, const std::string &name)
+{
+    const Window window = findMapped(display, name);
+    XWindowAttributes attributes;
+    if (!window || !XGetWindowAttributes(display, window, &attributes)) {
+        std::fprintf(stderr, "xwin: no window called \"%s\"\n", name.c_str());
+        return 1;
+    }
+    const Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    // Left, right, top and bottom, as the window manager says; none without one.
+    std::vector<long> extents = cardinals(display, window, "_NET_FRAME_EXTENTS", 4);
+    if (extents.empty())
+        extents.assign(4, 0);
+    std::printf("%ld %ld %ld %ld\n", x - extents[0], y - extents[2],
+                attributes.width + extents[0] + extents[1],
+                attributes.height + extents[2] + extents[3]);
+    std::vector<long> area = cardinals(display, root, "_NET_WORKAREA", 4);
+    if (area.empty())
+        area = {0, 0, DisplayWidth(display, DefaultScreen(display)),
+                DisplayHeight(display, DefaultScreen(display))};
+    std::printf("%ld %ld %ld %ld\n", area[0], area[1], area[2], area[3]);
+    std::printf("%ld %ld %ld %ld\n", extents[0], extents[1], extents[2], extents[3]);
+    return 0;
 }
 
 // Waits for X events up to `deadline`; false once it has passed.
@@ -82,8 +146,11 @@ int waitMapped(Display *display, const std::string &name, double seconds, bool r
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && windowName(display, event.xmap.window) == name)
-                found = event.xmap.window;
+            if (event.type != MapNotify)
+                continue;
+            // Under a window manager, what the root sees mapped is the frame around the window.
+            found = windowName(display, event.xmap.window) == name ? event.xmap.window
+                                                                   : findMapped(display, name);
         }
     }
     if (report) { // watch: keep watching to the end, then say what was seen
@@ -148,7 +215,7 @@ int main(int argc, char **argv)
 {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: xwin wait|watch NAME SECONDS | close|focus NAME | shot FILE\n");
+                     "usage: xwin wait|watch NAME SECONDS | close|focus|frame NAME | shot FILE\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -166,6 +233,8 @@ int main(int argc, char **argv)
         rc = closeWindow(display, argv[2]);
     else if (command == "focus")
         rc = focusWindow(display, argv[2]);
+    else if (command == "frame")
+        rc = printFrame(display, argv[2]);
     XCloseDisplay(display);
     return rc;
 }

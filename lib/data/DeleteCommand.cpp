@@ -29,7 +29,9 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
-// Switches the connection to manual commit for one statement and back again afterwards.
+// Switches the connection to manual commit for one statement and back again afterwards. A
+// transaction that is not committed is rolled back at once, so that it keeps no lock and no
+// later statement can join it.
 class ManualCommit {
 public:
     explicit ManualCommit(SQLHDBC dbc) : m_dbc(dbc)
@@ -50,13 +52,28 @@ public:
     ManualCommit &operator=(const ManualCommit &) = delete;
 
     bool Active() const { return m_active; }
+    // Ends the transaction. When a commit fails, the transaction is rolled back before the
+    // driver's error is thrown, and the error says that nothing was deleted.
     void End(SQLSMALLINT completion)
     {
         if (!m_active)
             return;
-        m_ended = true;
-        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion)))
+        if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion))) {
+            m_ended = true;
+            return;
+        }
+        try {
             odbc::raise(SQL_HANDLE_DBC, m_dbc, "SQLEndTran");
+        } catch (const EFDDBEngineException &error) {
+            if (completion != SQL_COMMIT)
+                throw;
+            m_ended = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK));
+            throw EFDDBEngineException(
+                error.SqlState(), error.NativeError(),
+                error.Message().mid(kDataTag.size())
+                    + QStringLiteral("\nThe delete could not be committed and was rolled back: "
+                                     "nothing was deleted."));
+        }
     }
 
 private:
@@ -72,17 +89,15 @@ struct ParameterValue {
     SQLLEN indicator = 0;
 };
 
-// The bytes of a value bound as text or binary: text as UTF-16, currency as its exact decimal
-// text, other exact numerics as the driver's own text, binary values as they are.
+// The bytes of a value bound as text or binary: text as the very bytes the driver handed out,
+// so that it compares equal to the stored value and to nothing else; currency as its exact
+// decimal text, other exact numerics as the driver's own text, binary values as they are.
 QByteArray parameterBytes(const TField &field, const RecordBuffer &records, int row, int column)
 {
     switch (field.Kind) {
     case FieldKind::String:
-    case FieldKind::FixedString: {
-        const QString text = records.Text(row, column);
-        return QByteArray(reinterpret_cast<const char *>(text.utf16()),
-                          text.size() * qsizetype(sizeof(char16_t)));
-    }
+    case FieldKind::FixedString:
+        return records.Utf8(row, column);
     case FieldKind::Currency:
         return ScaledDecimalText(records.Get(row, column).integer, kCurrencyScale).toLatin1();
     default:
@@ -128,19 +143,16 @@ void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
         parameter.indicator = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     default: {
-        // Text as UTF-16, exact decimals as text, binary as bytes.
+        // Text and exact decimals as characters, binary as bytes.
         const QByteArray bytes = parameterBytes(field, records, row, column);
         parameter.bytes.assign(bytes.begin(), bytes.end());
-        parameter.bytes.resize(parameter.bytes.size() + sizeof(SQLWCHAR), 0);
+        parameter.bytes.push_back(0);
         data = parameter.bytes.data();
         parameter.indicator = bytes.size();
         length = static_cast<SQLLEN>(parameter.bytes.size());
-        if (field.Kind == FieldKind::Currency || field.Kind == FieldKind::Decimal)
-            cType = SQL_C_CHAR;
-        else if (field.Kind == FieldKind::Bytes || field.Kind == FieldKind::VarBytes)
-            cType = SQL_C_BINARY;
-        else
-            cType = SQL_C_WCHAR;
+        cType = field.Kind == FieldKind::Bytes || field.Kind == FieldKind::VarBytes
+            ? SQLSMALLINT(SQL_C_BINARY)
+            : SQLSMALLINT(SQL_C_CHAR);
         size = std::max<SQLULEN>(size, 1);
         break;
     }
@@ -203,7 +215,10 @@ QString QuoteName(const QString &name)
     return QLatin1Char('[') + escaped + QLatin1Char(']');
 }
 
-std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields)
+namespace {
+
+// The indexes of the key fields, when the result shows every one of them; else none.
+std::vector<int> keyFieldIndexes(const std::vector<TField> &fields, const QStringList &keyFields)
 {
     std::vector<int> chosen;
     for (const QString &key : keyFields) {
@@ -215,9 +230,18 @@ std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringLis
         }
     }
     // A key the result does not show cannot pick the record out: compare what is there.
-    if (!chosen.empty() && chosen.size() == static_cast<size_t>(keyFields.size()))
+    if (chosen.size() != static_cast<size_t>(keyFields.size()))
+        chosen.clear();
+    return chosen;
+}
+
+} // namespace
+
+std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields)
+{
+    std::vector<int> chosen = keyFieldIndexes(fields, keyFields);
+    if (!chosen.empty())
         return chosen;
-    chosen.clear();
     for (size_t f = 0; f < fields.size(); ++f) {
         if (!fields[f].IsLong())
             chosen.push_back(static_cast<int>(f));
@@ -229,15 +253,24 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
                                      const QStringList &keyFields, const RecordBuffer &records,
                                      int row)
 {
-    const std::vector<int> where = WhereFields(fields, keyFields);
-    if (where.empty() || table.isEmpty())
-        throw EFDException(
-            erCantGenUpdateQuery,
-            QStringLiteral("Cannot generate update query. WHERE condition is empty"));
+    const bool keyed = !keyFieldIndexes(fields, keyFields).empty();
     DeleteStatement statement;
     QStringList conditions;
-    for (int f : where) {
+    for (int f : WhereFields(fields, keyFields)) {
         const QString column = QuoteName(fields[size_t(f)].FieldName);
+        // A value the driver could not hand out as stored would compare with something else
+        // than the record holds, and might find another record. A keyless record is told
+        // apart by its other values; a key is the only way to a keyed record.
+        if (records.IsInexact(row, f)) {
+            if (!keyed)
+                continue;
+            throw EFDException(
+                erCantGenUpdateQuery,
+                QStringLiteral("Cannot generate update query. Key field %1 holds a value that "
+                               "the driver could not read exactly as stored, so it cannot "
+                               "identify the record. Nothing was deleted")
+                    .arg(fields[size_t(f)].FieldName));
+        }
         if (records.IsNull(row, f)) {
             conditions.append(column + QStringLiteral(" IS NULL"));
         } else {
@@ -245,13 +278,17 @@ DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TFi
             statement.parameterFields.push_back(f);
         }
     }
+    if (conditions.isEmpty() || table.isEmpty())
+        throw EFDException(
+            erCantGenUpdateQuery,
+            QStringLiteral("Cannot generate update query. WHERE condition is empty"));
     statement.sql = QStringLiteral("DELETE FROM ") + QuoteName(table) + QStringLiteral("\r\nWHERE ")
         + conditions.join(QStringLiteral(" AND "));
     return statement;
 }
 
-SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
-                     const std::vector<TField> &fields, const RecordBuffer &records, int row)
+DeleteCount ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
+                          const std::vector<TField> &fields, const RecordBuffer &records, int row)
 {
     odbc::Handle stmt(SQL_HANDLE_STMT, dbc);
     std::u16string text = odbc::wide(statement.sql);
@@ -266,10 +303,11 @@ SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
     // sure that a statement deleting more than the one record deletes nothing.
     ManualCommit transaction(dbc);
     const SQLRETURN rc = stmt.check(SQLExecute(stmt.get()), "SQLExecute", SQL_NO_DATA);
-    SQLLEN count = 0;
+    DeleteCount count;
     if (rc != SQL_NO_DATA)
-        stmt.check(SQLRowCount(stmt.get(), &count), "SQLRowCount");
-    transaction.End(count == 1 ? SQL_COMMIT : SQL_ROLLBACK);
+        stmt.check(SQLRowCount(stmt.get(), &count.matched), "SQLRowCount");
+    transaction.End(count.matched == 1 ? SQL_COMMIT : SQL_ROLLBACK);
+    count.deleted = count.matched == 1 || !transaction.Active() ? count.matched : 0;
     return count;
 }
 

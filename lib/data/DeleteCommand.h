@@ -28,17 +28,25 @@ bool IsReservedWord(const QString &name);
 // every field except long text and long binary. Returns field indexes.
 std::vector<int> WhereFields(const std::vector<TField> &fields, const QStringList &keyFields);
 
-// Builds the statement for record `row`. Throws EFDException 329 when no condition can be
-// formed.
+// Builds the statement for record `row`. Values the driver could not read as stored are never
+// compared: a keyless record leaves them out, and a keyed record whose key holds one is
+// refused. Throws EFDException 329 when no condition can be formed, or for such a key.
 DeleteStatement BuildDeleteStatement(const QString &table, const std::vector<TField> &fields,
                                      const QStringList &keyFields, const RecordBuffer &records,
                                      int row);
 
+// What a delete statement did: the rows it matched, and how many of them are gone.
+struct DeleteCount {
+    SQLLEN matched = 0;
+    SQLLEN deleted = 0;
+};
+
 // Runs the statement with the record's values as parameters, in one transaction that is
 // committed only when exactly one row was deleted; otherwise it is rolled back and nothing is
-// lost. Returns the number of rows the statement deleted. Throws EFDDBEngineException when the
-// driver refuses the statement.
-SQLLEN ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
-                     const std::vector<TField> &fields, const RecordBuffer &records, int row);
+// lost (a driver without manual commit keeps whatever the statement deleted). Throws
+// EFDDBEngineException when the driver refuses the statement or the commit; either way the
+// transaction is rolled back.
+DeleteCount ExecuteDelete(SQLHDBC dbc, const DeleteStatement &statement,
+                          const std::vector<TField> &fields, const RecordBuffer &records, int row);
 
 } // namespace data

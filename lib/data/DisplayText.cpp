@@ -78,9 +78,33 @@ QString LongTimeFormat(const QLocale &locale)
     return format.trimmed();
 }
 
+QString ShortDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    bool quoted = false; // text in single quotes is literal
+    for (qsizetype i = 0; i < format.size();) {
+        if (format[i] == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == format[i])
+            ++run;
+        if (!quoted && format[i] == QLatin1Char('y') && run == 2) {
+            format.insert(i, QStringLiteral("yy"));
+            run = 4;
+        }
+        i += run;
+    }
+    return format;
+}
+
 QString DisplayText(const TField &field, const RecordBuffer &records, int row, int column,
                     const QLocale &locale)
 {
+    if (records.IsUnreadable(row, column))
+        return QStringLiteral("#Error");
     const QString placeholder = placeholderName(field.Kind);
     if (records.IsNull(row, column))
         return placeholder.isEmpty() ? QString() : QStringLiteral("(%1)").arg(placeholder);
@@ -117,13 +141,13 @@ QString DisplayText(const TField &field, const RecordBuffer &records, int row, i
         return guidText(value.guid);
     case FieldKind::Date:
         return locale.toString(QDate(value.date.year, value.date.month, value.date.day),
-                               QLocale::ShortFormat);
+                               ShortDateFormat(locale));
     case FieldKind::Time:
         return timeText(value.time.hour, value.time.minute, value.time.second, locale);
     case FieldKind::DateTime: {
         const SQL_TIMESTAMP_STRUCT &stamp = value.timestamp;
         QString text
-            = locale.toString(QDate(stamp.year, stamp.month, stamp.day), QLocale::ShortFormat);
+            = locale.toString(QDate(stamp.year, stamp.month, stamp.day), ShortDateFormat(locale));
         const bool midnight
             = stamp.hour == 0 && stamp.minute == 0 && stamp.second == 0 && stamp.fraction == 0;
         if (!midnight)

@@ -49,8 +49,20 @@ QString TFDConnection::AccessConnectionString(const QString &driver, const QStri
     QStringList pairs;
     if (!driver.isEmpty())
         pairs.append(QStringLiteral("DRIVER={%1}").arg(driver));
-    if (!database.isEmpty())
-        pairs.append(QStringLiteral("DBQ=") + database);
+    if (!database.isEmpty()) {
+        // The path goes as written unless the driver would read it differently: a ";" would
+        // end it early and a leading "{" would start a braced value, so that another file
+        // opened. Such a path is braced, with "}" doubled, as ODBC reads braced values.
+        const bool needsBraces = database.contains(QLatin1Char(';'))
+            || database.trimmed().startsWith(QLatin1Char('{'));
+        if (needsBraces) {
+            QString escaped = database;
+            escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+            pairs.append(QStringLiteral("DBQ={") + escaped + QLatin1Char('}'));
+        } else {
+            pairs.append(QStringLiteral("DBQ=") + database);
+        }
+    }
     pairs.append(QStringLiteral("ExtendedAnsiSQL=1"));
     return pairs.join(QLatin1Char(';'));
 }
@@ -87,11 +99,11 @@ void TFDConnection::SetConnected(bool value)
     const QString text = ConnectionString();
     odbc::Handle dbc(SQL_HANDLE_DBC, odbc::environment());
     std::u16string in = odbc::wide(text);
-    SQLWCHAR out[1024];
-    SQLSMALLINT outLength = 0;
     // No window and no prompt: the string holds everything, and what is missing is an error.
-    dbc.check(SQLDriverConnectW(dbc.get(), nullptr, odbc::wideData(in), SQL_NTS, out,
-                                SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT),
+    // The completed string is not asked for: an ANSI driver may leave it unterminated, and the
+    // driver manager then reads past its end while converting it.
+    dbc.check(SQLDriverConnectW(dbc.get(), nullptr, odbc::wideData(in), SQL_NTS, nullptr, 0,
+                                nullptr, SQL_DRIVER_NOPROMPT),
               "SQLDriverConnect");
     m_dbc = std::move(dbc);
 }

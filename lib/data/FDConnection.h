@@ -35,7 +35,8 @@ public:
     // written as `installed` writes it; "" when none is installed.
     static QString ChooseAccessDriver(const QStringList &installed);
     // "DRIVER={driver};DBQ=database;ExtendedAnsiSQL=1", leaving out DRIVER when `driver` is
-    // empty and DBQ when `database` is; the path is passed unchanged.
+    // empty and DBQ when `database` is. The path is passed unchanged, except that a path the
+    // driver would otherwise cut or misread (one holding ";" or starting with "{") is braced.
     static QString AccessConnectionString(const QString &driver, const QString &database);
 
 signals:

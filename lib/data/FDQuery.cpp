@@ -6,6 +6,7 @@
 #include "data/SqlText.h"
 #include "data/WaitCursor.h"
 
+#include <exception>
 #include <limits>
 
 namespace data {
@@ -13,10 +14,14 @@ namespace data {
 namespace {
 
 // Reads a key-column catalogue answer: the column name is column 4 of SQLPrimaryKeys and
-// column 2 of SQLSpecialColumns.
+// column 2 of SQLSpecialColumns. An answer without a result set of at least that many columns
+// is no answer: some drivers report success and leave nothing to fetch.
 QStringList readNames(SQLHSTMT stmt, SQLUSMALLINT nameColumn)
 {
     QStringList names;
+    SQLSMALLINT columns = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)) || columns < SQLSMALLINT(nameColumn))
+        return names;
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {
         SQLWCHAR name[512] = {};
         SQLLEN length = 0;
@@ -156,7 +161,16 @@ bool TFDQuery::FetchNext()
     if (!Active() || m_sourceEof)
         return false;
     WaitCursorScope wait;
-    const bool fetched = fetchBlock();
+    const int before = RecordCount();
+    bool fetched = false;
+    try {
+        fetched = fetchBlock();
+    } catch (...) {
+        // The rows read before the failure stay, and are shown.
+        if (RecordCount() > before)
+            emit recordsFetched();
+        throw;
+    }
     if (fetched)
         emit recordsFetched();
     return fetched;
@@ -189,18 +203,39 @@ void TFDQuery::SetRecNo(int recNo)
 {
     if (!Active() || IsEmpty())
         return;
-    EnsureFetched(recNo);
-    const int target = qBound(1, recNo, RecordCount());
-    if (target == m_recNo)
-        return;
-    m_recNo = target;
-    emit currentChanged();
+    // A failed fetch still moves as far as the records go, then reports.
+    std::exception_ptr failure;
+    try {
+        EnsureFetched(recNo);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    moveTo(qBound(1, recNo, RecordCount()));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TFDQuery::Last()
 {
-    FetchAll();
-    SetRecNo(RecordCount());
+    if (!Active() || IsEmpty())
+        return;
+    std::exception_ptr failure;
+    try {
+        FetchAll();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    moveTo(RecordCount());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TFDQuery::moveTo(int recNo)
+{
+    if (recNo == m_recNo)
+        return;
+    m_recNo = recNo;
+    emit currentChanged();
 }
 
 void TFDQuery::Delete()
@@ -208,28 +243,53 @@ void TFDQuery::Delete()
     if (!Active() || m_recNo == 0)
         throw EFDException(erDataSetNotOpen, QStringLiteral("There is no record to delete."));
     const int row = m_recNo - 1;
+    for (int c = 0; c < FieldCount(); ++c) {
+        if (m_records.IsUnreadable(row, c))
+            throw EFDException(erCantGenUpdateQuery,
+                               QStringLiteral("Cannot generate update query. The value of %1 "
+                                              "could not be read")
+                                   .arg(m_fields[size_t(c)].FieldName));
+    }
     const DeleteStatement statement
         = BuildDeleteStatement(m_tableName, m_fields, m_keyFields, m_records, row);
-    const SQLLEN deleted = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
-    if (deleted != 1)
+    const DeleteCount count
+        = ExecuteDelete(Connection->Handle(), statement, m_fields, m_records, row);
+    if (count.deleted != 1) {
+        // Matches that were rolled back are reported as matched, with the news that none of
+        // them went.
+        const bool rolledBack = count.matched != count.deleted;
+        QString reasons = QStringLiteral("update table does not have PK or row identifier, "
+                                         "record has been changed/deleted by another user");
+        if (rolledBack)
+            reasons += QStringLiteral(". Nothing was deleted.");
         throw EFDException(
             erRecordCountMismatch,
             QStringLiteral("%1 command %2 [%3] instead of [1] record. Possible reasons: %4")
-                .arg(QStringLiteral("Delete"), QStringLiteral("deleted"))
-                .arg(deleted)
-                .arg(QStringLiteral("update table does not have PK or row identifier, record "
-                                    "has been changed/deleted by another user")));
+                .arg(QStringLiteral("Delete"),
+                     rolledBack ? QStringLiteral("matched") : QStringLiteral("deleted"))
+                .arg(rolledBack ? count.matched : count.deleted)
+                .arg(reasons));
+    }
     removeCurrent();
 }
 
 void TFDQuery::removeCurrent()
 {
     m_records.RemoveRow(m_recNo - 1);
-    // The next record takes the deleted one's place; after the last, the one before it.
-    EnsureFetched(m_recNo);
+    // The next record takes the deleted one's place; after the last, the one before it. The
+    // deletion stands even when the next record cannot be fetched: a record stays current
+    // (while any is left), and then the fetch failure is reported.
+    std::exception_ptr failure;
+    try {
+        EnsureFetched(m_recNo);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     m_recNo = IsEmpty() ? 0 : qMin(m_recNo, RecordCount());
     emit dataSetChanged();
     emit currentChanged();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace data

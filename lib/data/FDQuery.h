@@ -51,11 +51,16 @@ public:
     // Fetches blocks until at least `count` records are there or the rows run out; the
     // fetched records are announced once, when it is done.
     void EnsureFetched(int count);
-    // Fetches one more block; false when no rows remain.
+    // Fetches one more block; false when no rows remain. A failed fetch keeps the records it
+    // could read (a value that cannot be read shows as such) and then throws. After an
+    // unreadable value the next fetch goes on behind it; after a failure of the cursor itself
+    // every later fetch throws that failure again, and SourceEOF stays false.
     bool FetchNext();
     void FetchAll();
 
-    // Moves the current record, fetching as needed; the record number is clamped.
+    // Moves the current record, fetching as needed; the record number is clamped. When a
+    // fetch fails, the current record moves as far as the fetched records go, then the
+    // failure is thrown.
     void SetRecNo(int recNo);
     void First() { SetRecNo(1); }
     void Last();
@@ -67,8 +72,10 @@ public:
     // Deletes the current record from the database at once. When exactly one row went, the
     // record leaves the buffer and the next one becomes current (the previous one after the
     // last). Otherwise nothing changes and an EFDException says why: 400 when the statement
-    // did not delete exactly one row, 329 when no condition could be formed, or the driver's
-    // own error.
+    // did not delete exactly one row, 329 when no condition could be formed (or a value of the
+    // record could not be read), or the driver's own error. When the deletion went through
+    // but fetching the record that takes its place fails, a record stays current and the
+    // fetch failure is thrown.
     void Delete();
 
 signals:
@@ -79,6 +86,7 @@ signals:
 private:
     // Appends one block to the records; false when none came.
     bool fetchBlock();
+    void moveTo(int recNo);
     void removeCurrent();
     void describeFields();
     void discoverKeys();

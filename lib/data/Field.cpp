@@ -72,40 +72,14 @@ bool TField::IsNumeric() const
     }
 }
 
+bool TField::IsText() const
+{
+    return Kind == FieldKind::String || Kind == FieldKind::FixedString;
+}
+
 int TField::DisplayWidth() const
 {
-    switch (Kind) {
-    case FieldKind::String:
-    case FieldKind::FixedString:
-        return static_cast<int>(qBound<SQLULEN>(1, Size, 8192));
-    case FieldKind::Boolean:
-        return 5;
-    case FieldKind::Integer:
-        return SqlType == SQL_BIGINT ? 20 : SqlType == SQL_INTEGER ? 11 : 6;
-    case FieldKind::Float:
-    case FieldKind::Double:
-    case FieldKind::Currency:
-        return 15;
-    case FieldKind::Decimal:
-        return static_cast<int>(qBound<SQLULEN>(1, Size + 2, 40));
-    case FieldKind::Guid:
-        return 44; // 38 characters, most of them wider capitals than "0"
-    case FieldKind::Date:
-        return 10;
-    case FieldKind::Time:
-        return 10;
-    case FieldKind::DateTime:
-        return 18;
-    // Room for the placeholder in capitals, which are wider than "0".
-    case FieldKind::WideMemo:
-    case FieldKind::VarBytes:
-        return 14;
-    case FieldKind::Memo:
-    case FieldKind::Blob:
-    case FieldKind::Bytes:
-        return 10;
-    }
-    return 10;
+    return IsText() ? static_cast<int>(qBound<SQLULEN>(1, Size, 8192)) : 0;
 }
 
 TField TField::FromDescription(const QString &name, SQLSMALLINT sqlType, SQLULEN size,

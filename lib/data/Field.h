@@ -43,8 +43,10 @@ struct TField {
     // Long text and long binary fields keep only whether they are NULL.
     bool IsLong() const;
     bool IsNumeric() const;
-    // The display width in characters: a text field's declared length, else a width that
-    // shows the usual values of the kind whole.
+    // Varying or fixed-length text, as opposed to values of other kinds and long text.
+    bool IsText() const;
+    // A text field's display width in characters: its declared length. Fields of other kinds
+    // are as wide as their widest usual values (WidestDisplayTexts) and give 0.
     int DisplayWidth() const;
 
     // The field for a described column.

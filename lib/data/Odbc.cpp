@@ -86,20 +86,29 @@ void raise(SQLSMALLINT type, SQLHANDLE handle, const char *call)
     QString firstState;
     int firstNative = 0;
     QStringList messages;
-    for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE && record <= 16; ++record) {
-        SQLWCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLWCHAR text[2048] = {};
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, text,
-                                            SQLSMALLINT(std::size(text)), &length);
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        if (messages.isEmpty()) {
-            firstState = fromWide(state, -1);
-            firstNative = native;
+    // The failure is told by its errors; warnings that came with it (a value cut on another
+    // row, say) are left out when there is an error to tell.
+    for (const bool warnings : {false, true}) {
+        for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE && record <= 16; ++record) {
+            SQLWCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLWCHAR text[2048] = {};
+            SQLSMALLINT length = 0;
+            const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, text,
+                                                SQLSMALLINT(std::size(text)), &length);
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            const QString sqlState = fromWide(state, -1);
+            if (sqlState.startsWith(QLatin1String("01")) != warnings)
+                continue;
+            if (messages.isEmpty()) {
+                firstState = sqlState;
+                firstNative = native;
+            }
+            messages.append(fromWide(text, -1));
         }
-        messages.append(fromWide(text, -1));
+        if (!messages.isEmpty())
+            break;
     }
     if (messages.isEmpty()) {
         // Some drivers report failures only on their own standard error, never as records.

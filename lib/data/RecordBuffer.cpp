@@ -40,6 +40,9 @@ std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
                    && (utf8[i + 2] & 0xC0) == 0x80) {
             codePoint
                 = ((lead & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            // An overlong form would not come back as the same bytes: it stays as it came.
+            if (codePoint < 0x800)
+                codePoint = 0;
             i += 3;
         }
         const unsigned range = codePoint >> 7;
@@ -74,6 +77,35 @@ QString decodeText(const char *stored, std::size_t length)
         *out++ = byte < 0x80 ? char16_t(byte) : char16_t(base + byte);
     }
     return text;
+}
+
+// The UTF-8 that encodeText() was given, from its kept form.
+QByteArray encodedUtf8(const char *stored, std::size_t length)
+{
+    if (length == 0)
+        return {};
+    const auto tag = static_cast<unsigned char>(stored[0]);
+    if (tag == kUtf8Tag)
+        return QByteArray(stored + 1, static_cast<qsizetype>(length - 1));
+    QByteArray utf8;
+    utf8.reserve(static_cast<qsizetype>(length * 3));
+    const unsigned base = tag * 128u - 0x80u;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(stored[i]);
+        if (byte < 0x80) {
+            utf8.append(static_cast<char>(byte));
+            continue;
+        }
+        const unsigned codePoint = base + byte;
+        if (codePoint < 0x800) {
+            utf8.append(static_cast<char>(0xC0 | (codePoint >> 6)));
+        } else {
+            utf8.append(static_cast<char>(0xE0 | (codePoint >> 12)));
+            utf8.append(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        }
+        utf8.append(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    return utf8;
 }
 
 std::uint8_t widthOf(CellType type)
@@ -270,7 +302,45 @@ void RecordBuffer::SetNull(int row, int column)
     if (m_byteRank[size_t(column)] >= 0 && p == m_physicalRows - 1)
         putBytes(p, column, nullptr, 0);
     setFlag(Null, p, column, true);
-    setFlag(Truncated, p, column, false);
+    clearMarks(p, column);
+}
+
+void RecordBuffer::SetTruncated(int row, int column)
+{
+    const int p = physical(row);
+    clearMarks(p, column);
+    setFlag(Truncated, p, column, true);
+}
+
+void RecordBuffer::SetInexact(int row, int column)
+{
+    const int p = physical(row);
+    if (!flag(Null, p, column) && !flag(Truncated, p, column) && !flag(Unreadable, p, column))
+        setFlag(Inexact, p, column, true);
+}
+
+void RecordBuffer::SetUnreadable(int row, int column)
+{
+    SetNull(row, column);
+    setFlag(Unreadable, physical(row), column, true);
+}
+
+bool RecordBuffer::IsNull(int row, int column) const
+{
+    const int p = physical(row);
+    return flag(Null, p, column) && !flag(Unreadable, p, column);
+}
+
+bool RecordBuffer::IsInexact(int row, int column) const
+{
+    const int p = physical(row);
+    return flag(Truncated, p, column) || flag(Inexact, p, column) || flag(Unreadable, p, column);
+}
+
+void RecordBuffer::clearMarks(int p, int column)
+{
+    for (Flag mark : {Truncated, Inexact, Unreadable})
+        setFlag(mark, p, column, false);
 }
 
 void RecordBuffer::Set(int row, int column, const Value &value)
@@ -302,9 +372,10 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     }
     const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
     const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
-    chunk.flags[Null][word] &= mask;
-    if (chunk.flags[Truncated])
-        chunk.flags[Truncated][word] &= mask;
+    for (auto &bits : chunk.flags) {
+        if (bits)
+            bits[word] &= mask;
+    }
 }
 
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)
@@ -312,7 +383,7 @@ void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t l
     const int p = physical(row);
     putBytes(p, column, static_cast<const char *>(data), length);
     setFlag(Null, p, column, false);
-    setFlag(Truncated, p, column, false);
+    clearMarks(p, column);
 }
 
 std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, int inChunk,
@@ -406,6 +477,14 @@ QString RecordBuffer::Text(int row, int column) const
     if (m_types[size_t(column)] != CellType::Text)
         return QString::fromUtf8(stored);
     return decodeText(stored.data(), static_cast<std::size_t>(stored.size()));
+}
+
+QByteArray RecordBuffer::Utf8(int row, int column) const
+{
+    const QByteArrayView stored = Bytes(row, column);
+    if (m_types[size_t(column)] != CellType::Text)
+        return stored.toByteArray();
+    return encodedUtf8(stored.data(), static_cast<std::size_t>(stored.size()));
 }
 
 std::size_t RecordBuffer::MemoryUsed() const

@@ -2,6 +2,7 @@
 
 #include "data/Odbc.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -73,24 +74,39 @@ public:
     void SetPresent(int row, int column) { Set(row, column, Value {}); }
 
     // Marks a stored value as cut short: it is not the whole value the database holds.
-    void SetTruncated(int row, int column) { setFlag(Truncated, physical(row), column, true); }
+    void SetTruncated(int row, int column);
+    // Marks a stored value as not the one the database holds, though whole: the driver had to
+    // change it on the way out (a dropped fraction, a reformatted GUID, replaced bytes). Only a
+    // present value that is not already marked otherwise takes the mark.
+    void SetInexact(int row, int column);
+    // Marks a value that could not be read: what the database holds there is unknown. The
+    // cell reads as empty, and is not NULL.
+    void SetUnreadable(int row, int column);
 
-    bool IsNull(int row, int column) const { return flag(Null, physical(row), column); }
+    bool IsNull(int row, int column) const;
     bool IsTruncated(int row, int column) const { return flag(Truncated, physical(row), column); }
-    // A fixed-size value; zero for NULL and for byte and presence cells.
+    // Whether the value differs from the stored one (cut short, changed, or not read at all):
+    // such a value can never pick its record out.
+    bool IsInexact(int row, int column) const;
+    bool IsUnreadable(int row, int column) const { return flag(Unreadable, physical(row), column); }
+    // A fixed-size value; zero for NULL, unreadable, byte and presence cells.
     Value Get(int row, int column) const;
     // A Bytes cell's bytes, valid until the buffer is reset; empty for NULL.
     QByteArrayView Bytes(int row, int column) const;
     // A Text cell's text; empty for NULL.
     QString Text(int row, int column) const;
+    // A Text cell's value as the very UTF-8 bytes it was set from, malformed ones included;
+    // empty for NULL.
+    QByteArray Utf8(int row, int column) const;
 
     // The bytes the records take, chunks and byte stores included.
     std::size_t MemoryUsed() const;
 
 private:
     // Per-cell flags. Only NULL bits always exist; the others are made for a chunk when one of
-    // its cells first needs them.
-    enum Flag { Null, Truncated, kFlagCount };
+    // its cells first needs them. An unreadable cell keeps its NULL bit, so that it holds no
+    // value.
+    enum Flag { Null, Truncated, Inexact, Unreadable, kFlagCount };
     class ByteStore;
     struct Chunk;
 
@@ -99,6 +115,8 @@ private:
     Chunk &chunkOf(int physicalRow) const;
     bool flag(Flag which, int physicalRow, int column) const;
     void setFlag(Flag which, int physicalRow, int column, bool on);
+    // Clears a cell's marks other than NULL.
+    void clearMarks(int physicalRow, int column);
     // The place of a byte cell in its chunk's store: start and end offsets.
     std::pair<std::uint32_t, std::uint32_t> span(const Chunk &chunk, int inChunk, int column) const;
     void putBytes(int physicalRow, int column, const char *data, std::size_t length);

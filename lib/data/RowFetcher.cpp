@@ -5,14 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace data {
 
 namespace {
 
-// The room bound for text and binary values in a row array. SQLite does not hold a value to
-// its declared length, so the room is never less than Access's longest text (255); a longer
-// value is fetched again whole, row by row (see FetchBlock).
+// The room kept for a text or binary value. SQLite does not hold a value to its declared
+// length, so the room is never less than Access's longest text (255); a longer value keeps
+// its first part, marked cut.
 constexpr SQLULEN kMinBoundCharacters = 255;
 constexpr SQLULEN kMaxBoundCharacters = 8192;
 
@@ -24,8 +25,9 @@ void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
         = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
     switch (CellTypeOf(field)) {
     case CellType::Int32:
+        // 32-bit integers are what every driver converts to; some refuse the 64-bit C type.
         cType = SQL_C_SLONG;
-        size = sizeof(std::int32_t);
+        size = sizeof(SQLINTEGER);
         return;
     case CellType::Int64:
         if (field.Kind == FieldKind::Currency) {
@@ -33,8 +35,15 @@ void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
             size = std::max<SQLLEN>(characters + 3, 48);
             return;
         }
-        cType = SQL_C_SBIGINT;
-        size = sizeof(std::int64_t);
+        // Only a 64-bit column asks for the 64-bit C type; an unsigned 32-bit column comes
+        // unsigned, so that no value changes its sign on the way.
+        if (field.SqlType == SQL_BIGINT) {
+            cType = SQL_C_SBIGINT;
+            size = sizeof(std::int64_t);
+        } else {
+            cType = SQL_C_ULONG;
+            size = sizeof(SQLUINTEGER);
+        }
         return;
     case CellType::Real:
         cType = SQL_C_DOUBLE;
@@ -89,6 +98,50 @@ SQLLEN wholeCharacters(const char *text, SQLLEN length)
     const auto lead = static_cast<unsigned char>(text[start - 1]);
     const SQLLEN needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     return length - (start - 1) >= needed ? length : start - 1;
+}
+
+// Whether the statement's diagnostics hold a warning other than "cut short" (01004): the value
+// handed out is not the stored one.
+bool warnsOfChange(SQLHSTMT stmt)
+{
+    SQLINTEGER records = 0;
+    SQLGetDiagField(SQL_HANDLE_STMT, stmt, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+    for (SQLSMALLINT r = 1; r <= records; ++r) {
+        SQLWCHAR state[6] = {};
+        if (SQL_SUCCEEDED(
+                SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, r, state, nullptr, nullptr, 0, nullptr))
+            && odbc::fromWide(state, -1) != QLatin1String("01004"))
+            return true;
+    }
+    return false;
+}
+
+// A fixed-size value as the buffer keeps it; 32-bit integers widen with their sign kept.
+Value fixedValue(SQLSMALLINT cType, const char *element, SQLLEN size)
+{
+    Value value {};
+    if (cType == SQL_C_SLONG) {
+        SQLINTEGER number = 0;
+        std::memcpy(&number, element, sizeof number);
+        value.integer = number;
+    } else if (cType == SQL_C_ULONG) {
+        SQLUINTEGER number = 0;
+        std::memcpy(&number, element, sizeof number);
+        value.integer = number;
+    } else {
+        std::memcpy(&value, element, static_cast<size_t>(size));
+    }
+    return value;
+}
+
+// The statement's diagnostics after `call` failed, as the exception they make.
+std::exception_ptr failureOf(SQLHSTMT stmt, const char *call)
+{
+    try {
+        odbc::raise(SQL_HANDLE_STMT, stmt, call);
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 } // namespace
@@ -182,87 +235,118 @@ void RowFetcher::bindArrays()
 
 int RowFetcher::FetchBlock(RecordBuffer &buffer)
 {
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     if (m_exhausted)
         return 0;
+    m_rowError = nullptr;
     const int count = m_rowArrays ? fetchArrays(buffer) : fetchRowByRow(buffer);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     if (count < m_blockSize)
         m_exhausted = true;
+    if (m_rowError)
+        std::rethrow_exception(std::exchange(m_rowError, nullptr));
     return count;
 }
 
 int RowFetcher::fetchArrays(RecordBuffer &buffer)
 {
     m_rowsFetched = 0;
+    std::fill(m_status.begin(), m_status.end(), SQLUSMALLINT(SQL_ROW_NOROW));
     const SQLRETURN rc = SQLFetchScroll(m_stmt, SQL_FETCH_NEXT, 0);
     if (rc == SQL_NO_DATA)
         return 0;
-    if (!SQL_SUCCEEDED(rc))
-        odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
-    const auto fetched = static_cast<int>(m_rowsFetched);
+    const auto fetched = static_cast<int>(std::min(m_rowsFetched, SQLULEN(m_blockSize)));
+    const auto statusOf = [this](int r) { return m_status[static_cast<size_t>(r)]; };
+    bool rowErrors = false;
+    bool accounted = fetched > 0;
     for (int r = 0; r < fetched; ++r) {
-        if (m_status[static_cast<size_t>(r)] == SQL_ROW_ERROR)
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetchScroll");
+        rowErrors |= statusOf(r) == SQL_ROW_ERROR;
+        accounted &= statusOf(r) != SQL_ROW_NOROW;
     }
-    bool cut = false;
+    // A failure that names no row leaves the cursor where nobody knows: the rows behind it
+    // cannot be reached any more.
+    if (!SQL_SUCCEEDED(rc) && !accounted) {
+        m_failure = failureOf(m_stmt, "SQLFetchScroll");
+        return 0;
+    }
+    if (rowErrors)
+        m_rowError = failureOf(m_stmt, "SQLFetchScroll");
     for (int r = 0; r < fetched; ++r) {
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const Column &column = m_columns[c];
-            cut |= store(buffer, row, static_cast<int>(c),
-                         column.data.data() + static_cast<size_t>(r * column.elementSize),
-                         column.indicators[static_cast<size_t>(r)]);
+            // The buffers of a row in error hold nothing that can be trusted.
+            if (statusOf(r) == SQL_ROW_ERROR)
+                buffer.SetUnreadable(row, static_cast<int>(c));
+            else
+                store(buffer, row, static_cast<int>(c),
+                      column.data.data() + static_cast<size_t>(r * column.elementSize),
+                      column.indicators[static_cast<size_t>(r)]);
         }
     }
-    if (cut)
-        switchToRowByRow();
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        markInexact(buffer, buffer.RowCount() - fetched, fetched);
     return fetched;
 }
 
-void RowFetcher::switchToRowByRow()
+void RowFetcher::markInexact(RecordBuffer &buffer, int firstRow, int rows) const
 {
-    SQLFreeStmt(m_stmt, SQL_UNBIND);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    m_rowArrays = false;
+    // Each warning names the row in the rowset and the column of the value it is about.
+    std::vector<bool> named(static_cast<size_t>(rows), false);
+    const auto columns = static_cast<SQLINTEGER>(m_columns.size());
+    SQLINTEGER records = 0;
+    SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, 0, SQL_DIAG_NUMBER, &records, 0, nullptr);
+    for (SQLSMALLINT r = 1; r <= records; ++r) {
+        SQLLEN row = 0;
+        SQLINTEGER column = 0;
+        if (!SQL_SUCCEEDED(
+                SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, r, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr))
+            || !SQL_SUCCEEDED(SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, r, SQL_DIAG_COLUMN_NUMBER,
+                                              &column, 0, nullptr))
+            || row < 1 || row > rows || column < 1 || column > columns)
+            continue;
+        buffer.SetInexact(firstRow + static_cast<int>(row) - 1, column - 1);
+        named[static_cast<size_t>(row - 1)] = true;
+    }
+    // A driver that does not say where: every value of a row it warned about is suspect.
+    for (int r = 0; r < rows; ++r) {
+        if (m_status[static_cast<size_t>(r)] != SQL_ROW_SUCCESS_WITH_INFO
+            || named[static_cast<size_t>(r)])
+            continue;
+        for (int c = 0; c < columns; ++c)
+            buffer.SetInexact(firstRow + r, c);
+    }
 }
 
-bool RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
+void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *element,
                        SQLLEN indicator) const
 {
     const Column &info = m_columns[static_cast<size_t>(column)];
     if (indicator == SQL_NULL_DATA) {
         buffer.SetNull(row, column);
-        return false;
+        return;
     }
-    Value value {};
+    if (info.longValue) {
+        buffer.SetPresent(row, column);
+        return;
+    }
     switch (info.cType) {
     case SQL_C_CHAR:
     case SQL_C_BINARY: {
-        if (info.longValue) {
-            buffer.SetPresent(row, column);
-            return false;
-        }
         const SQLLEN room = info.elementSize - (info.cType == SQL_C_CHAR ? 1 : 0);
         const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
         SQLLEN length = cut ? room : std::max<SQLLEN>(indicator, 0);
         if (cut && info.cType == SQL_C_CHAR)
             length = wholeCharacters(element, length);
         keep(buffer, row, column, element, length, cut);
-        return cut;
-    }
-    case SQL_C_SLONG: {
-        std::int32_t narrow = 0;
-        std::memcpy(&narrow, element, sizeof narrow);
-        value.integer = narrow;
-        break;
+        return;
     }
     default:
-        std::memcpy(&value, element, static_cast<size_t>(info.elementSize));
-        break;
+        buffer.Set(row, column, fixedValue(info.cType, element, info.elementSize));
+        return;
     }
-    buffer.Set(row, column, value);
-    return false;
 }
 
 void RowFetcher::keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
@@ -290,8 +374,10 @@ int RowFetcher::fetchRowByRow(RecordBuffer &buffer)
         const SQLRETURN rc = SQLFetch(m_stmt);
         if (rc == SQL_NO_DATA)
             break;
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLFetch");
+        if (!SQL_SUCCEEDED(rc)) {
+            m_failure = failureOf(m_stmt, "SQLFetch");
+            break;
+        }
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c)
             getData(buffer, row, static_cast<int>(c));
@@ -315,37 +401,21 @@ void RowFetcher::getData(RecordBuffer &buffer, int row, int column)
             buffer.SetPresent(row, column);
         return;
     }
-    if (info.cType != SQL_C_CHAR && info.cType != SQL_C_BINARY) {
-        char element[sizeof(Value)] = {};
-        const SQLRETURN rc
-            = SQLGetData(m_stmt, number, info.cType, element, sizeof element, &indicator);
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
-        store(buffer, row, column, element, indicator);
+    // Every value gets the room a block binds, and no more: a longer text or binary value
+    // keeps its first part, marked cut, and the rest is never read.
+    std::vector<char> element(static_cast<size_t>(info.elementSize));
+    const SQLRETURN rc
+        = SQLGetData(m_stmt, number, info.cType, element.data(), info.elementSize, &indicator);
+    if (!SQL_SUCCEEDED(rc)) {
+        buffer.SetUnreadable(row, column);
+        if (!m_rowError)
+            m_rowError = failureOf(m_stmt, "SQLGetData");
         return;
     }
-    // Text and binary values come in parts until the driver has handed out all of them.
-    const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1 : 0;
-    std::vector<char> whole;
-    std::vector<char> part(static_cast<size_t>(std::max<SQLLEN>(info.elementSize, 256)));
-    while (true) {
-        const SQLRETURN rc = SQLGetData(m_stmt, number, info.cType, part.data(),
-                                        static_cast<SQLLEN>(part.size()), &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLGetData");
-        if (indicator == SQL_NULL_DATA) {
-            buffer.SetNull(row, column);
-            return;
-        }
-        const SQLLEN room = static_cast<SQLLEN>(part.size()) - terminator;
-        const SQLLEN got = indicator == SQL_NO_TOTAL || indicator > room ? room : indicator;
-        whole.insert(whole.end(), part.data(), part.data() + got);
-        if (rc == SQL_SUCCESS)
-            break;
-    }
-    keep(buffer, row, column, whole.data(), static_cast<SQLLEN>(whole.size()), false);
+    store(buffer, row, column, element.data(), indicator);
+    // 01004 only says that the value was cut, which store() has marked.
+    if (rc == SQL_SUCCESS_WITH_INFO && warnsOfChange(m_stmt))
+        buffer.SetInexact(row, column);
 }
 
 } // namespace data

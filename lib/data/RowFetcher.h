@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/RecordBuffer.h"
 
+#include <exception>
 #include <vector>
 
 namespace data {
@@ -18,6 +19,10 @@ public:
     RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize);
 
     // Appends up to one block of rows; returns how many, 0 once the rows are exhausted.
+    // A value or row that cannot be read is appended marked unreadable, and once the block is
+    // stored the first such failure is thrown; the next call goes on after it. When the
+    // cursor itself cannot go on, the rows read before stay appended and every later call
+    // throws that failure again, because the rows behind it cannot be reached any more.
     int FetchBlock(RecordBuffer &buffer);
     bool UsesRowArrays() const { return m_rowArrays; }
 
@@ -31,14 +36,16 @@ private:
     };
 
     void bindArrays();
-    // Stores one bound value; true when it did not fit its room and was kept cut.
-    bool store(RecordBuffer &buffer, int row, int column, const char *element,
+    // Stores one value as the driver handed it out; one longer than its room is kept cut.
+    void store(RecordBuffer &buffer, int row, int column, const char *element,
                SQLLEN indicator) const;
     // Keeps a text, binary or exact numeric value of `length` bytes; `cut` marks it as cut.
     void keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
               bool cut) const;
-    void switchToRowByRow();
     int fetchArrays(RecordBuffer &buffer);
+    // Marks the values of the rows just fetched that the driver warned were not returned as
+    // stored.
+    void markInexact(RecordBuffer &buffer, int firstRow, int rows) const;
     int fetchRowByRow(RecordBuffer &buffer);
     void getData(RecordBuffer &buffer, int row, int column);
 
@@ -50,6 +57,8 @@ private:
     std::vector<Column> m_columns;
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_status;
+    std::exception_ptr m_rowError; // the first unreadable value of the block being fetched
+    std::exception_ptr m_failure; // the cursor cannot go on
 };
 
 } // namespace data

@@ -26,15 +26,19 @@ public:
     //   value is part of the value. Key lines before the first section header are in no section.
     // - A value wrapped in a matching pair of quotes (both " or both ') loses that pair; blanks
     //   inside the quotes are kept.
-    // - The file is UTF-8 (a leading byte-order mark is skipped, invalid bytes are replaced,
-    //   never fatal), with LF or CR LF line ends.
+    // - The file is UTF-16 (little- or big-endian) when it starts with that byte-order mark,
+    //   and UTF-8 otherwise (a leading UTF-8 byte-order mark is skipped). Invalid bytes are
+    //   replaced, never fatal. Lines end with LF or CR LF.
+    // - Only a regular file (or a symbolic link to one) of at most 256 MiB is read. Anything
+    //   else, such as a FIFO or a device that never ends, counts as unreadable, so that a read
+    //   always ends.
     // - At most 2,047 characters (UTF-16 units) are returned; a longer result is cut there,
     //   one unit earlier if the cut would split a surrogate pair.
     //
-    // Missing versus empty: a missing or unreadable file, a missing section and a missing key
-    // give `defaultValue`, with its trailing blanks removed. A key that is present with an
-    // empty value gives "" and not the default. With "" as the default, as the program passes,
-    // the two cases read the same.
+    // Missing versus empty: a missing, unreadable or refused file, a missing section and a
+    // missing key give `defaultValue`, with its trailing blanks removed. A key that is present
+    // with an empty value gives "" and not the default. With "" as the default, as the program
+    // passes, the two cases read the same.
     QString ReadString(const QString &section, const QString &ident,
                        const QString &defaultValue) const;
 

@@ -14,8 +14,13 @@
 #include <QSessionManager>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <unistd.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 // The resources live in a static library, so nothing would pull them into the program unless
 // they are registered by name; Q_INIT_RESOURCE has to be used outside any namespace.
@@ -45,6 +50,35 @@ void InstallTerminationHandler()
     action.sa_handler = EndAtOnce;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Whether the X display this process shows its windows on has gone away: the X server ended,
+// as it does when the desktop session ends.
+bool DisplayLost()
+{
+#if QT_CONFIG(xcb)
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    const auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return connection && xcb_connection_has_error(connection) != 0;
+#else
+    return false;
+#endif
+}
+
+// Qt's X11 platform ends the process with exit(1) when its connection to the X server breaks.
+// Losing the display is the end of the session, which ends the program with exit code 0 as
+// logging off does; an exit for any other reason keeps its own code.
+void EndWithZeroWhenDisplayLost()
+{
+    if (DisplayLost())
+        EndAtOnce();
+}
+
+void InstallDisplayLossHandler()
+{
+    static const bool installed = std::atexit(EndWithZeroWhenDisplayLost) == 0;
+    Q_UNUSED(installed);
 }
 
 // The stored layouts name "Times New Roman"; Liberation Serif has the same metrics, so text
@@ -121,6 +155,7 @@ void TApplication::Initialize()
     // does.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallTerminationHandler();
+    InstallDisplayLossHandler();
 #ifndef QT_NO_SESSIONMANAGER
     // The desktop session is ending (the user logs off or the machine shuts down).
     QObject::connect(m_qt.get(), &QGuiApplication::commitDataRequest, m_qt.get(),

@@ -31,8 +31,8 @@ public:
 
     // Creates the Qt application object (the program reads no command line, so it sees only
     // the program's name), registers the icon and the font substitute, and makes SIGTERM and
-    // the end of the desktop session end the process at once with exit code 0. Calling it
-    // again while Qt is up does nothing.
+    // the end of the desktop session (logging off, or the X display going away) end the
+    // process at once with exit code 0. Calling it again while Qt is up does nothing.
     void Initialize();
 
     // The main form is a top-level window of its own, with its own taskbar entry showing its

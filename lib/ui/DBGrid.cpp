@@ -2,6 +2,7 @@
 
 #include "data/FDQuery.h"
 #include "data/WaitCursor.h"
+#include "data/WidestValues.h"
 #include "ui/Application.h"
 #include "ui/DataSource.h"
 #include "ui/Dialogs.h"
@@ -9,6 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <exception>
 
 namespace ui {
 
@@ -40,13 +43,14 @@ TDBGrid::TDBGrid(QWidget *parent) :
     verticalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::verticalAction);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-        const Action action(*this);
         // Released at either end, the thumb means the first or the last record.
         const QScrollBar *bar = verticalScrollBar();
-        if (bar->sliderPosition() >= bar->maximum())
-            GoLast();
-        else
-            MoveTo(bar->sliderPosition());
+        scrollBarMove([&] {
+            if (bar->sliderPosition() >= bar->maximum())
+                GoLast();
+            else
+                MoveTo(bar->sliderPosition());
+        });
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_updatingScrollBars)
@@ -103,9 +107,18 @@ void TDBGrid::buildColumns()
     const QFontMetrics cellMetrics(font());
     const QFontMetrics titleMetrics(m_titleFont);
     const int digit = cellMetrics.horizontalAdvance(QLatin1Char('0'));
+    const QLocale locale = QLocale::system();
     for (int f = 0; f < query->FieldCount(); ++f) {
         const data::TField &field = query->Fields()[static_cast<size_t>(f)];
-        const int width = digit * field.DisplayWidth() + 4;
+        // A text column is as wide as its declared length in "0"s; a column of another kind
+        // shows its widest usual value whole, between the cell's text insets.
+        int width = digit * field.DisplayWidth() + 4;
+        if (!field.IsText()) {
+            width = 0;
+            for (const QString &text : data::WidestDisplayTexts(field, locale))
+                width = std::max(width, cellMetrics.horizontalAdvance(text));
+            width += 2 * GridPainter::kTextLeft;
+        }
         const int title = titleMetrics.horizontalAdvance(field.FieldName) + 4;
         columns.push_back({f, std::max(width, title)});
     }
@@ -140,8 +153,12 @@ void TDBGrid::layoutRows()
 {
     m_geometry.SetViewport(viewport()->size());
     if (data::TFDQuery *query = Query(); query && query->Active()) {
-        // Fetch what the visible rows need, and no more.
-        query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+        // Fetch what the visible rows need, and no more. Laying out is no move of the user's:
+        // a failed fetch leaves the rows it could read, values it could not read show as
+        // errors, and the failure is reported when the user moves to the rows behind it.
+        try {
+            query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
+        } catch (const std::exception &) { }
         m_topRecNo = std::clamp(m_topRecNo, 1, std::max(1, query->RecordCount()));
     }
     keepCurrentInView();
@@ -202,7 +219,47 @@ void TDBGrid::verticalAction(int action)
     data::TFDQuery *query = Query();
     if (!query || !query->Active())
         return;
-    const Action userAction(*this);
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+        return; // dragging moves nothing until release
+    scrollBarMove([&] { scrollBarAction(action); });
+}
+
+void TDBGrid::scrollBarMove(const std::function<void()> &move)
+{
+    std::exception_ptr failure;
+    try {
+        // The action ends, and with it the fetch's one scroll-bar update, before the thumb
+        // is set.
+        const Action action(*this);
+        move();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The thumb shows the current record, wherever the move stopped.
+    if (const data::TFDQuery *query = Query())
+        verticalScrollBar()->setSliderPosition(std::max(1, query->RecNo()));
+    if (!failure)
+        return;
+    // The scroll bar is in the middle of its mouse press: the failure is reported once that
+    // event is over, and the press ends first, so that the bar does not repeat the move
+    // behind the error box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            QScrollBar *bar = verticalScrollBar();
+            bar->setEnabled(false);
+            bar->setEnabled(true);
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                Application->HandleException();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TDBGrid::scrollBarAction(int action)
+{
     const int visible = std::max(1, m_geometry.VisibleRows());
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -224,9 +281,8 @@ void TDBGrid::verticalAction(int action)
         GoLast();
         break;
     default:
-        return; // dragging moves nothing until release
+        break;
     }
-    verticalScrollBar()->setSliderPosition(std::max(1, query->RecNo()));
 }
 
 void TDBGrid::MoveTo(int recNo)

@@ -9,6 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 
+#include <functional>
+
 namespace ui {
 
 // A data-aware grid that browses the records of its data source's data set, a whole row at a
@@ -81,6 +83,10 @@ private:
     void keepCurrentInView();
     void updateScrollBars();
     void verticalAction(int action);
+    void scrollBarAction(int action);
+    // Runs a move asked for through the vertical scroll bar. The thumb then shows the current
+    // record again, even when the move failed, and the failure goes to the default error box.
+    void scrollBarMove(const std::function<void()> &move);
     GridPaintState paintState() const;
     // Sets one of the looks the painter shows, and repaints when it changed.
     void repaintOnChange(int &state, int value);

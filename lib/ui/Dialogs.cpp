@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/Form.h"
+#include "ui/FramePlacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,7 +43,8 @@ QRect WorkArea(const QWidget *anchor)
 class PlacedMessageBox : public QMessageBox {
 public:
     PlacedMessageBox(Placement placement, QWidget *anchor) :
-        m_placement(placement), m_anchor(anchor ? anchor->window() : nullptr)
+        m_placement(placement), m_anchor(anchor ? anchor->window() : nullptr),
+        m_frame(new FramePlacement(*this, [this](const QSize &outer) { return Position(outer); }))
     {
         if (m_anchor && !m_anchor->isVisible())
             m_anchor = nullptr;
@@ -69,13 +71,12 @@ protected:
     {
         QMessageBox::showEvent(event);
         if (!event->spontaneous())
-            move(Position());
+            m_frame->Place();
     }
 
 private:
-    QPoint Position() const
+    QPoint Position(const QSize &outer) const
     {
-        const QSize outer = OuterSize(this);
         if (m_placement == Placement::PrimaryWorkArea || !m_anchor)
             return CentredInArea(WorkArea(nullptr), outer);
         if (m_placement == Placement::AnchorScreen)
@@ -93,6 +94,7 @@ private:
 
     Placement m_placement;
     QPointer<QWidget> m_anchor;
+    FramePlacement *m_frame; // owned by the box
 };
 
 // Sets the box up with an "OK" button that is the default, and, when asked, a "Cancel" button.

@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/FramePlacement.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -61,6 +62,13 @@ TForm::TForm(const FormLayout &layout) : QWidget(nullptr, Qt::Window), m_positio
     if (m_position == FormPosition::Designed)
         move(FromDesign(layout.storedPosition.x(), ppi),
              FromDesign(layout.storedPosition.y(), ppi));
+    else
+        m_placement = new FramePlacement(*this, [this](const QSize &outer) {
+            QScreen *screen = this->screen();
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            return screen ? CentredInArea(screen->availableGeometry(), outer) : pos();
+        });
 }
 
 void TForm::setVisible(bool visible)
@@ -96,15 +104,10 @@ void TForm::CentreOnWorkArea()
 {
     // Creating the native window lets the window system say how wide its frame is.
     create();
-    QScreen *screen = this->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
     // Moving a window drops a maximised state that was set on it before its first showing;
     // the state is put back, and the centred place is where it restores to.
     const Qt::WindowStates state = windowState();
-    move(CentredInArea(screen->availableGeometry(), OuterSize(this)));
+    m_placement->Place();
     if (windowState() != state)
         setWindowState(state);
 }

@@ -14,6 +14,8 @@ class QObject;
 
 namespace ui {
 
+class FramePlacement;
+
 // A top-level window built from its stored layout. The widget's own size is the client area;
 // the window frame comes on top of it. Children keep the bounds they are given: there is no
 // layout manager, so resizing or maximising the window never moves or resizes them.
@@ -38,8 +40,9 @@ public:
     // and the showing goes on. Minimising and restoring do not count as hiding and showing.
     std::function<void(QObject *sender)> OnShow;
 
-    // Showing runs in this order: OnShow; at the first showing only, centring on the work area
-    // of the screen the window lies on (when the layout asks for it); then the window appears,
+    // Showing runs in this order: OnShow; at the first showing only, centring the outer frame
+    // on the work area of the screen the window lies on (when the layout asks for it, and
+    // again once a window manager has told its frame's size); then the window appears,
     // in whatever window state (minimised, maximised) was set on it. Should the application be
     // terminating once OnShow has run, the window stays hidden.
     void setVisible(bool visible) override;
@@ -50,6 +53,7 @@ private:
 
     FormPosition m_position;
     bool m_placed = false; // the first showing has placed the window
+    FramePlacement *m_placement = nullptr; // centres the outer frame, when asked for
 };
 
 // Where a window of outer (frame) size `outer` goes to be centred in `area`: each half of the

@@ -10,6 +10,25 @@
 
 namespace ui {
 
+namespace {
+
+// The palette a title cell is drawn with in `state`. Styles that ignore a header's hover and
+// pressed states (Fusion, the default, does) draw the cell from the button colour: a lighter
+// one for the hot cell and a darker one for the pressed cell make the three looks differ there
+// too, as they do under a themed style, which keeps its own looks.
+QPalette headerPalette(const QPalette &palette, QStyle::State state)
+{
+    QPalette result = palette;
+    const QColor button = palette.color(QPalette::Button);
+    if (state & QStyle::State_Sunken)
+        result.setColor(QPalette::Button, button.darker(118));
+    else if (state & QStyle::State_MouseOver)
+        result.setColor(QPalette::Button, button.lighter(112));
+    return result;
+}
+
+} // namespace
+
 void GridPainter::Paint(QPainter &painter, const QRect &exposed, const GridPaintState &state) const
 {
     const QPalette &palette = m_widget.palette();
@@ -31,6 +50,7 @@ void GridPainter::paintTitles(QPainter &painter, const GridPaintState &state) co
     auto header = [&](const QRect &rect, const QString &text, QStyle::State extra) {
         QStyleOptionHeader option;
         option.initFrom(&m_widget);
+        option.palette = headerPalette(option.palette, extra);
         option.rect = rect.adjusted(0, 0, m_geometry.LineWidth(), m_geometry.LineWidth());
         option.state = (option.state & ~(QStyle::State_MouseOver | QStyle::State_HasFocus))
             | QStyle::State_Raised | QStyle::State_Horizontal | extra;

@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "1",
                     2},
+        // A value longer than the room bound for it is kept cut; it is left out of the
+        // comparison, and the other values pick the record out.
+        DeleteCase {"KeylessWithACutValue",
+                    "CREATE TABLE test (n LONG, s TEXT(10));\n"
+                    "INSERT INTO test VALUES (1, printf('%.300c', 'x')), (2, 'b');\n",
+                    1,
+                    "SELECT n FROM test",
+                    {"2"},
+                    1,
+                    "2",
+                    1},
         DeleteCase {"KeylessWithANullFirstColumn",
                     "CREATE TABLE test (n LONG, s TEXT(10));\n"
                     "INSERT INTO test VALUES (1, 'x'), (NULL, 'x'), (2, 'x');\n",
@@ -175,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "",
                     0},
+        // A key whose bytes are not UTF-8 shows as U+FFFD, which another key holds for real;
+        // the delete compares the stored bytes and removes only the chosen record.
+        DeleteCase {"KeyOfMalformedText",
+                    "CREATE TABLE test (k TEXT(10) PRIMARY KEY, v LONG);\n"
+                    "INSERT INTO test VALUES (CAST(X'41FF42' AS TEXT), 1);\n"
+                    "INSERT INTO test VALUES ('A' || char(65533) || 'B', 2);\n",
+                    1,
+                    "SELECT v FROM test ORDER BY v",
+                    {"2"},
+                    1,
+                    QStringLiteral("A") + QChar(0xFFFD) + QLatin1Char('B'),
+                    1},
         DeleteCase {"TheLastFetchedRecord",
                     apptest::NumberedRows(60),
                     50,
@@ -286,14 +309,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  k400,
                                  "SELECT n, s FROM test ORDER BY n",
                                  {"1|a", "2|B", "3|c"}},
+                    // Both equal records matched, so the delete was rolled back: the message
+                    // says how many matched, and that none was deleted.
                     FailureCase {"KeylessDuplicates",
                                  "CREATE TABLE test (n LONG, s TEXT(10));\n"
                                  "INSERT INTO test VALUES (1, 'a'), (1, 'a'), (2, 'b');\n",
                                  1,
                                  "",
-                                 "[DataAccess]-400. Delete command deleted [",
+                                 "[DataAccess]-400. Delete command matched [2] instead of [1] "
+                                 "record. Possible reasons: update table does not have PK or row "
+                                 "identifier, record has been changed/deleted by another user. "
+                                 "Nothing was deleted.",
                                  "SELECT n, s FROM test ORDER BY n",
                                  {"1|a", "1|a", "2|b"}},
+                    // A key the driver can hand out only changed (3.5 as 3, next to a real 3)
+                    // cannot find its record: the delete is refused rather than find another.
+                    FailureCase {"KeyReadInexactly",
+                                 "CREATE TABLE test (k LONG PRIMARY KEY, v LONG);\n"
+                                 "INSERT INTO test VALUES (3.5, 1);\n"
+                                 "INSERT INTO test VALUES (3, 2);\n",
+                                 1,
+                                 "",
+                                 "[DataAccess]-329. Cannot generate update query. Key field k "
+                                 "holds a value that the driver could not read exactly as "
+                                 "stored, so it cannot identify the record. Nothing was deleted.",
+                                 "SELECT v FROM test ORDER BY v",
+                                 {"1", "2"}},
                     FailureCase {
                         "OnlyLongColumns",
                         "CREATE TABLE test (m MEMO, o OLEOBJECT);\n"

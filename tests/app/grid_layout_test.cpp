@@ -2,7 +2,11 @@
 #include "app_fixture.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,8 +48,8 @@ TEST_P(ColumnWidthTest, FollowsTheFieldAndTheTitle)
         break;
     case WidthCase::ShowsValueWhole:
         EXPECT_GE(width, titleWidth);
-        // The text starts 3 pixels in; it is whole when it ends inside the cell.
-        EXPECT_LE(3 + cell.horizontalAdvance(CurrentText()), width)
+        // The text keeps 3 pixels from either side; it is whole when it fits between them.
+        EXPECT_LE(3 + cell.horizontalAdvance(CurrentText()) + 3, width)
             << "\"" << CurrentText().toStdString() << "\" is cut";
         break;
     }
@@ -64,6 +68,72 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase {"DateTime", "t DATETIME", "'2024-12-28 23:58:59'", WidthCase::ShowsValueWhole},
         WidthCase {"YesNo", "b YESNO", "0", WidthCase::ShowsValueWhole}),
     apptest::CaseName());
+
+// The widest usual values of each kind that is not text, one column per kind. Run once per
+// locale, each in a process of its own with LC_ALL set (see CMakeLists.txt).
+struct UsualValues {
+    std::string column;
+    std::vector<std::string> values; // SQL literals
+};
+
+const std::vector<UsualValues> kUsualValues = {
+    {"t TIME", {"'23:58:59'", "'10:58:59'", "'12:00:00'"}},
+    {"ts DATETIME", {"'2024-12-28 23:58:59'", "'2024-05-28 10:58:59'", "'2099-09-30 22:22:22'"}},
+    {"d DATE", {"'2099-12-31'", "'2024-05-28'", "'2024-09-28'"}},
+    {"r DOUBLE",
+     {"-1.23456789012345E-10", "-1.23456789012345E-100", "-123456789012345",
+      "-0.000123456789012345"}},
+    {"s SINGLE", {"-1.234567E-10", "-1234567"}},
+    {"c CURRENCY", {"-999999999999.99", "999999999999.99", "-1000000000000"}},
+    {"n NUMERIC(10,2)", {"-99999999.99"}},
+    {"g GUID",
+     {"'{DDDDDDDD-DDDD-DDDD-DDDD-DDDDDDDDDDDD}'", "'{88888888-8888-8888-8888-888888888888}'",
+      "'{BCDEBCDE-BCDE-BCDE-BCDE-BCDEBCDEBCDE}'"}},
+    {"i8 BYTE", {"255", "0"}},
+    {"i16 SHORT", {"-32768"}},
+    {"i32 LONG", {"-2147483648"}},
+    {"i64 BIGINT", {"-9223372036854775808"}},
+    {"b YESNO", {"0", "1"}},
+    {"m MEMO", {"'some text'", "NULL"}},
+    {"o OLEOBJECT", {"x'00'", "NULL"}},
+};
+
+TEST_F(WindowTest, UsualValuesOfEveryKindShowWhole)
+{
+    // The locale the process was started in must be the one in effect.
+    const QByteArray wanted = qgetenv("LC_ALL").split('.').front();
+    if (!wanted.isEmpty()) {
+        ASSERT_EQ(QLocale::system().name(), QString::fromLatin1(wanted));
+    }
+
+    std::string columns, rows;
+    size_t rowCount = 0;
+    for (const UsualValues &kind : kUsualValues) {
+        columns += (columns.empty() ? "" : ", ") + kind.column;
+        rowCount = std::max(rowCount, kind.values.size());
+    }
+    for (size_t row = 0; row < rowCount; ++row) {
+        std::string values;
+        for (const UsualValues &kind : kUsualValues)
+            values += (values.empty() ? "" : ", ")
+                + (row < kind.values.size() ? kind.values[row] : std::string("NULL"));
+        rows += "INSERT INTO test VALUES (" + values + ");\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenOn("CREATE TABLE test (" + columns + ");\n" + rows));
+    ASSERT_EQ(Grid().Geometry().ColumnCount(), int(kUsualValues.size()));
+
+    const QFontMetrics metrics(Grid().font());
+    const int insets = 2 * ui::GridPainter::kTextLeft;
+    for (int c = 0; c < int(kUsualValues.size()); ++c) {
+        const int width = Grid().Geometry().Columns()[size_t(c)].width;
+        for (int recNo = 1; recNo <= RecordCount(); ++recNo) {
+            const QString text = Text(recNo, c);
+            EXPECT_LE(metrics.horizontalAdvance(text) + insets, width)
+                << kUsualValues[size_t(c)].column << ": \"" << text.toStdString() << "\" is cut in "
+                << QLocale::system().name().toStdString();
+        }
+    }
+}
 
 TEST_F(WindowTest, RowsAreAsHighAsTheirFontPlusFour)
 {

@@ -1,5 +1,6 @@
-// What the grid paints for the current record: the indicator triangle always, the highlight
-// only while the grid has the focus in the active window.
+// What the grid paints: for the current record the indicator triangle always and the highlight
+// only while the grid has the focus in the active window; for the titles a plain, a hot and a
+// pressed look.
 #include "app_fixture.h"
 
 #include <QApplication>
@@ -92,5 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
                     PaintCase {"Inactive", State::Inactive, false},
                     PaintCase {"ActiveAgain", State::ActiveAgain, true}),
     apptest::CaseName());
+
+// Under the default style each of the three looks of a title cell is a picture of its own,
+// and only the cell in that state takes it.
+TEST_F(WindowTest, TitleCellsLookPlainHotAndPressedDifferently)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOn(apptest::NumberedRows(3)));
+    const ui::GridGeometry &geometry = Grid().Geometry();
+    auto titles = [&] {
+        const QImage image = GrabViewport();
+        return std::pair {image.copy(geometry.TitleRect(0)), image.copy(geometry.TitleRect(1))};
+    };
+    const auto plain = titles();
+    Grid().SetHotTitle(0);
+    const auto hot = titles();
+    Grid().SetPressedTitle(0);
+    const auto pressed = titles();
+
+    EXPECT_NE(plain.first, hot.first) << "the hot look";
+    EXPECT_NE(plain.first, pressed.first) << "the pressed look";
+    EXPECT_NE(hot.first, pressed.first) << "pressed and hot alike";
+    EXPECT_EQ(plain.second, hot.second) << "another title changed with the hot one";
+    EXPECT_EQ(plain.second, pressed.second) << "another title changed with the pressed one";
+}
 
 } // namespace

@@ -94,11 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase {"EmptyPath", kDriver, "",
                     "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};ExtendedAnsiSQL=1"},
         StringCase {"NeitherDriverNorPath", "", "", "ExtendedAnsiSQL=1"},
-        // The path goes to the driver exactly as written: never braced, quoted or escaped.
+        // The path goes to the driver as written, unless the driver would then open another
+        // file: a ";" would end the path, a leading "{" would start a braced value. Only such a
+        // path is braced, its "}" doubled.
         StringCase {"PathWithSpaces", kDriver, "/home/user/My Documents/base 1.mdb",
                     "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};"
                     "DBQ=/home/user/My Documents/base 1.mdb;ExtendedAnsiSQL=1"},
-        StringCase {"PathWithSemicolon", "", "/tmp/a;b.mdb", "DBQ=/tmp/a;b.mdb;ExtendedAnsiSQL=1"},
+        StringCase {"PathWithSemicolonBraced", "", "/tmp/a;b}.mdb",
+                    "DBQ={/tmp/a;b}}.mdb};ExtendedAnsiSQL=1"},
+        StringCase {"PathStartingWithBraceBraced", "", "{x}y.db",
+                    "DBQ={{x}}y.db};ExtendedAnsiSQL=1"},
+        StringCase {"PathStartingWithBlankAndBraceBraced", "", " {x",
+                    "DBQ={ {x};ExtendedAnsiSQL=1"},
         StringCase {"PathWithBraces", "", "/tmp/{x}/b}.mdb",
                     "DBQ=/tmp/{x}/b}.mdb;ExtendedAnsiSQL=1"},
         StringCase {"PathWithEqualsAndPercent", "", "/tmp/a=b/%1.mdb",
@@ -133,7 +140,7 @@ TEST(ConnectionParams, AccessStringNamesTheRegisteredDriverAndThePath)
     datatest::setViewerParams(connection, "/home/user/My Documents/db;1.accdb");
     EXPECT_EQ(connection.ConnectionString(),
               "DRIVER={" + datatest::kRegisteredDriver
-                  + "};DBQ=/home/user/My Documents/db;1.accdb;ExtendedAnsiSQL=1");
+                  + "};DBQ={/home/user/My Documents/db;1.accdb};ExtendedAnsiSQL=1");
     EXPECT_FALSE(connection.Connected());
 }
 

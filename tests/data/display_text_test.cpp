@@ -5,6 +5,7 @@
 
 #include "data/DisplayText.h"
 
+#include <QDate>
 #include <QLocale>
 
 namespace {
@@ -64,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                       same("Short", "SHORT", "-32768", FieldKind::Integer, "-32768"),
                       // Whole numbers never take a group separator.
                       same("Long", "LONG", "1234567", FieldKind::Integer, "1234567"),
+                      // Each kind's extremes keep their sign through the C type they come in.
+                      same("LongMinimum", "LONG", "-2147483648", FieldKind::Integer, "-2147483648"),
+                      same("LongMaximum", "LONG", "2147483647", FieldKind::Integer, "2147483647"),
+                      same("BigIntMinimum", "BIGINT", "-9223372036854775808", FieldKind::Integer,
+                           "-9223372036854775808"),
                       same("BigIntBeyondDoublePrecision", "BIGINT", "9007199254740993",
                            FieldKind::Integer, "9007199254740993")),
     CaseName());
@@ -104,17 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     DatesAndTimes, DisplayText,
     ::testing::Values(
-        DisplayCase {"Date", "DATE", "'2024-03-05'", FieldKind::Date, "3/5/24", "05.03.2024", ""},
+        DisplayCase {"Date", "DATE", "'2024-03-05'", FieldKind::Date, "3/5/2024", "05.03.2024",
+                     ""},
         DisplayCase {"TimeAfternoon", "TIME", "'13:02:03'", FieldKind::Time, "1:02:03 PM",
                      "13:02:03", ""},
         DisplayCase {"TimeWholeMinute", "TIME", "'09:05:00'", FieldKind::Time, "9:05:00 AM",
                      "09:05:00", ""},
         DisplayCase {"TimestampAtMidnight", "DATETIME", "'2024-03-05 00:00:00'",
-                     FieldKind::DateTime, "3/5/24", "05.03.2024", ""},
+                     FieldKind::DateTime, "3/5/2024", "05.03.2024", ""},
         DisplayCase {"TimestampSecondPastMidnight", "DATETIME", "'2024-03-05 00:00:01'",
-                     FieldKind::DateTime, "3/5/24 12:00:01 AM", "05.03.2024 00:00:01", ""},
+                     FieldKind::DateTime, "3/5/2024 12:00:01 AM", "05.03.2024 00:00:01", ""},
         DisplayCase {"Timestamp", "DATETIME", "'2024-12-31 23:59:58'", FieldKind::DateTime,
-                     "12/31/24 11:59:58 PM", "31.12.2024 23:59:58", ""}),
+                     "12/31/2024 11:59:58 PM", "31.12.2024 23:59:58", ""}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,5 +174,36 @@ INSTANTIATE_TEST_SUITE_P(Locales, LongTimeFormat,
                                            // Catalan writes the zone in parentheses.
                                            TimeFormatCase {"Catalan", "ca_ES", "H:mm:ss"}),
                          CaseName());
+
+// ---- The short date format ------------------------------------------------------------------
+
+struct ShortDateCase {
+    std::string name;
+    QString locale;
+    QString first; // 1899-12-30
+    QString last; // 2099-12-31
+};
+
+class ShortDateFormat : public ::testing::TestWithParam<ShortDateCase> { };
+
+// Two-digit years would show these two dates a century apart with the same year, "99".
+TEST_P(ShortDateFormat, KeepsTheCentury)
+{
+    const QLocale locale(GetParam().locale);
+    const QString format = data::ShortDateFormat(locale);
+    EXPECT_EQ(locale.toString(QDate(1899, 12, 30), format), GetParam().first);
+    EXPECT_EQ(locale.toString(QDate(2099, 12, 31), format), GetParam().last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ShortDateFormat,
+    ::testing::Values(ShortDateCase {"English", "en_US", "12/30/1899", "12/31/2099"},
+                      ShortDateCase {"German", "de_DE", "30.12.1899", "31.12.2099"},
+                      ShortDateCase {"Russian", "ru_RU", "30.12.1899", "31.12.2099"},
+                      ShortDateCase {"C", "C", "30 Dec 1899", "31 Dec 2099"},
+                      // The year is followed by quoted literal text, which stays.
+                      ShortDateCase {"Bulgarian", "bg_BG", "30.12.1899 \u0433.",
+                                     "31.12.2099 \u0433."}),
+    CaseName());
 
 } // namespace

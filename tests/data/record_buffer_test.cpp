@@ -171,6 +171,7 @@ TEST_P(TextRoundTrip, ReadsBackAsStored)
     setText(buffer, 0, 0, GetParam().text);
     setText(buffer, 0, 1, "after");
     EXPECT_EQ(buffer.Text(0, 0), GetParam().text);
+    EXPECT_EQ(buffer.Utf8(0, 0), GetParam().text.toUtf8()) << "the bytes it was set from";
     EXPECT_EQ(buffer.Text(0, 1), "after");
 }
 
@@ -186,14 +187,63 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase {"Empty", ""}),
     datatest::CaseName());
 
+// Malformed text shows as UTF-8 decoding shows it, and gives back the very bytes it came as:
+// they are what finds its record again.
 TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
 {
+    const QByteArray cases[] = {
+        "a\xC0\x80z\xD0", // an overlong NUL and a cut sequence
+        "A\xFF"
+        "B", // a byte that never starts a character
+        "\xE0\x82\x80\xC3\xA9", // U+0080 in three bytes, then a real é
+        "\xED\xA0\x80", // a lone surrogate
+    };
+    for (const QByteArray &bytes : cases) {
+        RecordBuffer buffer;
+        buffer.Reset({CellType::Text});
+        buffer.AppendRow();
+        buffer.SetBytes(0, 0, bytes.data(), size_t(bytes.size()));
+        EXPECT_EQ(buffer.Text(0, 0), QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
+        EXPECT_EQ(buffer.Utf8(0, 0), bytes) << bytes.toHex().toStdString();
+    }
+}
+
+// Each cell carries NULL and one mark of how far its value can be trusted: cut, changed by
+// the driver, or unreadable. Any of the three makes it inexact; a NULL takes no "changed" mark.
+TEST(RecordBuffer, MarksStayWithTheirCellAndOnlyUpgradeAPresentValue)
+{
     RecordBuffer buffer;
-    buffer.Reset({CellType::Text});
-    buffer.AppendRow();
-    const char bytes[] = "a\xC0\x80z\xD0"; // an overlong NUL and a cut sequence
-    buffer.SetBytes(0, 0, bytes, sizeof bytes - 1);
-    EXPECT_EQ(buffer.Text(0, 0), QString::fromUtf8(bytes, sizeof bytes - 1));
+    buffer.Reset({CellType::Int32, CellType::Text, CellType::Int32, CellType::Int32});
+    for (int row = 0; row < 2; ++row) {
+        buffer.AppendRow();
+        buffer.Set(row, 0, integer(7));
+        setText(buffer, row, 1, "cut");
+        buffer.Set(row, 2, integer(3));
+    }
+    buffer.SetInexact(1, 0);
+    buffer.SetTruncated(1, 1);
+    buffer.SetInexact(1, 1); // stays cut
+    buffer.SetUnreadable(1, 2);
+    buffer.SetInexact(1, 3); // a NULL is exact
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_TRUE(buffer.IsInexact(1, column)) << column;
+        EXPECT_FALSE(buffer.IsInexact(0, column)) << column;
+    }
+    EXPECT_TRUE(buffer.IsTruncated(1, 1));
+    EXPECT_TRUE(buffer.IsUnreadable(1, 2));
+    EXPECT_FALSE(buffer.IsNull(1, 2)) << "an unreadable value is no NULL";
+    EXPECT_EQ(buffer.Get(1, 2).integer, 0) << "nor does it keep the value before";
+    EXPECT_TRUE(buffer.IsNull(1, 3));
+    EXPECT_FALSE(buffer.IsInexact(1, 3));
+    EXPECT_EQ(buffer.Get(1, 0).integer, 7) << "a changed value is still shown";
+
+    buffer.Set(1, 0, integer(8));
+    buffer.SetNull(1, 2);
+    EXPECT_FALSE(buffer.IsInexact(1, 0)) << "a new value clears the mark";
+    EXPECT_FALSE(buffer.IsUnreadable(1, 2));
+    EXPECT_TRUE(buffer.IsNull(1, 2));
+    buffer.RemoveRow(0);
+    EXPECT_TRUE(buffer.IsTruncated(0, 1)) << "marks move with their row";
 }
 
 // Rows that span several chunks keep their values, whichever rows are removed.

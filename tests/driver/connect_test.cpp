@@ -3,7 +3,10 @@
 
 #include "odbc_fixture.h"
 
+#include <sqlite3.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -134,6 +137,20 @@ const ConnectFailure kConnectFailures[] = {
      },
      "The file '%s' is a Microsoft Access (Jet/ACE) database; this driver opens SQLite-format "
      "databases only."},
+    // A malformed braced value is refused, though a file matching one reading of it exists.
+    {"TextAfterClosingBrace",
+     [](const path &dir) {
+         odbctest::makeDatabase(dir / "x", kScript);
+         return "{" + (dir / "x").string() + "}y.db";
+     },
+     "The braced value of DBQ in the connection string is followed by more text before the next "
+     "';'."},
+    {"NoClosingBrace",
+     [](const path &dir) {
+         odbctest::makeDatabase(dir / "open;ExtendedAnsiSQL=1", kScript);
+         return "{" + (dir / "open").string();
+     },
+     "The value of DBQ in the connection string has no closing brace."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailureTest, ::testing::ValuesIn(kConnectFailures),
@@ -219,27 +236,121 @@ TEST_F(ConnectTest, ShortOutputBufferTruncatesWith01004AndFullLength)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(out)), connection.substr(0, sizeof out - 1));
 }
 
-TEST_F(ConnectTest, ReadOnlyFileOpensAndRefusesWrites)
+// File permissions as a user without special rights sees them, for the calling thread. Root
+// ignores permissions; giving up the file-system identity of root on this thread also gives up
+// that right, until the guard ends.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : m_root(geteuid() == 0)
+    {
+        if (m_root)
+            setfsuid(65534); // nobody
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_root)
+            setfsuid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_root;
+};
+
+// A delete refused because something is read-only: the message says what is read-only, the
+// file keeps its rows, and no file is left behind.
+struct ReadOnlyCase {
+    const char *name;
+    mode_t fileMode;
+    mode_t folderMode;
+    const char *message; // after the tag; "%s" stands for the path
+};
+
+class ReadOnlyTest : public OdbcTest, public ::testing::WithParamInterface<ReadOnlyCase> { };
+
+TEST_P(ReadOnlyTest, OpensAndRefusesWritesSayingWhatIsReadOnly)
 {
-    const path file = createDatabase(kScript);
-    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    const std::vector<std::string> before = m_dir.listing();
+    const ReadOnlyCase &c = GetParam();
+    const path folder = m_dir.path() / "data";
+    std::filesystem::create_directory(folder);
+    const path file = createDatabase(kScript, "data/test.db");
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
 
     ASSERT_NO_FATAL_FAILURE(connect(file));
     EXPECT_EQ(odbctest::fetchAll(run("SELECT COUNT(*) FROM test")).at(0).at(0), "3");
-
     SQLHSTMT stmt = newStatement();
-    EXPECT_EQ(SQLExecDirect(stmt, odbctest::sqlText("DELETE FROM test WHERE id = 1"), SQL_NTS),
-              SQL_ERROR);
+    {
+        const AsOrdinaryUser user;
+        EXPECT_EQ(SQLExecDirect(stmt, odbctest::sqlText("DELETE FROM test WHERE id = 1"), SQL_NTS),
+                  SQL_ERROR);
+    }
     const auto records = diagnostics(SQL_HANDLE_STMT, stmt);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0].state, "HY000");
-    EXPECT_NE(records[0].message.find("is open read-only"), std::string::npos)
-        << records[0].message;
-    EXPECT_NE(records[0].message.find(file.string()), std::string::npos) << records[0].message;
+    EXPECT_EQ(records[0].message, odbctest::kMessageTag + withPath(c.message, file.string()));
 
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     EXPECT_EQ(odbctest::sqliteValue(file, "SELECT COUNT(*) FROM test"), "3");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"File", 0444, 0755, "The database file '%s' is read-only, so it cannot be changed."},
+    {"FolderOnly", 0666, 0555,
+     "The folder of the database file '%s' is read-only, so the change cannot be made: SQLite "
+     "needs to create its journal file there."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connect, ReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
+                         odbctest::CaseName());
+
+// Read-only files in write-ahead-log mode: what is beside the file after the viewer is gone.
+class ReadOnlyWalTest : public OdbcTest {
+protected:
+    void disconnect()
+    {
+        for (SQLHSTMT stmt : m_statements)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        m_statements.clear();
+        ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+        m_connected = false;
+    }
+};
+
+// With no writer, reading the file leaves no -wal or -shm file behind.
+TEST_F(ReadOnlyWalTest, LeavesNoFilesBehind)
+{
+    const path file = createDatabase(std::string("PRAGMA journal_mode=WAL;") + kScript);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const std::vector<std::string> before = m_dir.listing();
+    ASSERT_EQ(before, std::vector<std::string> {"test.db"});
+
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    EXPECT_EQ(odbctest::fetchAll(run("SELECT name FROM test WHERE id = 3")).at(0).at(0), "three");
+    ASSERT_NO_FATAL_FAILURE(disconnect());
     EXPECT_EQ(m_dir.listing(), before);
+}
+
+// While another program writes the file (its log not yet copied back into the file), the
+// viewer reads the log too and sees the latest rows.
+TEST_F(ReadOnlyWalTest, ShowsAWritersRows)
+{
+    const path file = createDatabase(std::string("PRAGMA journal_mode=WAL;") + kScript);
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA wal_autocheckpoint=0; INSERT INTO test VALUES(4, 'four');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    EXPECT_EQ(odbctest::fetchAll(run("SELECT name FROM test WHERE id = 4")).at(0).at(0), "four");
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    sqlite3_close(writer);
 }
 
 TEST_F(ConnectTest, ConnectsThroughADataSourceName)

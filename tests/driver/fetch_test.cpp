@@ -415,4 +415,124 @@ const ProbeCase kProbes[] = {
 INSTANTIATE_TEST_SUITE_P(Fetch, ZeroLengthProbeTest, ::testing::ValuesIn(kProbes),
                          odbctest::CaseName());
 
+// A buffer with room for the terminator and nothing more: the terminator is written, so the
+// buffer holds an empty string, 01004 tells that the value is cut, and nothing is handed out,
+// so the next read gets the value whole. Bytes past the buffer stay untouched.
+struct TerminatorOnlyCase {
+    const char *name;
+    SQLSMALLINT cType;
+    SQLLEN bufferLength;
+    SQLLEN terminator; // bytes of the terminator
+    SQLLEN indicator;
+    std::string value; // what the full read afterwards gives
+};
+
+class TerminatorOnlyTest : public OdbcTest,
+                           public ::testing::WithParamInterface<TerminatorOnlyCase> { };
+
+TEST_P(TerminatorOnlyTest, WritesTheTerminatorAndKeepsTheValue)
+{
+    const TerminatorOnlyCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        connectTo("CREATE TABLE p(t TEXT(20)); INSERT INTO p VALUES('abc\xC3\xA9');"));
+    SQLHSTMT stmt = run("SELECT t FROM p");
+    ASSERT_ODBC_OK(SQLFetch(stmt), SQL_HANDLE_STMT, stmt);
+
+    char buffer[8];
+    std::memset(buffer, 0x55, sizeof buffer);
+    SQLLEN indicator = -12345;
+    EXPECT_EQ(SQLGetData(stmt, 1, c.cType, buffer, c.bufferLength, &indicator),
+              SQL_SUCCESS_WITH_INFO)
+        << describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(odbctest::diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "01004");
+    EXPECT_EQ(indicator, c.indicator);
+    for (SQLLEN i = 0; i < c.terminator; ++i)
+        EXPECT_EQ(buffer[i], '\0') << "terminator byte " << i;
+    for (size_t i = static_cast<size_t>(c.bufferLength); i < sizeof buffer; ++i)
+        EXPECT_EQ(buffer[i], 0x55) << "written past the buffer at " << i;
+
+    char whole[64] = {};
+    EXPECT_EQ(SQLGetData(stmt, 1, c.cType, whole, sizeof whole, &indicator), SQL_SUCCESS)
+        << describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(std::string(whole, c.value.size()), c.value);
+}
+
+const TerminatorOnlyCase kTerminatorOnly[] = {
+    {"CharOneByte", SQL_C_CHAR, 1, 1, 5, "abc\xC3\xA9"},
+    {"WCharTwoBytes", SQL_C_WCHAR, 2, 2, 8,
+     std::string(reinterpret_cast<const char *>(u"abcé"), 8)},
+    {"WCharThreeBytes", SQL_C_WCHAR, 3, 2, 8,
+     std::string(reinterpret_cast<const char *>(u"abcé"), 8)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fetch, TerminatorOnlyTest, ::testing::ValuesIn(kTerminatorOnly),
+                         odbctest::CaseName());
+
+// A value that a row array cannot hold as stored is reported where it lies: the row's status
+// says so, and the warning names the row in the rowset and the column.
+TEST_F(OdbcTest, RowArrayWarningsNameTheirRowAndColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(
+        "CREATE TABLE t(id LONG, flag YESNO, name TEXT(10), n LONG);"
+        "INSERT INTO t VALUES (1, 1, 'a', 1), (2, 7, 'b', 2), (3, 0, CAST(X'41FF42' AS TEXT), 3),"
+        " (4, 1, 'd', 4), (5, 0, 'e', 5.5);"));
+    constexpr int kCount = 5;
+    SQLHSTMT stmt = newStatement();
+    std::array<SQLBIGINT, kCount> ids {}, flags {}, numbers {};
+    std::array<std::array<SQLWCHAR, 11>, kCount> names {};
+    std::array<SQLLEN, kCount> idInd {}, flagInd {}, nameInd {}, numberInd {};
+    std::array<SQLUSMALLINT, kCount> statuses {};
+    SQLULEN fetched = 0;
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kCount}), 0),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
+                   stmt);
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids.data(), 0, idInd.data()), SQL_HANDLE_STMT,
+                   stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 2, SQL_C_SBIGINT, flags.data(), 0, flagInd.data()),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 3, SQL_C_WCHAR, names.data(), sizeof names[0], nameInd.data()),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 4, SQL_C_SBIGINT, numbers.data(), 0, numberInd.data()),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLExecDirect(stmt, odbctest::sqlText("SELECT * FROM t ORDER BY id"), SQL_NTS),
+                   SQL_HANDLE_STMT, stmt);
+
+    ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(fetched, SQLULEN {kCount});
+    EXPECT_EQ(statuses,
+              (std::array<SQLUSMALLINT, kCount> {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS_WITH_INFO,
+                                                 SQL_ROW_SUCCESS_WITH_INFO, SQL_ROW_SUCCESS,
+                                                 SQL_ROW_SUCCESS_WITH_INFO}));
+    struct Where {
+        std::string state;
+        SQLLEN row;
+        SQLINTEGER column;
+        bool operator==(const Where &) const = default;
+    };
+    std::vector<Where> warnings;
+    for (SQLSMALLINT r = 1;; ++r) {
+        SQLCHAR state[6] = {};
+        SQLLEN row = 0;
+        SQLINTEGER column = 0;
+        if (SQLGetDiagRec(SQL_HANDLE_STMT, stmt, r, state, nullptr, nullptr, 0, nullptr)
+            == SQL_NO_DATA)
+            break;
+        ASSERT_ODBC_OK(
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, r, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr),
+            SQL_HANDLE_STMT, stmt);
+        ASSERT_ODBC_OK(
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, r, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr),
+            SQL_HANDLE_STMT, stmt);
+        warnings.push_back({reinterpret_cast<char *>(state), row, column});
+    }
+    EXPECT_EQ(warnings, (std::vector<Where> {{"01000", 2, 2}, {"01000", 3, 3}, {"01S07", 5, 4}}))
+        << describe(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(flags[1], 1);
+    EXPECT_EQ(numbers[4], 5);
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "odbc_fixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using odbctest::describe;
@@ -180,6 +183,147 @@ const ExpressionCase kExpressions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Types, ExpressionTypeTest, ::testing::ValuesIn(kExpressions),
                          odbctest::CaseName());
+
+// Every type name the driver knows, each in a form a table may declare, and expressions of
+// each storage class: what SQLColAttribute says of the column must be what SQLGetTypeInfo says
+// of its type.
+const char *const kEveryDeclaredType[] = {
+    "TEXT(50)",
+    "VARCHAR(20)",
+    "CHARACTER VARYING(20)",
+    "CHAR(10)",
+    "CHARACTER(10)",
+    "NCHAR(10)",
+    "NATIONAL CHAR(10)",
+    "NATIONAL CHARACTER(10)",
+    "NVARCHAR(30)",
+    "NATIONAL CHARACTER VARYING",
+    "NATIONAL CHAR VARYING",
+    "LONGVARCHAR",
+    "LONG VARCHAR",
+    "CLOB",
+    "MEMO",
+    "LONGTEXT",
+    "LONGCHAR",
+    "NOTE",
+    "NTEXT",
+    "WLONGVARCHAR",
+    "CURRENCY",
+    "MONEY",
+    "DATETIME",
+    "TIMESTAMP",
+    "SMALLDATETIME",
+    "DATE",
+    "TIME",
+    "YESNO",
+    "BIT",
+    "BOOLEAN",
+    "BOOL",
+    "LOGICAL",
+    "BYTE",
+    "INTEGER1",
+    "TINYINT",
+    "SHORT",
+    "SMALLINT",
+    "INTEGER2",
+    "LONG",
+    "INTEGER",
+    "INT",
+    "INTEGER4",
+    "COUNTER",
+    "\"AUTOINCREMENT\"",
+    "BIGINT",
+    "SINGLE",
+    "REAL",
+    "FLOAT4",
+    "IEEESINGLE",
+    "DOUBLE",
+    "DOUBLE PRECISION",
+    "FLOAT",
+    "FLOAT8",
+    "IEEEDOUBLE",
+    "NUMBER",
+    "DECIMAL(10,2)",
+    "DEC",
+    "NUMERIC(18,3)",
+    "GUID",
+    "UNIQUEIDENTIFIER",
+    "OLEOBJECT",
+    "LONGBINARY",
+    "GENERAL",
+    "IMAGE",
+    "BLOB",
+    "LONGVARBINARY",
+    "LONG VARBINARY",
+    "BINARY(16)",
+    "VARBINARY(100)",
+    "STRANGE",
+};
+const char *const kEveryExpression[] = {"1 + 1", "1.5", "'x'", "X'01'", "NULL"};
+
+using TypeAgreementTest = OdbcTest;
+
+TEST_F(TypeAgreementTest, ColumnAttributesMatchTheTypeCatalogue)
+{
+    std::string create = "CREATE TABLE t(";
+    std::string select = "SELECT ";
+    size_t count = 0;
+    for (const char *declared : kEveryDeclaredType) {
+        const std::string name = "c" + std::to_string(++count);
+        create += (count > 1 ? ", " : "") + name + " " + declared;
+        select += (count > 1 ? ", " : "") + name;
+    }
+    for (const char *expression : kEveryExpression)
+        select += std::string(", ") + expression;
+    ASSERT_NO_FATAL_FAILURE(connectTo(create + ");"));
+    SQLHSTMT catalogue = newStatement();
+    ASSERT_ODBC_OK(SQLGetTypeInfo(catalogue, SQL_ALL_TYPES), SQL_HANDLE_STMT, catalogue);
+    const auto typeRows = odbctest::fetchAll(catalogue);
+    SQLHSTMT stmt = run(select + " FROM t");
+
+    std::vector<std::string> described;
+    for (const char *declared : kEveryDeclaredType)
+        described.emplace_back(declared);
+    described.insert(described.end(), std::begin(kEveryExpression), std::end(kEveryExpression));
+    for (size_t i = 0; i < described.size(); ++i) {
+        SCOPED_TRACE(described[i]);
+        const auto column = static_cast<SQLUSMALLINT>(i + 1);
+        const std::string typeName = textAttribute(stmt, column, SQL_DESC_TYPE_NAME);
+        const auto row = std::find_if(typeRows.begin(), typeRows.end(),
+                                      [&](const odbctest::Row &r) { return r.at(0) == typeName; });
+        ASSERT_NE(row, typeRows.end()) << typeName << " is not in SQLGetTypeInfo's answer";
+        auto number = [&](SQLUSMALLINT field) {
+            SQLLEN value = -12345;
+            EXPECT_ODBC_OK(SQLColAttribute(stmt, column, field, nullptr, 0, nullptr, &value),
+                           SQL_HANDLE_STMT, stmt);
+            return std::to_string(value);
+        };
+        // A NULL in the catalogue is "" for a text attribute; for UNSIGNED_ATTRIBUTE it means
+        // the type has no sign, which SQL_DESC_UNSIGNED reports as true, and for the radix 0.
+        const odbctest::Row &t = *row;
+        EXPECT_EQ(number(SQL_DESC_CONCISE_TYPE), t.at(1).value_or("?")) << "DATA_TYPE";
+        EXPECT_EQ(textAttribute(stmt, column, SQL_DESC_LITERAL_PREFIX), t.at(3).value_or(""))
+            << "LITERAL_PREFIX";
+        EXPECT_EQ(textAttribute(stmt, column, SQL_DESC_LITERAL_SUFFIX), t.at(4).value_or(""))
+            << "LITERAL_SUFFIX";
+        EXPECT_EQ(number(SQL_DESC_CASE_SENSITIVE), t.at(7).value_or("?")) << "CASE_SENSITIVE";
+        EXPECT_EQ(number(SQL_DESC_SEARCHABLE), t.at(8).value_or("?")) << "SEARCHABLE";
+        EXPECT_EQ(number(SQL_DESC_UNSIGNED), t.at(9).value_or("1")) << "UNSIGNED_ATTRIBUTE";
+        EXPECT_EQ(number(SQL_DESC_FIXED_PREC_SCALE), t.at(10).value_or("?")) << "FIXED_PREC_SCALE";
+        EXPECT_EQ(number(SQL_DESC_AUTO_UNIQUE_VALUE), t.at(11).value_or("?"))
+            << "AUTO_UNIQUE_VALUE";
+        EXPECT_EQ(textAttribute(stmt, column, SQL_DESC_LOCAL_TYPE_NAME), t.at(12).value_or(""))
+            << "LOCAL_TYPE_NAME";
+        EXPECT_EQ(number(SQL_DESC_NUM_PREC_RADIX), t.at(17).value_or("0")) << "NUM_PREC_RADIX";
+        EXPECT_LE(std::stoll(number(SQL_DESC_LENGTH)), std::stoll(t.at(2).value_or("0")))
+            << "the column is longer than its type's COLUMN_SIZE";
+        if (t.at(13) && t.at(14)) {
+            const long long scale = std::stoll(number(SQL_DESC_SCALE));
+            EXPECT_GE(scale, std::stoll(*t.at(13))) << "MINIMUM_SCALE";
+            EXPECT_LE(scale, std::stoll(*t.at(14))) << "MAXIMUM_SCALE";
+        }
+    }
+}
 
 using ColumnAttributeTest = OdbcTest;
 

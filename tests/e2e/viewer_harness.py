@@ -12,6 +12,7 @@ import os
 import select
 import shutil
 import sqlite3
+import stat
 import subprocess
 import tempfile
 import time
@@ -42,11 +43,14 @@ class Tools:
     sample_sql = None
     make_db = None
     artifacts = None
+    mdbtools_driver = None
+    access_file = None
 
 
 def missing_programs():
     """Names of the programs the tests call from PATH that are not installed."""
-    return [name for name in ("Xvfb", "xdotool", "sqlite3") if shutil.which(name) is None]
+    return [name for name in ("Xvfb", "xdotool", "sqlite3", "openbox", "xprop")
+            if shutil.which(name) is None]
 
 
 class XServer:
@@ -144,6 +148,14 @@ class Sandbox:
             build_database(sql, target)
         return target
 
+    def register_access_driver(self, library):
+        """Points the driver manager at a folder whose odbcinst.ini registers `library`, and
+        nothing else, under the Access driver's name."""
+        self.odbc = self.subfolder("odbc-own")
+        with open(os.path.join(self.odbc, "odbcinst.ini"), "w") as f:
+            f.write("[Microsoft Access Driver (*.mdb, *.accdb)]\nDriver=%s\n" % library)
+        open(os.path.join(self.odbc, "odbc.ini"), "w").close()
+
     def use_empty_driver_list(self):
         """Points the driver manager at a folder whose odbcinst.ini registers no driver."""
         self.odbc = self.subfolder("odbc-empty")
@@ -176,15 +188,23 @@ SQLITE_COMPANIONS = ("-wal", "-shm")
 
 
 def snapshot(folder):
-    """Every file under `folder`, by relative path, with a digest of its bytes."""
+    """Every file under `folder`, by relative path, with a digest of its bytes; a FIFO or a
+    symbolic link is listed by its kind and never opened, since it may never end."""
     result = {}
     for parent, _, files in os.walk(folder):
         for name in files:
             if name.endswith(SQLITE_COMPANIONS):
                 continue
             path = os.path.join(parent, name)
-            with open(path, "rb") as f:
-                result[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                digest = "link to " + os.readlink(path)
+            elif not stat.S_ISREG(mode):
+                digest = "special file"
+            else:
+                with open(path, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            result[os.path.relpath(path, folder)] = digest
     return result
 
 
@@ -217,6 +237,28 @@ class Session:
         self.env = env
         self.viewer = None
         self.viewer_ended_at = None
+
+    # --- the desktop -----------------------------------------------------------------------
+
+    def start_window_manager(self):
+        """Starts openbox on the display and waits until it manages windows."""
+        log = open(os.path.join(self.sandbox.scratch, "openbox.log"), "wb")
+        self.stack.callback(log.close)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.stack.callback(stop_process, wm)
+        deadline = time.monotonic() + START_TIMEOUT
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                capture_output=True, text=True, timeout=DIALOG_TIMEOUT).stdout:
+            if wm.poll() is not None or time.monotonic() > deadline:
+                self.fail("the window manager did not start")
+            time.sleep(0.05)
+
+    def lose_display(self):
+        """Ends the X server at once, as the end of a desktop session does."""
+        self.server.process.kill()
+        self.server.process.wait(timeout=EXIT_TIMEOUT)
 
     # --- the viewer ------------------------------------------------------------------------
 
@@ -263,6 +305,14 @@ class Session:
         """Waits until a window called `title` is mapped; fails with a screenshot if not."""
         if self.xwin("wait", title, str(seconds), timeout=seconds).returncode != 0:
             self.fail("no window called %r appeared within %s s" % (title, seconds))
+
+    def frame(self, title):
+        """The window called `title` with its frame, the work area, and the frame's widths:
+        ((x, y, width, height), (x, y, width, height), (left, right, top, bottom))."""
+        result = self.xwin("frame", title)
+        if result.returncode != 0:
+            self.fail("no window called %r to measure" % title)
+        return tuple(tuple(int(n) for n in line.split()) for line in result.stdout.split("\n")[:3])
 
     def is_mapped(self, title):
         result = self.xwin("watch", title, "0")

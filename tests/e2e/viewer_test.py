@@ -6,12 +6,15 @@ database afterwards, read with sqlite3.
 
 Run through CTest, which passes the build's paths:
     viewer_test.py --viewer EXE --xwin XWIN --odbc DIR --sample-sql SQL --make-db TOOL
-                   [--artifacts DIR] [unittest arguments]
+                   [--artifacts DIR] [--mdbtools-driver SO --access-file ACCDB]
+                   [unittest arguments]
 """
 
 import argparse
 import contextlib
+import os
 import re
+import shutil
 import signal
 import sqlite3
 import sys
@@ -50,6 +53,9 @@ STARTUP_FAILURES = [
     ("database without table test", "[Database]\nMyDatabase={app}/orders.db\n",
      {"orders.db": ("sql", WITHOUT_TEST_TABLE)}, True),
     ("no database driver registered", SAMPLE_SETTINGS, {"sample.db": "sample"}, False),
+    # Settings files that never end: the reader refuses them rather than reading forever.
+    ("settings file is a FIFO", ("fifo",), {"sample.db": "sample"}, True),
+    ("settings file links to /dev/zero", ("link", "/dev/zero"), {"sample.db": "sample"}, True),
 ]
 
 
@@ -62,7 +68,13 @@ def prepare(sandbox, settings, databases):
         else:
             with open(sandbox.app_path(name), "w", encoding="utf-8") as f:
                 f.write(content[1])
-    if settings is not None:
+    if isinstance(settings, tuple):
+        target = sandbox.app_path("Connect.ini")
+        if settings[0] == "fifo":
+            os.mkfifo(target)
+        else:
+            os.symlink(settings[1], target)
+    elif settings is not None:
         sandbox.write_settings(settings)
 
 
@@ -99,16 +111,25 @@ class StartupFailureTest(unittest.TestCase):
                                  "files appeared in the current directory")
 
 
+def centred(area, size):
+    """Where a frame of `size` goes to be centred on `area`: each half rounded down, never left
+    of or above the area."""
+    return (max(area[0] + (area[2] - size[0]) // 2, area[0]),
+            max(area[1] + (area[3] - size[1]) // 2, area[1]))
+
+
 class Viewer:
     """The viewer running on the sample database, its main window on the screen."""
 
-    def __init__(self, stack, name):
+    def __init__(self, stack, name, window_manager=False):
         self.sandbox = Sandbox(stack)
         self.database = self.sandbox.make_database("sample.db")
         self.sandbox.write_settings(SAMPLE_SETTINGS)
         self.ids_before = stored_ids(self.database)
         self.files_before = snapshot(self.sandbox.app)
         self.session = Session(stack, self.sandbox, name)
+        if window_manager:
+            self.session.start_window_manager()
         self.error_dialog = self.session.watch(ERROR_CAPTION)
         self.error_box = self.session.watch(ERROR_BOX_CAPTION)
         self.session.start_viewer()
@@ -116,12 +137,12 @@ class Viewer:
 
 
 class ViewerTestCase(unittest.TestCase):
-    def start_viewer(self, name, stack=None):
+    def start_viewer(self, name, stack=None, window_manager=False):
         """Starts the viewer; what it starts ends with `stack`, or else with the test."""
         if stack is None:
             stack = contextlib.ExitStack()
             self.addCleanup(stack.close)
-        viewer = Viewer(stack, name)
+        viewer = Viewer(stack, name, window_manager)
         self.assertEqual(len(viewer.ids_before), SAMPLE_ROWS)
         return viewer
 
@@ -144,6 +165,51 @@ class OpenAndCloseTest(ViewerTestCase):
         viewer = self.start_viewer("sigterm")
         viewer.session.viewer.send_signal(signal.SIGTERM)
         self.assertEqual(viewer.session.viewer_exit_code(seconds=3), 0)
+
+    def test_losing_the_display_ends_with_code_0(self):
+        # The X server ends under the running viewer, as at the end of a desktop login.
+        viewer = self.start_viewer("display-lost")
+        viewer.session.assert_viewer_running()
+        viewer.session.lose_display()
+        self.assertEqual(viewer.session.viewer_exit_code(), 0)
+        self.assertIn("X11 connection broke", viewer.session.viewer_log(),
+                      "the viewer ended for another reason than the lost display")
+
+
+class PlacementTest(ViewerTestCase):
+    """Under a window manager, the frame it puts around a window is what is centred on the
+    work area: the main window's, and the start-up error dialog's."""
+
+    def assert_frame_centred(self, session, title):
+        # The frame's size is known only once the window manager has framed the window, so the
+        # window may move once more after it appears.
+        deadline = time.monotonic() + DIALOG_TIMEOUT
+        while True:
+            frame, area, widths = session.frame(title)
+            if frame[:2] == centred(area, frame[2:]) or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertGreater(widths[2], 0, "the window manager put no frame around %r" % title)
+        self.assertEqual(frame[:2], centred(area, frame[2:]),
+                         "the frame of %r (%s) is not centred on the work area %s"
+                         % (title, frame, area))
+
+    def test_main_window_frame_is_centred(self):
+        viewer = self.start_viewer("centred-main", window_manager=True)
+        self.assert_frame_centred(viewer.session, MAIN_WINDOW)
+        self.close_and_expect_code_0(viewer)
+
+    def test_startup_error_frame_is_centred(self):
+        with contextlib.ExitStack() as stack:
+            sandbox = Sandbox(stack)
+            session = Session(stack, sandbox, "centred-error")
+            session.start_window_manager()
+            session.start_viewer()
+            session.wait_window(ERROR_CAPTION, START_TIMEOUT)
+            self.assert_frame_centred(session, ERROR_CAPTION)
+            session.focus(ERROR_CAPTION)
+            session.keys("Return")
+            self.assertEqual(session.viewer_exit_code(), 0)
 
 
 class DeleteTest(ViewerTestCase):
@@ -233,6 +299,47 @@ class DeleteTest(ViewerTestCase):
         self.assertEqual(deleted, 1)
 
 
+class AccessFileTest(unittest.TestCase):
+    """A real Access file through MDBTools' ODBC driver, registered under the Access driver's
+    name as a Linux user with Access files would do. The driver reads the file but can neither
+    fetch row arrays nor delete: the viewer lists the rows, and a delete fails in the default
+    error box, leaving the file byte for byte as it was."""
+
+    def test_lists_the_rows_and_a_delete_changes_nothing(self):
+        with contextlib.ExitStack() as stack:
+            sandbox = Sandbox(stack)
+            shutil.copyfile(harness.Tools.access_file, sandbox.app_path("Test.accdb"))
+            sandbox.write_settings("[Database]\nMyDatabase={app}/Test.accdb\n")
+            sandbox.register_access_driver(harness.Tools.mdbtools_driver)
+            files_before = snapshot(sandbox.app)
+
+            session = Session(stack, sandbox, "access-file")
+            error_dialog = session.watch(ERROR_CAPTION)
+            session.start_viewer()
+            session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+            session.focus(MAIN_WINDOW)
+            # End fetches every row and Home goes back; an error box on the way would take
+            # the keys, and the confirmation below would never come.
+            session.keys("End", "Home", "Down", "ctrl+Delete")
+            session.wait_window(CONFIRM_CAPTION)
+            session.focus(CONFIRM_CAPTION)
+            session.keys("Return")
+            session.wait_window(ERROR_BOX_CAPTION)
+            session.assert_viewer_running()
+            session.focus(ERROR_BOX_CAPTION)
+            session.keys("Return")
+            session.wait_gone(ERROR_BOX_CAPTION)
+            session.assert_viewer_running()
+            self.assertTrue(session.is_mapped(MAIN_WINDOW))
+
+            session.close(MAIN_WINDOW)
+            self.assertEqual(session.viewer_exit_code(), 0)
+            self.assertFalse(error_dialog.seen(), "the start-up error dialog was shown")
+            self.assertEqual(snapshot(sandbox.app), files_before,
+                             "the Access file or the files beside it changed")
+            self.assertEqual(snapshot(sandbox.cwd), {})
+
+
 def setUpModule():
     missing = harness.missing_programs()
     if missing:
@@ -243,9 +350,11 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     for option in ("--viewer", "--xwin", "--odbc", "--sample-sql", "--make-db"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--artifacts")
+    for option in ("--artifacts", "--mdbtools-driver", "--access-file"):
+        parser.add_argument(option)
     args, rest = parser.parse_known_args()
-    for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts"):
+    for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts",
+                 "mdbtools_driver", "access_file"):
         setattr(harness.Tools, name, getattr(args, name))
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

@@ -7,13 +7,18 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +49,20 @@ QByteArray repeated(char c, int count)
 {
     return QByteArray(count, c);
 }
+
+// `text` in UTF-16 of the given byte order, after its byte-order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// A settings file naming a database in a folder with a Cyrillic name, with CR LF line ends.
+const QString kCyrillicSettings
+    = QStringLiteral("\r\n[Database]\r\nMyDatabase = /home/\u0438\u0432\u0430\u043d/"
+                     "\u0411\u0430\u0437\u0430.db\r\n");
+const QString kCyrillicPath
+    = QStringLiteral("/home/\u0438\u0432\u0430\u043d/\u0411\u0430\u0437\u0430.db");
 
 const std::vector<IniCase> &iniCases()
 {
@@ -92,6 +111,25 @@ const std::vector<IniCase> &iniCases()
 
         // File format: byte-order mark, line ends, comments, lines without '='.
         {"ByteOrderMarkSkipped", "\xef\xbb\xbf[S]\nKey=v\n", "S", "Key", "d", "v"},
+
+        // Encodings: UTF-8 with and without its byte-order mark, UTF-16 of either byte order
+        // with its mark. The mark is not part of the first line, so a first-line section works.
+        {"Utf8CyrillicPath", kCyrillicSettings.toUtf8(), "DATABASE", "mydatabase", "d",
+         kCyrillicPath},
+        {"Utf8BomCyrillicPath", "\xef\xbb\xbf" + kCyrillicSettings.toUtf8(), "Database",
+         "MyDatabase", "d", kCyrillicPath},
+        {"Utf16LeCyrillicPath", utf16(kCyrillicSettings, QStringConverter::Utf16LE), "Database",
+         "MyDatabase", "d", kCyrillicPath},
+        {"Utf16BeCyrillicPath", utf16(kCyrillicSettings, QStringConverter::Utf16BE), "Database",
+         "MyDatabase", "d", kCyrillicPath},
+        {"Utf16LeAsciiFirstLine", utf16("[S]\nKey=v", QStringConverter::Utf16LE), "S", "Key", "d",
+         "v"},
+        {"Utf16BeAsciiFirstLine", utf16("[S]\r\nKey = 'v'\r\n", QStringConverter::Utf16BE), "S",
+         "Key", "d", "v"},
+        {"Utf16LeSurrogatePair", utf16("[S]\nKey=\U0001F600\n", QStringConverter::Utf16LE), "S",
+         "Key", "d", "\U0001F600"},
+        {"Utf16OddLastByteSurvived", utf16("[S]\nKey=v\n", QStringConverter::Utf16LE) + "x", "S",
+         "Key", "d", "v"},
         {"CrLfLineEnds", "[S]\r\nKey=v\r\nNext=w\r\n", "S", "Key", "d", "v"},
         {"CrLfEmptyValue", "[S]\r\nKey=\r\n", "S", "Key", "d", ""},
         {"NoFinalLineEnd", "[S]\nKey=v", "S", "Key", "d", "v"},
@@ -100,7 +138,7 @@ const std::vector<IniCase> &iniCases()
         {"CommentedSectionSkipped", ";[S]\n;Key=hidden\n", "S", "Key", "d", "d"},
         {"LineWithoutEqualsSkipped", "[S]\nKey\nKey=v\n", "S", "Key", "d", "v"},
         {"KeysBeforeFirstSectionInNone", "Key=x\n[S]\n", "S", "Key", "d", "d"},
-        {"InvalidUtf8Survived", "\xff\xfe\x80=\xc3\n[S]\nKey=ok\n", "S", "Key", "d", "ok"},
+        {"InvalidUtf8Survived", "\x80\xff\xfe=\xc3\n[S]\nKey=ok\n", "S", "Key", "d", "ok"},
 
         // Missing file, section or key give the default (without trailing blanks); a key that
         // is present with an empty value gives "".
@@ -186,5 +224,83 @@ TEST_F(IniFileOnDisk, EachReadSeesTheFileAsItIsThen)
     EXPECT_EQ(ini.ReadString("S", "Key", "none"), "none");
     EXPECT_TRUE(entries().isEmpty()) << entries().join(", ").toStdString();
 }
+
+// What the reader makes of a Connect.ini that is not a plain text file of a sane size. A file
+// that never ends must not stall the reader: it counts as unreadable, so the program takes its
+// failure path. A large but real settings file still reads.
+struct SpecialFileCase {
+    const char *name;
+    std::function<void(const QString &fileName)> make;
+    QString expected;
+};
+
+void makeFifo(const QString &fileName)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+}
+
+std::function<void(const QString &)> linkTo(const QString &target)
+{
+    return [target](const QString &fileName) { ASSERT_TRUE(QFile::link(target, fileName)); };
+}
+
+// The key after `commentBytes` bytes of comment lines, so the reader must get through all of
+// them to find it.
+void writeKeyAfterComments(const QString &fileName, qint64 commentBytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray chunk = (QByteArray(63, ';') + '\n').repeated(16 * 1024);
+    for (qint64 written = 0; written < commentBytes; written += chunk.size())
+        ASSERT_EQ(file.write(chunk), chunk.size());
+    ASSERT_GT(file.write("[S]\nKey=found\n"), 0);
+}
+
+const std::vector<SpecialFileCase> &specialFileCases()
+{
+    static const std::vector<SpecialFileCase> cases = {
+        {"Fifo", makeFifo, "none"},
+        {"LinkToDevZero", linkTo("/dev/zero"), "none"},
+        {"LinkToDevUrandom", linkTo("/dev/urandom"), "none"},
+        {"LinkToDevNull", linkTo("/dev/null"), "none"},
+        {"LinkToFolder", linkTo("/"), "none"},
+        {"DanglingLink", linkTo("/nonexistent/Connect.ini"), "none"},
+        {"LinkToRegularFile",
+         [](const QString &fileName) {
+             const QString target = QFileInfo(fileName).dir().filePath("real.ini");
+             writeFile(target, "[S]\nKey=linked\n");
+             ASSERT_TRUE(QFile::link(target, fileName));
+         },
+         "linked"},
+        // A sparse file: its size is over the limit, although the key is on its first lines.
+        {"OverSizeLimit",
+         [](const QString &fileName) {
+             writeFile(fileName, "[S]\nKey=hidden\n");
+             ASSERT_TRUE(QFile::resize(fileName, qint64 {256} * 1024 * 1024 + 1));
+         },
+         "none"},
+        {"HundredMegabytesOfComments",
+         [](const QString &fileName) { writeKeyAfterComments(fileName, 100'000'000); }, "found"},
+    };
+    return cases;
+}
+
+class IniFileSpecialFiles : public testing::TestWithParam<SpecialFileCase> {
+protected:
+    QTemporaryDir m_dir;
+};
+
+TEST_P(IniFileSpecialFiles, ReadString)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const QString fileName = m_dir.filePath(QStringLiteral("Connect.ini"));
+    ASSERT_NO_FATAL_FAILURE(GetParam().make(fileName));
+    EXPECT_EQ(rtl::TIniFile(fileName).ReadString("S", "Key", "none"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniFileSpecialFiles, testing::ValuesIn(specialFileCases()),
+                         [](const testing::TestParamInfo<SpecialFileCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -49,6 +50,37 @@ void makeDatabase(const std::filesystem::path &file, const std::string &script)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << problem << "\nin:\n" << script;
+}
+
+void damageLeafPage(const std::filesystem::path &file, const std::string &table, int ordinal)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_int64 page = 0;
+    int pageSize = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db,
+                              "SELECT pageno, pgsize FROM dbstat WHERE name = ? AND pagetype = "
+                              "'leaf' ORDER BY pageno LIMIT 1 OFFSET ?",
+                              -1, &stmt, nullptr)
+            == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 2, ordinal - 1);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            page = sqlite3_column_int64(stmt, 0);
+            pageSize = sqlite3_column_int(stmt, 1);
+        }
+    }
+    const std::string problem = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    ASSERT_GT(page, 0) << "no leaf page " << ordinal << " in " << table << ": " << problem;
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp((page - 1) * pageSize);
+    const char garbage[12] = {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff',
+                              '\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
+    out.write(garbage, sizeof garbage);
+    ASSERT_TRUE(out.good());
 }
 
 } // namespace testsupport

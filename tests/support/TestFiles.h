@@ -28,4 +28,9 @@ private:
 // Runs the SQL script on a new SQLite database file (sqlite3 C API); fails the test on error.
 void makeDatabase(const std::filesystem::path &file, const std::string &script);
 
+// Overwrites the page header of the `ordinal`-th leaf page (1-based, in file order) of `table`
+// with garbage, as a damaged disk would: reading stops there with "database disk image is
+// malformed". Fails the test when the table has no such page.
+void damageLeafPage(const std::filesystem::path &file, const std::string &table, int ordinal);
+
 } // namespace testsupport

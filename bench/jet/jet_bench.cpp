@@ -1,0 +1,135 @@
+// Reads an Access table with our Jet/ACE reader and with MDBTools' mdb-export, paired in each
+// run, and prints the medians of several runs per row.
+//   jet_bench [file table]...
+// Without arguments it reads the largest tables of the shared Access test files.
+
+#include "database.h"
+#include "table_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+using namespace liteaccess::jet;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int runs = 7;
+constexpr double minimumSeconds = 0.2;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Opens the file and decodes every row into typed cells; returns the rows read.
+size_t readWithOurs(const std::string &file, const std::string &table)
+{
+    const Database db(file);
+    const TableDef def = db.table(table);
+    std::vector<Cell> cells(def.columns.size());
+    TableReader reader(db.file(), def);
+    size_t rows = 0;
+    while (reader.next(cells))
+        ++rows;
+    return rows;
+}
+
+// Decodes every row of an already open table again; the per-row cost without the open.
+size_t readRowsOnly(const Database &db, const TableDef &def, std::vector<Cell> &cells)
+{
+    TableReader reader(db.file(), def);
+    size_t rows = 0;
+    while (reader.next(cells))
+        ++rows;
+    return rows;
+}
+
+// Runs mdb-export on the table with its output thrown away.
+void readWithMdbExport(const std::string &file, const std::string &table)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "mdb-export";
+    std::vector<char *> argv = {program.data(), const_cast<char *>(file.c_str()),
+                                const_cast<char *>(table.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv.data(), environ) == 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Seconds per row of `read`, repeated until a run takes a measurable time.
+template <typename Read> double perRow(Read read, size_t rows)
+{
+    size_t repeats = 0;
+    const Clock::time_point start = Clock::now();
+    do {
+        read();
+        ++repeats;
+    } while (seconds(start) < minimumSeconds);
+    return seconds(start) / double(repeats * std::max<size_t>(rows, 1));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (int i = 1; i + 1 < argc; i += 2)
+        tables.emplace_back(argv[i], argv[i + 1]);
+    if (tables.empty()) {
+        const std::string shared = "/work/shared/access-files/";
+        tables = {{shared + "V2003/compIndexTestV2003.mdb", "Table1"},
+                  {shared + "V2010/compIndexTestV2010.accdb", "Table1"},
+                  {shared + "V1997/testIndexCodesV1997.mdb", "Table1"},
+                  {shared + "V2010/binIdxTestV2010.accdb", "Test"}};
+    }
+    std::printf("%-28s %-7s %5s %11s %11s %11s %7s\n", "file", "table", "rows", "rows only", "ours",
+                "mdb-export", "ratio");
+    for (const auto &[file, table] : tables) {
+        try {
+            const size_t rows = readWithOurs(file, table);
+            const Database db(file);
+            const TableDef def = db.table(table);
+            std::vector<Cell> cells(def.columns.size());
+            std::vector<double> rowsOnly, ours, theirs, ratios;
+            for (int run = 0; run < runs; ++run) {
+                rowsOnly.push_back(perRow([&] { readRowsOnly(db, def, cells); }, rows));
+                ours.push_back(perRow([&] { readWithOurs(file, table); }, rows));
+                theirs.push_back(perRow([&] { readWithMdbExport(file, table); }, rows));
+                ratios.push_back(theirs.back() / ours.back());
+            }
+            const std::string name = file.substr(file.find_last_of('/') + 1);
+            std::printf("%-28s %-7s %5zu %11.3f %11.3f %11.3f %6.1fx\n", name.c_str(),
+                        table.c_str(), rows, median(rowsOnly) * 1e6, median(ours) * 1e6,
+                        median(theirs) * 1e6, median(ratios));
+        } catch (const JetError &error) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), error.what());
+            return 1;
+        }
+    }
+    std::printf("(microseconds per row, medians of %d paired runs. \"rows only\" decodes an open "
+                "table; \"ours\" and mdb-export include opening the file and its catalogue, "
+                "mdb-export also its process start and CSV text; the ratio is mdb-export / "
+                "ours)\n",
+                runs);
+    return 0;
+}

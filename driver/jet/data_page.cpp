@@ -1,0 +1,41 @@
+#include "data_page.h"
+
+namespace liteaccess::jet::data_page {
+
+uint16_t rowCount(const Format &format, Bytes page)
+{
+    const uint16_t count = page.u16(format.dataRowCount);
+    if (format.dataRowTable + 2u * count > page.size())
+        corrupt("The file is damaged: a data page claims " + std::to_string(count)
+                + " rows, more than fit on a page.");
+    return count;
+}
+
+uint16_t slotWord(const Format &format, Bytes page, uint16_t slot)
+{
+    return page.u16(format.dataRowTable + 2u * slot);
+}
+
+Bytes row(const Format &format, Bytes page, uint16_t slot)
+{
+    const uint16_t count = rowCount(format, page);
+    if (slot >= count)
+        corrupt("The file is damaged: row " + std::to_string(slot)
+                + " is named on a data page that holds only " + std::to_string(count) + " rows.");
+    const size_t start = slotWord(format, page, slot) & offsetMask;
+    const size_t end
+        = slot == 0 ? page.size() : size_t(slotWord(format, page, uint16_t(slot - 1)) & offsetMask);
+    if (start < format.dataRowTable + 2u * count || start > end || end > page.size())
+        corrupt("The file is damaged: row " + std::to_string(slot) + " of a data page has offsets "
+                + std::to_string(start) + ".." + std::to_string(end)
+                + " outside the page's row area.");
+    return page.sub(start, end - start, "row");
+}
+
+Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what)
+{
+    const Bytes page = file.page(pointer >> 8, PageType::Data, what);
+    return row(file.format(), page, uint16_t(pointer & 0xff));
+}
+
+} // namespace liteaccess::jet::data_page

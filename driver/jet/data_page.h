@@ -1,0 +1,29 @@
+#pragma once
+
+#include "page_file.h"
+
+#include <cstdint>
+
+namespace liteaccess::jet {
+
+// The row offset table of a data page (also used by long-value and usage-map rows).
+namespace data_page {
+
+constexpr uint16_t deletedFlag = 0x8000;
+constexpr uint16_t overflowFlag = 0x4000;
+constexpr uint16_t offsetMask = 0x1fff;
+
+// The number of row slots on the page, checked against the page size.
+uint16_t rowCount(const Format &format, Bytes page);
+// The raw slot word of row `slot` (offset plus flags).
+uint16_t slotWord(const Format &format, Bytes page, uint16_t slot);
+// The bytes of row `slot`, whatever its flags; throws when the slot table points outside the
+// page or the rows overlap the slot table.
+Bytes row(const Format &format, Bytes page, uint16_t slot);
+// Row `slot` of page `pageNumber` read through a 4-byte row pointer (row in the low byte, page
+// in the upper three); the page must be a data page.
+Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what);
+
+} // namespace data_page
+
+} // namespace liteaccess::jet

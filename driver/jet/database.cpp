@@ -1,0 +1,117 @@
+#include "database.h"
+
+#include "table_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace liteaccess::jet {
+
+namespace {
+
+constexpr uint32_t cataloguePage = 2;
+constexpr int64_t tableType = 1;
+constexpr int64_t databaseParent = 0x0f000000;
+constexpr uint32_t systemFlags = 0x80000002;
+constexpr uint32_t definitionPageMask = 0x00ffffff;
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x))
+                   == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+size_t requireColumn(const TableDef &catalogue, std::string_view name)
+{
+    const std::optional<size_t> column = catalogue.findColumn(name);
+    if (!column)
+        corrupt("The file is damaged: its system catalogue has no column \"" + std::string(name)
+                + "\".");
+    return *column;
+}
+
+} // namespace
+
+Database::Database(const std::string &path) : m_file(path)
+{
+    readCatalogue();
+}
+
+void Database::readCatalogue()
+{
+    TableDef catalogue = readTableDef(m_file, cataloguePage);
+    const size_t id = requireColumn(catalogue, "Id");
+    const size_t parent = requireColumn(catalogue, "ParentId");
+    const size_t name = requireColumn(catalogue, "Name");
+    const size_t type = requireColumn(catalogue, "Type");
+    const size_t flags = requireColumn(catalogue, "Flags");
+    // Only these columns are decoded; the rest (properties, owners, dates) are skipped.
+    for (size_t i = 0; i < catalogue.columns.size(); ++i) {
+        if (i != id && i != parent && i != name && i != type && i != flags)
+            catalogue.columns[i].unsupported = "not needed";
+    }
+
+    struct Object {
+        int64_t id, parent, type;
+        uint32_t flags;
+        std::string name;
+    };
+    std::vector<Object> objects;
+    std::vector<Cell> cells(catalogue.columns.size());
+    TableReader reader(m_file, catalogue);
+    while (reader.next(cells)) {
+        if (cells[id].isNull() || cells[name].type != CellType::Text)
+            continue;
+        // A cell keeps its last value when it turns Null, so Null is read as 0 here.
+        auto number = [&](size_t column) {
+            return cells[column].isNull() ? int64_t(0) : cells[column].integer;
+        };
+        objects.push_back(
+            {number(id), number(parent), number(type), uint32_t(number(flags)), cells[name].bytes});
+    }
+
+    // Tables are the children of the "Tables" container.
+    std::optional<int64_t> tablesParent;
+    for (const Object &object : objects) {
+        if (object.parent == databaseParent && object.name == "Tables")
+            tablesParent = object.id;
+    }
+    for (const Object &object : objects) {
+        if (object.type != tableType || (tablesParent && object.parent != *tablesParent))
+            continue;
+        TableEntry entry;
+        entry.name = object.name;
+        entry.definitionPage = uint32_t(object.id) & definitionPageMask;
+        entry.flags = object.flags;
+        entry.system = (object.flags & systemFlags) != 0 || startsWithNoCase(object.name, "MSys");
+        m_tables.push_back(std::move(entry));
+    }
+}
+
+std::vector<TableEntry> Database::userTables() const
+{
+    std::vector<TableEntry> tables;
+    std::copy_if(m_tables.begin(), m_tables.end(), std::back_inserter(tables),
+                 [](const TableEntry &entry) { return !entry.system; });
+    return tables;
+}
+
+const TableEntry &Database::entry(std::string_view name) const
+{
+    for (const TableEntry &entry : m_tables) {
+        if (equalNoCase(entry.name, name))
+            return entry;
+    }
+    throw JetError(ErrorKind::NotFound,
+                   "The database has no table named \"" + std::string(name) + "\".");
+}
+
+} // namespace liteaccess::jet

@@ -1,0 +1,284 @@
+#include "row_decoder.h"
+
+#include "data_page.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace liteaccess::jet {
+
+namespace {
+
+constexpr uint32_t longValueInline = 0x80;
+constexpr uint32_t longValueOnePage = 0x40;
+constexpr uint32_t longValueLengthMask = 0x3fffffff;
+constexpr size_t longValueHeader = 12;
+constexpr size_t calculatedHeader = 20;
+
+// Bytes a fixed-length value takes in a row; text and binary columns take their length.
+size_t fixedSize(const ColumnDef &column)
+{
+    switch (column.kind) {
+    case ColumnKind::Boolean:
+        return 0;
+    case ColumnKind::Byte:
+        return 1;
+    case ColumnKind::Integer:
+        return 2;
+    case ColumnKind::Long:
+    case ColumnKind::Single:
+    case ColumnKind::Complex:
+        return 4;
+    case ColumnKind::Currency:
+    case ColumnKind::Double:
+    case ColumnKind::DateTime:
+    case ColumnKind::BigInt:
+        return 8;
+    case ColumnKind::Guid:
+        return 16;
+    case ColumnKind::Numeric:
+        return 17;
+    default:
+        return column.length;
+    }
+}
+
+} // namespace
+
+RowDecoder::RowDecoder(const PageFile &file, const TableDef &table) :
+    m_file(file), m_table(table), m_format(file.format())
+{
+    for (const ColumnDef &column : table.columns)
+        m_hasVarColumns = m_hasVarColumns || !column.fixed();
+}
+
+void RowDecoder::findVarOffsets(Bytes row, size_t nullMaskSize)
+{
+    m_varOffsets.clear();
+    const int64_t size = int64_t(row.size());
+    auto at = [&](int64_t pos) -> uint8_t {
+        if (pos < 0)
+            corrupt("The file is damaged: a row's variable-length offsets start before the row.");
+        return row.u8(size_t(pos));
+    };
+    if (!m_format.jet3) {
+        const int64_t countPos = size - int64_t(nullMaskSize) - 2;
+        if (countPos < 0)
+            corrupt("The file is damaged: a row is too short for its offset table.");
+        const uint16_t count = row.u16(size_t(countPos));
+        for (int64_t i = 0; i <= count; ++i) {
+            const int64_t pos = countPos - 2 - 2 * i;
+            if (pos < 0)
+                corrupt("The file is damaged: a row's variable-length offset table runs past "
+                        "its start.");
+            m_varOffsets.push_back(row.u16(size_t(pos)));
+        }
+        return;
+    }
+    // Jet 3 keeps one-byte offsets; a jump table counts how many times each passes 256.
+    const int64_t last = size - 1;
+    const int64_t count = at(last - int64_t(nullMaskSize));
+    int64_t jumps = (size - 1) / 256;
+    const int64_t offsetsEnd = last - int64_t(nullMaskSize) - jumps - 1;
+    if ((offsetsEnd - count) / 256 < jumps)
+        --jumps;
+    int64_t jumpsUsed = 0;
+    for (int64_t i = 0; i <= count; ++i) {
+        while (jumpsUsed < jumps && i == at(last - int64_t(nullMaskSize) - jumpsUsed - 1))
+            ++jumpsUsed;
+        m_varOffsets.push_back(uint16_t(at(offsetsEnd - i) + jumpsUsed * 256));
+    }
+}
+
+void RowDecoder::decode(Bytes row, std::span<Cell> cells)
+{
+    const size_t storedColumns = m_format.jet3 ? row.u8(0) : row.u16(0);
+    const size_t nullMaskSize = (storedColumns + 7) / 8;
+    if (nullMaskSize + m_format.rowCountSize > row.size())
+        corrupt("The file is damaged: a row is shorter than its null mask.");
+    const uint8_t *nullMask = row.data() + row.size() - nullMaskSize;
+    if (m_hasVarColumns)
+        findVarOffsets(row, nullMaskSize);
+
+    for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
+        const ColumnDef &column = m_table.columns[i];
+        Cell &cell = cells[i];
+        // A set bit means the value is present; a Yes/No value is the bit itself. Columns
+        // added after the row was written lie beyond its mask and are absent.
+        const bool present = column.number < storedColumns
+            && (nullMask[column.number / 8] & (1u << (column.number % 8))) != 0;
+        if (!column.unsupported.empty()) {
+            cell.type = CellType::Null;
+        } else if (column.kind == ColumnKind::Boolean) {
+            cell.type = CellType::Boolean;
+            cell.integer = present ? 1 : 0;
+        } else if (!present) {
+            cell.type = CellType::Null;
+        } else if (column.fixed()) {
+            const size_t start = m_format.rowCountSize + size_t(column.fixedOffset);
+            decodeValue(column, row.sub(start, fixedSize(column), "row"), cell);
+        } else if (column.varIndex + 1u >= m_varOffsets.size()) {
+            cell.type = CellType::Null; // the row predates the column
+        } else {
+            const size_t start = m_varOffsets[column.varIndex];
+            const size_t end = m_varOffsets[column.varIndex + 1u];
+            if (start > end)
+                corrupt("The file is damaged: a value in a row has a negative length.");
+            const Bytes data = row.sub(start, end - start, "row");
+            if (column.calculated())
+                decodeCalculated(column, data, cell);
+            else
+                decodeValue(column, data, cell);
+        }
+    }
+}
+
+void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell)
+{
+    // The result of the expression sits behind a 20-byte header whose last 4 bytes hold its
+    // length; an older row may hold the bare value.
+    Bytes value = data;
+    if (data.size() >= calculatedHeader) {
+        const size_t length
+            = std::min<size_t>(data.u32(calculatedHeader - 4), data.size() - calculatedHeader);
+        value = data.sub(calculatedHeader, length, "calculated value");
+    }
+    decodeValue(column, value, cell);
+}
+
+void RowDecoder::decodeValue(const ColumnDef &column, Bytes data, Cell &cell)
+{
+    switch (column.kind) {
+    case ColumnKind::Byte:
+        cell.type = CellType::Integer;
+        cell.integer = data.u8(0);
+        break;
+    case ColumnKind::Integer:
+        cell.type = CellType::Integer;
+        cell.integer = int16_t(data.u16(0));
+        break;
+    case ColumnKind::Long:
+        cell.type = CellType::Integer;
+        cell.integer = int32_t(data.u32(0));
+        break;
+    case ColumnKind::BigInt:
+        cell.type = CellType::Integer;
+        cell.integer = int64_t(data.u64(0));
+        break;
+    case ColumnKind::Currency:
+        cell.type = CellType::Currency;
+        cell.integer = int64_t(data.u64(0));
+        break;
+    case ColumnKind::Single:
+        cell.type = CellType::Real;
+        cell.real = data.f32(0);
+        break;
+    case ColumnKind::Double:
+        cell.type = CellType::Real;
+        cell.real = data.f64(0);
+        break;
+    case ColumnKind::DateTime:
+        cell.type = CellType::DateTime;
+        if (!dateFromDouble(data.f64(0), cell.dateTime))
+            corrupt("The file is damaged: column \"" + column.name
+                    + "\" holds a date outside the years 100 to 9999.");
+        break;
+    case ColumnKind::Guid:
+        cell.type = CellType::Guid;
+        data.require(0, 16);
+        std::memcpy(cell.guid.data(), data.data(), 16);
+        break;
+    case ColumnKind::Numeric: {
+        cell.type = CellType::Decimal;
+        Decimal &value = cell.decimal;
+        value.negative = data.u8(0) != 0;
+        value.magnitude = 0;
+        for (size_t k = 0; k < 4; ++k)
+            value.magnitude = value.magnitude << 32 | data.u32(1 + 4 * k);
+        value.precision = column.precision;
+        value.scale = column.scale;
+        break;
+    }
+    case ColumnKind::Text:
+        decodeText(column, data.data(), data.size(), cell);
+        break;
+    case ColumnKind::Binary:
+        cell.type = CellType::Binary;
+        cell.bytes.assign(reinterpret_cast<const char *>(data.data()), data.size());
+        break;
+    case ColumnKind::Memo:
+        m_longValue.clear();
+        readLongValue(data, m_longValue);
+        decodeText(column, reinterpret_cast<const uint8_t *>(m_longValue.data()),
+                   m_longValue.size(), cell);
+        break;
+    case ColumnKind::Ole:
+        cell.type = CellType::Binary;
+        cell.bytes.clear();
+        readLongValue(data, cell.bytes);
+        break;
+    default:
+        cell.type = CellType::Null;
+        break;
+    }
+}
+
+void RowDecoder::decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell)
+{
+    cell.type = CellType::Text;
+    cell.bytes.clear();
+    if (m_format.jet3)
+        appendCodePageText(data, size, column.codePage, cell.bytes);
+    else
+        appendJet4Text(data, size, cell.bytes);
+}
+
+void RowDecoder::readLongValue(Bytes field, std::string &out)
+{
+    const uint32_t word = field.u32(0);
+    const size_t length = word & longValueLengthMask;
+    const uint32_t storage = word >> 24 & 0xc0;
+    if (storage == longValueInline) {
+        const Bytes value = field.sub(longValueHeader, length, "long value");
+        out.append(reinterpret_cast<const char *>(value.data()), value.size());
+        return;
+    }
+    if (length > uint64_t(m_file.pageCount()) * m_file.pageSize())
+        corrupt("The file is damaged: a long value claims " + std::to_string(length)
+                + " bytes, more than the whole file.");
+    uint32_t pointer = field.u32(4);
+    auto lvalRow = [&]() {
+        const Bytes page = m_file.page(pointer >> 8, PageType::Data, "a long value");
+        if (std::memcmp(page.data() + 4, "LVAL", 4) != 0)
+            corrupt("The file is damaged: a long value points to page "
+                    + std::to_string(pointer >> 8) + ", which holds no long values.");
+        return data_page::row(m_format, page, uint16_t(pointer & 0xff));
+    };
+    if (storage == longValueOnePage) {
+        const Bytes row = lvalRow();
+        const Bytes value = row.sub(0, length, "long value");
+        out.append(reinterpret_cast<const char *>(value.data()), value.size());
+        return;
+    }
+    if (storage != 0)
+        corrupt("The file is damaged: a long value has an unknown storage kind.");
+    // Spread over several pages: each part starts with the pointer to the next.
+    out.reserve(out.size() + length);
+    size_t remaining = length;
+    while (remaining > 0) {
+        if (pointer == 0)
+            corrupt("The file is damaged: a long value's chain of pages ends "
+                    + std::to_string(remaining) + " bytes early.");
+        const Bytes row = lvalRow();
+        const uint32_t next = row.u32(0);
+        const size_t chunk = std::min(row.size() - 4, remaining);
+        if (chunk == 0)
+            corrupt("The file is damaged: a long value's chain of pages holds an empty part.");
+        out.append(reinterpret_cast<const char *>(row.data() + 4), chunk);
+        remaining -= chunk;
+        pointer = next;
+    }
+}
+
+} // namespace liteaccess::jet

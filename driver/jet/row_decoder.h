@@ -1,0 +1,42 @@
+#pragma once
+
+#include "page_file.h"
+#include "table_def.h"
+#include "values.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace liteaccess::jet {
+
+// Turns the bytes of one stored row into typed cells, reading long values (memo, OLE) from
+// their pages. The decoder keeps scratch buffers, so decoding a table row by row allocates only
+// when a text or binary value outgrows what the cells already hold.
+class RowDecoder {
+public:
+    RowDecoder(const PageFile &file, const TableDef &table);
+
+    // Decodes `row` into `cells`, one per column of the table in defined order. Columns marked
+    // unsupported come out as Null. Throws a Corrupt JetError when an offset or length in the
+    // row points outside it, or a long value's pages are damaged.
+    void decode(Bytes row, std::span<Cell> cells);
+
+private:
+    void findVarOffsets(Bytes row, size_t nullMaskSize);
+    void decodeValue(const ColumnDef &column, Bytes data, Cell &cell);
+    // A calculated text column's stored result.
+    void decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell);
+    void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell);
+    // Appends the bytes of the long value whose 12-byte reference is `field` to `out`.
+    void readLongValue(Bytes field, std::string &out);
+
+    const PageFile &m_file;
+    const TableDef &m_table;
+    const Format m_format;
+    bool m_hasVarColumns = false;
+    std::vector<uint16_t> m_varOffsets; // start of each variable column, then the data's end
+    std::string m_longValue;
+};
+
+} // namespace liteaccess::jet

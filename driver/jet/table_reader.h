@@ -1,0 +1,42 @@
+#pragma once
+
+#include "row_decoder.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace liteaccess::jet {
+
+// Where a row's header sits: the data page and its slot there.
+struct RowId {
+    uint32_t page = 0;
+    uint16_t slot = 0;
+};
+
+// Reads a table's live rows in file order: the data pages its usage map marks, each page's
+// slots in order, skipping deleted rows and following rows moved to overflow pages. The file and
+// the definition must outlive the reader.
+class TableReader {
+public:
+    TableReader(const PageFile &file, const TableDef &table);
+
+    // Decodes the next live row into `cells` (one per column); false when none is left.
+    bool next(std::span<Cell> cells);
+    // The header of the row `next` decoded last.
+    RowId current() const { return m_current; }
+
+private:
+    // The row data for the slot at m_current, following overflow pointers.
+    Bytes rowData(Bytes page, uint16_t slot);
+
+    const PageFile &m_file;
+    const TableDef &m_table;
+    RowDecoder m_decoder;
+    std::vector<uint32_t> m_pages;
+    size_t m_pageIndex = 0;
+    uint32_t m_nextSlot = 0;
+    RowId m_current;
+};
+
+} // namespace liteaccess::jet

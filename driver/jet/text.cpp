@@ -1,0 +1,120 @@
+#include "text.h"
+
+#include <array>
+
+namespace liteaccess::jet {
+
+namespace {
+
+constexpr char32_t replacement = 0xfffd;
+
+// Windows-1252 differs from ISO 8859-1 only in 0x80..0x9F; its five unassigned bytes keep
+// their C1 control code points, as Windows itself maps them.
+constexpr std::array<char16_t, 32> cp1252High
+    = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+       0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+       0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
+
+// Decodes UTF-16LE units, carrying an unfinished surrogate pair in `pending` so that a pair
+// split across two runs of compressed text still joins.
+void appendUnits(const uint8_t *data, size_t size, char16_t &pending, std::string &out)
+{
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const char16_t unit = char16_t(data[i] | data[i + 1] << 8);
+        if (pending != 0) {
+            if (unit >= 0xdc00 && unit <= 0xdfff) {
+                appendUtf8(0x10000 + ((char32_t(pending) - 0xd800) << 10) + (unit - 0xdc00), out);
+                pending = 0;
+                continue;
+            }
+            appendUtf8(replacement, out);
+            pending = 0;
+        }
+        if (unit >= 0xd800 && unit <= 0xdbff)
+            pending = unit;
+        else if (unit >= 0xdc00 && unit <= 0xdfff)
+            appendUtf8(replacement, out);
+        else
+            appendUtf8(unit, out);
+    }
+    if (size % 2 != 0)
+        appendUtf8(replacement, out);
+}
+
+} // namespace
+
+void appendUtf8(char32_t c, std::string &out)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
+}
+
+void appendUtf16(const uint8_t *data, size_t size, std::string &out)
+{
+    char16_t pending = 0;
+    appendUnits(data, size, pending, out);
+    if (pending != 0)
+        appendUtf8(replacement, out);
+}
+
+void appendJet4Text(const uint8_t *data, size_t size, std::string &out)
+{
+    if (size < 2 || data[0] != 0xff || data[1] != 0xfe) {
+        appendUtf16(data, size, out);
+        return;
+    }
+    char16_t pending = 0;
+    bool compressed = true;
+    size_t runStart = 2;
+    for (size_t i = 2; i <= size; ++i) {
+        if (i < size && data[i] != 0)
+            continue;
+        if (compressed) {
+            for (size_t k = runStart; k < i; ++k) {
+                if (pending != 0) {
+                    appendUtf8(replacement, out);
+                    pending = 0;
+                }
+                appendUtf8(data[k], out);
+            }
+        } else {
+            appendUnits(data + runStart, i - runStart, pending, out);
+        }
+        compressed = !compressed;
+        runStart = i + 1;
+    }
+    if (pending != 0)
+        appendUtf8(replacement, out);
+}
+
+bool knownCodePage(uint16_t codePage)
+{
+    return codePage == 0 || codePage == 1252 || codePage == 28591;
+}
+
+void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std::string &out)
+{
+    const bool windows = codePage != 28591;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = data[i];
+        if (windows && byte >= 0x80 && byte < 0xa0)
+            appendUtf8(cp1252High[byte - 0x80], out);
+        else
+            appendUtf8(byte, out);
+    }
+}
+
+} // namespace liteaccess::jet

@@ -1,0 +1,62 @@
+#include "usage_map.h"
+
+#include "data_page.h"
+
+namespace liteaccess::jet {
+
+namespace {
+
+constexpr uint8_t inlineMap = 0x00;
+constexpr uint8_t referenceMap = 0x01;
+
+void addBits(const PageFile &file, Bytes bitmap, uint64_t firstPage, std::vector<uint32_t> &out)
+{
+    for (size_t i = 0; i < bitmap.size(); ++i) {
+        const uint8_t bits = bitmap.data()[i];
+        if (bits == 0)
+            continue;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((bits & (1u << bit)) == 0)
+                continue;
+            const uint64_t page = firstPage + i * 8 + bit;
+            if (page >= file.pageCount())
+                corrupt("The file is damaged or truncated: a table's page map names page "
+                        + std::to_string(page) + ", but the file has only "
+                        + std::to_string(file.pageCount()) + " pages.");
+            out.push_back(uint32_t(page));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<uint32_t> usedPages(const PageFile &file, uint32_t pointer)
+{
+    const Bytes map = data_page::rowAt(file, pointer, "a page usage map");
+    std::vector<uint32_t> pages;
+    if (map.size() == 0)
+        return pages;
+    switch (map.u8(0)) {
+    case inlineMap:
+        addBits(file, map.sub(5, map.size() < 5 ? 0 : map.size() - 5, "page usage map"), map.u32(1),
+                pages);
+        break;
+    case referenceMap: {
+        const uint64_t pagesPerMap = uint64_t(file.pageSize() - 4) * 8;
+        for (size_t i = 0; 1 + 4 * i + 4 <= map.size(); ++i) {
+            const uint32_t mapPage = map.u32(1 + 4 * i);
+            if (mapPage == 0)
+                continue;
+            const Bytes page = file.page(mapPage, PageType::UsageMap, "a page usage map");
+            addBits(file, page.sub(4, page.size() - 4, "page usage map"), i * pagesPerMap, pages);
+        }
+        break;
+    }
+    default:
+        corrupt("The file is damaged: a table's page map has the unknown kind "
+                + std::to_string(map.u8(0)) + ".");
+    }
+    return pages;
+}
+
+} // namespace liteaccess::jet

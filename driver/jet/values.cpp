@@ -1,0 +1,114 @@
+#include "values.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace liteaccess::jet {
+
+namespace {
+
+constexpr int64_t msPerDay = 86'400'000;
+// Access's range: 1 Jan 100 is day -657434 and 31 Dec 9999 is day 2958465.
+constexpr double firstDay = -657434.0;
+constexpr double lastDay = 2958466.0;
+// Day 0 of Access (1899-12-30) counted from 1970-01-01.
+constexpr int64_t accessEpochFromUnix = -25569;
+
+// The calendar date of a day counted from 1970-01-01 (proleptic Gregorian).
+void civilFromDays(int64_t days, int32_t &year, uint8_t &month, uint8_t &day)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    day = uint8_t(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = uint8_t(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = int32_t(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+std::string digits(Uint128 value)
+{
+    char buffer[48];
+    size_t n = sizeof buffer;
+    do {
+        buffer[--n] = char('0' + int(value % 10));
+        value /= 10;
+    } while (value != 0);
+    return std::string(buffer + n, sizeof buffer - n);
+}
+
+std::string scaled(Uint128 magnitude, bool negative, unsigned scale)
+{
+    std::string text = digits(magnitude);
+    if (scale > 0) {
+        if (text.size() <= scale)
+            text.insert(0, scale + 1 - text.size(), '0');
+        text.insert(text.size() - scale, 1, '.');
+    }
+    if (negative && magnitude != 0)
+        text.insert(0, 1, '-');
+    return text;
+}
+
+} // namespace
+
+bool dateFromDouble(double value, DateTime &out)
+{
+    if (!(value >= firstDay && value < lastDay))
+        return false;
+    const double whole = std::trunc(value);
+    const auto timeMs = int64_t(std::llround(std::fabs(value - whole) * double(msPerDay)));
+    const int64_t total = int64_t(whole) * msPerDay + timeMs;
+    int64_t day = total / msPerDay;
+    int64_t ms = total % msPerDay;
+    if (ms < 0) {
+        ms += msPerDay;
+        --day;
+    }
+    civilFromDays(day + accessEpochFromUnix, out.year, out.month, out.day);
+    out.hour = uint8_t(ms / 3'600'000);
+    out.minute = uint8_t(ms / 60'000 % 60);
+    out.second = uint8_t(ms / 1000 % 60);
+    out.nanosecond = uint32_t(ms % 1000 * 1'000'000);
+    return true;
+}
+
+std::string currencyText(int64_t tenThousandths)
+{
+    const bool negative = tenThousandths < 0;
+    const Uint128 magnitude
+        = negative ? Uint128(-(tenThousandths + 1)) + 1 : Uint128(tenThousandths);
+    return scaled(magnitude, negative, 4);
+}
+
+std::string decimalText(const Decimal &value)
+{
+    return scaled(value.magnitude, value.negative, value.scale);
+}
+
+std::string dateTimeText(const DateTime &value)
+{
+    char buffer[48];
+    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", value.year,
+                          unsigned(value.month), unsigned(value.day), unsigned(value.hour),
+                          unsigned(value.minute), unsigned(value.second));
+    if (value.nanosecond != 0)
+        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), ".%03u",
+                           unsigned(value.nanosecond / 1'000'000));
+    return std::string(buffer, size_t(n));
+}
+
+std::string guidText(const std::array<uint8_t, 16> &g)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer,
+                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3],
+                  g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13],
+                  g[14], g[15]);
+    return buffer;
+}
+
+} // namespace liteaccess::jet

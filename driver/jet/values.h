@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace liteaccess::jet {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// A calendar date and time of day, proleptic Gregorian, as Access shows it.
+struct DateTime {
+    int32_t year = 1899;
+    uint8_t month = 12;
+    uint8_t day = 30;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint32_t nanosecond = 0; // whole milliseconds, as the engine keeps them
+
+    bool operator==(const DateTime &) const = default;
+};
+
+// An exact decimal: magnitude / 10^scale, negated when `negative`.
+struct Decimal {
+    Uint128 magnitude = 0;
+    bool negative = false;
+    uint8_t precision = 0;
+    uint8_t scale = 0;
+};
+
+// What a cell holds after decoding.
+enum class CellType : uint8_t {
+    Null,
+    Boolean, // `integer` is 0 or 1
+    Integer, // Byte, Integer, Long (and BigInt): `integer`
+    Currency, // `integer` is the amount in ten-thousandths
+    Real, // Single (widened exactly) and Double: `real`
+    DateTime, // `dateTime`
+    Guid, // `guid`, the 16 bytes as stored
+    Decimal, // `decimal`
+    Text, // `bytes` holds UTF-8
+    Binary, // `bytes` holds the raw bytes
+};
+
+// One decoded value, filled by the row decoder into storage the caller owns and reuses. Fixed
+// kinds never allocate; text and binary reuse the capacity of `bytes`. Only the field that
+// `type` names is meaningful: the others keep whatever an earlier row left in them.
+struct Cell {
+    CellType type = CellType::Null;
+    int64_t integer = 0;
+    double real = 0;
+    DateTime dateTime;
+    Decimal decimal;
+    std::array<uint8_t, 16> guid {};
+    std::string bytes;
+
+    bool isNull() const { return type == CellType::Null; }
+};
+
+// Converts Access's date value (days since 1899-12-30; for negative values the fraction is the
+// time of day forward from the whole day, not a distance back towards zero) to a calendar
+// date, rounded to the millisecond. Returns false for a value outside 1 Jan 100 .. 31 Dec 9999
+// or not a number.
+bool dateFromDouble(double value, DateTime &out);
+
+// "-12.3400" style text for a currency amount in ten-thousandths, always with four decimals.
+std::string currencyText(int64_t tenThousandths);
+// Text of a decimal with exactly its scale's digits after the point.
+std::string decimalText(const Decimal &value);
+// "YYYY-MM-DD HH:MM:SS" with ".mmm" when the milliseconds are not zero.
+std::string dateTimeText(const DateTime &value);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the first three groups read little-endian.
+std::string guidText(const std::array<uint8_t, 16> &guid);
+
+} // namespace liteaccess::jet

@@ -1,0 +1,189 @@
+#include "data/WidestValues.h"
+
+#include "data/Decimal.h"
+#include "data/DisplayText.h"
+#include "data/RecordBuffer.h"
+#include "data/RowFetcher.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace data {
+
+namespace {
+
+// A one-column record buffer of sample values, each shown as the grid shows a cell.
+class Samples {
+public:
+    explicit Samples(const TField &field) { m_records.Reset({CellTypeOf(field)}); }
+
+    void Add(const Value &value) { m_records.Set(m_records.AppendRow(), 0, value); }
+    void AddInteger(std::int64_t number)
+    {
+        Value value {};
+        value.integer = number;
+        Add(value);
+    }
+    void AddReal(double number)
+    {
+        Value value {};
+        value.real = number;
+        Add(value);
+    }
+    // A decimal number as the driver's text, kept as the fetch keeps it: currency scaled to
+    // an integer, other exact numerics as the text.
+    void AddDecimal(const std::string &text)
+    {
+        const int row = m_records.AppendRow();
+        if (m_records.Type(0) == CellType::Int64) {
+            Value value {};
+            ParseScaledDecimal(QByteArrayView(text.data(), qsizetype(text.size())), kCurrencyScale,
+                               value.integer);
+            m_records.Set(row, 0, value);
+        } else {
+            m_records.SetBytes(row, 0, text.data(), text.size());
+        }
+    }
+    void AddPresentAndNull()
+    {
+        const int row = m_records.AppendRow();
+        if (m_records.Type(0) == CellType::Presence)
+            m_records.SetPresent(row, 0);
+        else
+            m_records.SetBytes(row, 0, nullptr, 0);
+        m_records.AppendRow(); // a new row is NULL
+    }
+
+    QStringList Texts(const TField &field, const QLocale &locale) const
+    {
+        QStringList texts;
+        for (int row = 0; row < m_records.RowCount(); ++row)
+            texts << DisplayText(field, m_records, row, 0, locale);
+        return texts;
+    }
+
+private:
+    RecordBuffer m_records;
+};
+
+template <class T> void addExtremes(Samples &samples)
+{
+    samples.AddInteger(static_cast<std::int64_t>(std::numeric_limits<T>::min()));
+    samples.AddInteger(static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+}
+
+void addIntegers(Samples &samples, const TField &field)
+{
+    switch (field.SqlType) {
+    case SQL_TINYINT:
+        return field.Unsigned ? addExtremes<std::uint8_t>(samples)
+                              : addExtremes<std::int8_t>(samples);
+    case SQL_SMALLINT:
+        return field.Unsigned ? addExtremes<std::uint16_t>(samples)
+                              : addExtremes<std::int16_t>(samples);
+    case SQL_INTEGER:
+        return field.Unsigned ? addExtremes<std::uint32_t>(samples)
+                              : addExtremes<std::int32_t>(samples);
+    default:
+        return addExtremes<std::int64_t>(samples);
+    }
+}
+
+// `digits` nines, with the last `scale` of them after the decimal point, negative.
+std::string negativeNines(int digits, int scale)
+{
+    std::string text = "-" + std::string(static_cast<size_t>(digits - scale), '9');
+    if (scale > 0)
+        text += "." + std::string(static_cast<size_t>(scale), '9');
+    return text;
+}
+
+void addDatesAndTimes(Samples &samples, FieldKind kind)
+{
+    // Hours that take two digits on a 12-hour clock, before and after noon; two-digit days
+    // and months, in every month for formats that name it.
+    const SQLUSMALLINT hours[] = {10, 23};
+    Value value {};
+    if (kind == FieldKind::Time) {
+        for (const SQLUSMALLINT hour : hours) {
+            value.time = {hour, 58, 59};
+            samples.Add(value);
+        }
+        return;
+    }
+    for (SQLUSMALLINT month = 1; month <= 12; ++month) {
+        if (kind == FieldKind::Date) {
+            value.date = {2024, month, 28};
+            samples.Add(value);
+            continue;
+        }
+        for (const SQLUSMALLINT hour : hours) {
+            value.timestamp = {2024, month, 28, hour, 58, 59, 0};
+            samples.Add(value);
+        }
+    }
+}
+
+} // namespace
+
+QStringList WidestDisplayTexts(const TField &field, const QLocale &locale)
+{
+    Samples samples(field);
+    switch (field.Kind) {
+    case FieldKind::String:
+    case FieldKind::FixedString:
+        return {};
+    case FieldKind::Boolean:
+        samples.AddInteger(1);
+        samples.AddInteger(0);
+        break;
+    case FieldKind::Integer:
+        addIntegers(samples, field);
+        break;
+    case FieldKind::Float:
+    case FieldKind::Double:
+        // Negative, with every significant digit, in exponent form (two- and three-digit
+        // exponents) and as a small fraction written out.
+        for (const double value :
+             {-1.23456789012345e-10, -1.23456789012345e-100, -1.23456789012345e+100,
+              -0.000123456789012345, -123456789012345.0})
+            samples.AddReal(value);
+        break;
+    case FieldKind::Currency:
+        samples.AddDecimal("-999999999999.9900");
+        samples.AddDecimal("-1000000000000.0000");
+        break;
+    case FieldKind::Decimal: {
+        const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
+        samples.AddDecimal(negativeNines(digits, qBound(0, int(field.Scale), digits)));
+        break;
+    }
+    case FieldKind::Guid:
+        for (int digit = 0; digit < 16; ++digit) {
+            Value value {};
+            const auto nibbles = static_cast<std::uint32_t>(digit) * 0x11111111u;
+            value.guid.Data1 = static_cast<decltype(value.guid.Data1)>(nibbles);
+            value.guid.Data2 = value.guid.Data3 = static_cast<decltype(value.guid.Data2)>(nibbles);
+            for (auto &byte : value.guid.Data4)
+                byte = static_cast<std::uint8_t>(nibbles);
+            samples.Add(value);
+        }
+        break;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        addDatesAndTimes(samples, field.Kind);
+        break;
+    case FieldKind::Memo:
+    case FieldKind::WideMemo:
+    case FieldKind::Blob:
+    case FieldKind::Bytes:
+    case FieldKind::VarBytes:
+        samples.AddPresentAndNull();
+        break;
+    }
+    return samples.Texts(field, locale);
+}
+
+} // namespace data

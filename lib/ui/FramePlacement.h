@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// Keeps a top-level window where its outer frame belongs. A window manager puts its frame
+// around a window only once the window is mapped, so a window placed before that is placed by
+// its bare size; this places it again, once, when the window system first tells the frame's
+// size. Placing before then is the owner's call to Place().
+class FramePlacement : public QObject {
+public:
+    // Where the frame's top-left corner goes for a given outer (frame) size.
+    using Position = std::function<QPoint(const QSize &outer)>;
+
+    // Watches `window`, which owns this object.
+    FramePlacement(QWidget &window, Position position);
+
+    // Moves the window into place by the frame known so far, and watches for the frame.
+    void Place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget &m_window;
+    Position m_position;
+    QMargins m_frame; // the frame that the last placing counted with
+    bool m_watching = false;
+};
+
+} // namespace ui

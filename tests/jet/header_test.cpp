@@ -1,0 +1,180 @@
+// Opening files: versions from the header, and the files the reader must refuse.
+
+#include "jet_files.h"
+
+#include <TestFiles.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace liteaccess::jet;
+using jettest::fixture;
+
+namespace {
+
+constexpr size_t versionOffset = 0x14;
+constexpr size_t encodingKeyOffset = 0x3e;
+constexpr size_t passwordOffset = 0x42;
+
+// A copy of a test file changed by `patch`, in a temporary folder.
+class PatchedFile {
+public:
+    PatchedFile(const std::string &name, const std::function<void(std::vector<uint8_t> &)> &patch)
+    {
+        std::vector<uint8_t> bytes = jettest::readAll(fixture(name));
+        patch(bytes);
+        m_path = (m_dir.path() / name).string();
+        jettest::writeAll(m_path, bytes);
+    }
+    const std::string &path() const { return m_path; }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_path;
+};
+
+// The JetError that opening `path` throws; fails the test when it opens.
+JetError openError(const std::string &path)
+{
+    try {
+        Database db(path);
+    } catch (const JetError &error) {
+        return error;
+    }
+    ADD_FAILURE() << path << " opened";
+    return JetError(ErrorKind::Io, "");
+}
+
+TEST(HeaderTest, VersionsComeFromTheHeader)
+{
+    const std::vector<std::pair<const char *, Version>> cases = {
+        {"testV1997.mdb", Version::Jet3},
+        {"fixedNumericTestV2000.mdb", Version::Jet4},
+        {"testUnicodeCompV2003.mdb", Version::Jet4},
+        {"oldDatesV2007.accdb", Version::Ace12},
+        {"testV2010.accdb", Version::Ace14},
+    };
+    for (const auto &[file, version] : cases) {
+        const Database db(fixture(file).string());
+        EXPECT_EQ(db.version(), version) << file;
+        EXPECT_EQ(db.file().pageSize(), version == Version::Jet3 ? 2048u : 4096u) << file;
+    }
+}
+
+// Later ACE versions keep the ACE 14 page layout; only the version code differs.
+TEST(HeaderTest, LaterAceVersionsRead)
+{
+    const std::vector<std::pair<uint8_t, Version>> cases
+        = {{4, Version::Ace15}, {5, Version::Ace16}, {6, Version::Ace17}};
+    for (const auto &[code, version] : cases) {
+        const PatchedFile file("testV2010.accdb", [code](std::vector<uint8_t> &bytes) {
+            bytes[versionOffset] = code;
+        });
+        const Database db(file.path());
+        EXPECT_EQ(db.version(), version);
+        EXPECT_EQ(jettest::readRows(db, "Table1").size(), 2u);
+    }
+}
+
+TEST(HeaderTest, MaskedFieldsDecode)
+{
+    const Database jet3(fixture("testV1997.mdb").string());
+    EXPECT_EQ(jet3.file().header().codePage, 1252);
+    EXPECT_EQ(jet3.file().header().sortOrder, 1033);
+    const Database ace(fixture("testV2010.accdb").string());
+    EXPECT_EQ(ace.file().header().sortOrder, 1033);
+}
+
+// The header mask is RC4 under a fixed key; its first keystream bytes are known.
+TEST(HeaderTest, HeaderMaskIsRc4)
+{
+    const uint8_t key[] = {0xc7, 0xda, 0x39, 0x6b};
+    uint8_t stream[6] = {};
+    rc4(key, sizeof key, stream, sizeof stream);
+    EXPECT_EQ(std::vector<uint8_t>(stream, stream + 6),
+              (std::vector<uint8_t> {0xb5, 0x6f, 0x03, 0x62, 0x61, 0x08}));
+}
+
+struct Refusal {
+    const char *file;
+    size_t offset;
+    uint8_t flip;
+    ErrorKind kind;
+    const char *words;
+};
+
+// Flipping bits inside the masked region flips the same bits of the decoded field.
+TEST(HeaderTest, RefusesWhatItCannotRead)
+{
+    const Refusal cases[] = {
+        {"testV2010.accdb", encodingKeyOffset, 0x01, ErrorKind::Unsupported, "encrypted"},
+        {"testV1997.mdb", encodingKeyOffset + 2, 0x40, ErrorKind::Unsupported, "encrypted"},
+        {"testV2010.accdb", passwordOffset + 3, 0x55, ErrorKind::Unsupported, "password"},
+        {"fixedNumericTestV2000.mdb", passwordOffset, 0x61, ErrorKind::Unsupported, "password"},
+        {"testV1997.mdb", passwordOffset + 19, 0x61, ErrorKind::Unsupported, "password"},
+        {"testV2010.accdb", versionOffset, 0x07 ^ 0x03, ErrorKind::Unsupported, "newer"},
+        {"testV2010.accdb", 0, 0x01, ErrorKind::Corrupt, "not a Microsoft Access database"},
+        {"testV2010.accdb", 9, 0x20, ErrorKind::Corrupt, "not a Microsoft Access database"},
+    };
+    for (const Refusal &refusal : cases) {
+        const PatchedFile file(refusal.file, [&](std::vector<uint8_t> &bytes) {
+            bytes[refusal.offset] ^= refusal.flip;
+        });
+        const JetError error = openError(file.path());
+        EXPECT_EQ(error.kind(), refusal.kind) << refusal.file << " @" << refusal.offset;
+        EXPECT_NE(std::string(error.what()).find(refusal.words), std::string::npos) << error.what();
+    }
+}
+
+TEST(HeaderTest, RefusesFilesThatAreNotDatabases)
+{
+    testsupport::TempDir dir;
+    const auto text = dir.path() / "notes.mdb";
+    jettest::writeAll(text, std::vector<uint8_t>(5000, 'x'));
+    const auto empty = dir.path() / "empty.accdb";
+    jettest::writeAll(empty, {});
+    const auto msisam = PatchedFile("testV2010.accdb", [](std::vector<uint8_t> &bytes) {
+        std::copy_n("MSISAM Database", 15, bytes.begin() + 4);
+    });
+
+    EXPECT_EQ(openError(text.string()).kind(), ErrorKind::Corrupt);
+    EXPECT_EQ(openError(empty.string()).kind(), ErrorKind::Corrupt);
+    EXPECT_EQ(openError((dir.path() / "missing.mdb").string()).kind(), ErrorKind::Io);
+    EXPECT_EQ(openError(dir.path().string()).kind(), ErrorKind::Io);
+    EXPECT_NE(std::string(openError(msisam.path()).what()).find("MSISAM"), std::string::npos);
+}
+
+// Another program (here a child process) can still take a write lock on the file while it is
+// open for reading, and a read-only file opens.
+TEST(HeaderTest, OpensWithoutLockingAndReadOnly)
+{
+    const PatchedFile file("testV2010.accdb", [](std::vector<uint8_t> &) {});
+    const std::vector<uint8_t> before = jettest::readAll(file.path());
+    const Database db(file.path());
+    EXPECT_EQ(jettest::readRows(db, "Table1").size(), 2u);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(file.path().c_str(), O_RDWR);
+        struct flock lock { };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 0; // the whole file
+        ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(jettest::readAll(file.path()), before);
+
+    ASSERT_EQ(::chmod(file.path().c_str(), 0444), 0);
+    const Database readOnly(file.path());
+    EXPECT_EQ(jettest::readRows(readOnly, "Table1").size(), 2u);
+}
+
+} // namespace

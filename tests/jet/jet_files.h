@@ -1,0 +1,31 @@
+#pragma once
+
+// The Access files the reader's tests use, and ways to make damaged copies of them.
+
+#include "database.h"
+#include "values.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace jettest {
+
+// A file in tests/jet/files.
+std::filesystem::path fixture(const std::string &name);
+
+// The whole file as bytes, and a new file written from bytes.
+std::vector<uint8_t> readAll(const std::filesystem::path &file);
+void writeAll(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
+
+// Runs a command and returns what it prints; fails the test when it exits non-zero.
+std::string capture(const std::string &command);
+
+// A cell as text in the form the comparisons use (and mdb-export prints for most kinds).
+std::string cellText(const liteaccess::jet::Cell &cell);
+
+// Every row of a table, each a list of cellText values.
+std::vector<std::vector<std::string>> readRows(const liteaccess::jet::Database &db,
+                                               const std::string &table);
+
+} // namespace jettest

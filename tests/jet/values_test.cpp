@@ -1,0 +1,105 @@
+// Decoding of single values: dates, exact numbers and the ways text is stored.
+
+#include "text.h"
+#include "values.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+using namespace liteaccess::jet;
+
+namespace {
+
+TEST(ValuesTest, DatesFollowAccess)
+{
+    struct Case {
+        double value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0.0, "1899-12-30 00:00:00"},
+        {1.0, "1899-12-31 00:00:00"},
+        {2.5, "1900-01-01 12:00:00"},
+        {60.0, "1900-02-28 00:00:00"}, // Access has no 29 February 1900
+        {61.0, "1900-03-01 00:00:00"},
+        {36526.75, "2000-01-01 18:00:00"},
+        // Negative values: the whole days count back, the fraction is still the time of day.
+        {-1.25, "1899-12-29 06:00:00"},
+        {-0.5, "1899-12-30 12:00:00"},
+        {-2.75, "1899-12-28 18:00:00"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {2958465.0 + 86399.0 / 86400.0, "9999-12-31 23:59:59"},
+        {1.0 + 1234.0 / 86400000.0, "1899-12-31 00:00:01.234"},
+        {0.9999999999, "1899-12-31 00:00:00"}, // rounds up into the next day
+        {-1.9999999999, "1899-12-30 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        DateTime date;
+        ASSERT_TRUE(dateFromDouble(c.value, date)) << c.value;
+        EXPECT_EQ(dateTimeText(date), c.expected) << c.value;
+    }
+    DateTime date;
+    for (const double bad : {-657435.0, 2958466.0, double(NAN), double(INFINITY), -1e300})
+        EXPECT_FALSE(dateFromDouble(bad, date)) << bad;
+}
+
+TEST(ValuesTest, ExactNumbersKeepEveryDigit)
+{
+    EXPECT_EQ(currencyText(35000), "3.5000");
+    EXPECT_EQ(currencyText(-1), "-0.0001");
+    EXPECT_EQ(currencyText(INT64_MAX), "922337203685477.5807");
+    EXPECT_EQ(currencyText(INT64_MIN), "-922337203685477.5808");
+
+    Decimal value;
+    value.magnitude = 12345;
+    value.scale = 2;
+    EXPECT_EQ(decimalText(value), "123.45");
+    value.negative = true;
+    value.magnitude = 5;
+    value.scale = 3;
+    EXPECT_EQ(decimalText(value), "-0.005");
+    value.magnitude = 0;
+    EXPECT_EQ(decimalText(value), "0.000"); // no minus sign on zero
+    value.negative = false;
+    value.scale = 0;
+    value.magnitude = 1;
+    for (int i = 0; i < 28; ++i)
+        value.magnitude *= 10;
+    value.magnitude -= 1;
+    EXPECT_EQ(decimalText(value), std::string(28, '9'));
+}
+
+TEST(ValuesTest, TextDecodes)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char *expected;
+    };
+    const Case jet4[] = {
+        {{'a', 0, 0xe4, 0}, "a\u00e4"},
+        // Compressed: one-byte run, 0x00, two-byte run, 0x00, one-byte run.
+        {{0xff, 0xfe, 'a', 'b', 0, 0x3a, 0x04, 0x3b, 0x04, 0, 'c'}, "ab\u043a\u043bc"},
+        {{0xff, 0xfe}, ""},
+        {{0xff, 0xfe, 0, 0x3d, 0xd8, 0x4d, 0xde}, "\U0001F64D"}, // a surrogate pair
+        {{0x3d, 0xd8, 'x', 0}, "\uFFFDx"}, // an unpaired surrogate
+        {{'a', 0, 'b'}, "a\uFFFD"}, // an odd trailing byte
+    };
+    for (const Case &c : jet4) {
+        std::string out;
+        appendJet4Text(c.bytes.data(), c.bytes.size(), out);
+        EXPECT_EQ(out, c.expected);
+    }
+
+    const std::vector<uint8_t> bytes = {0x80, 0xe4, 0x9f, 0x81};
+    std::string windows, latin1;
+    appendCodePageText(bytes.data(), bytes.size(), 1252, windows);
+    appendCodePageText(bytes.data(), bytes.size(), 28591, latin1);
+    EXPECT_EQ(windows, "\u20ac\u00e4\u0178\u0081");
+    EXPECT_EQ(latin1, "\u0080\u00e4\u009f\u0081");
+    EXPECT_TRUE(knownCodePage(1252));
+    EXPECT_FALSE(knownCodePage(1251));
+}
+
+} // namespace
