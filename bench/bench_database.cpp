@@ -19,7 +19,6 @@ namespace {
 // Stored in PRAGMA user_version; bump it whenever the rows below change, so that an old file
 // is rebuilt instead of measured.
 constexpr int kLayoutVersion = 1;
-constexpr const char *kFileName = "fetch_bench.db";
 
 constexpr std::array<std::string_view, 16> kSurnames = {
     "Иванов", "Смирнова", "Кузнецов", "Попова", "Васильев", "Петрова", "Соколов", "Михайлова",
@@ -49,7 +48,7 @@ void exec(sqlite3 *db, const char *sql)
 }
 
 // True when `path` is a finished benchmark database of the current layout.
-bool isUsable(const std::string &path)
+bool isUsable(const std::string &path, long long rows)
 {
     Db db;
     if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -60,14 +59,14 @@ bool isUsable(const std::string &path)
     if (sqlite3_prepare_v2(db.handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
         return false;
     bool usable = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == kLayoutVersion
-                  && sqlite3_column_int64(stmt, 1) == kRows;
+                  && sqlite3_column_int64(stmt, 1) == rows;
     sqlite3_finalize(stmt);
     return usable;
 }
 
-// Writes the kRows rows into a new file at `path`: one transaction, one prepared insert.
+// Writes `rows` rows into a new file at `path`: one transaction, one prepared insert.
 // Every 97th city and every 89th amount is NULL; dates advance by 97 seconds a row.
-void build(const std::string &path)
+void build(const std::string &path, long long rows)
 {
     Db db;
     if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -88,7 +87,7 @@ void build(const std::string &path)
     const std::time_t start = 1'420'070'400;  // 2015-01-01 00:00:00 UTC
     char customer[64];
     char created[32];
-    for (long long id = 1; id <= kRows; ++id) {
+    for (long long id = 1; id <= rows; ++id) {
         const auto surname = kSurnames[static_cast<size_t>(id % kSurnames.size())];
         const auto first = kFirstNames[static_cast<size_t>(id / 7 % kFirstNames.size())];
         const int customerLength = std::snprintf(customer, sizeof customer, "%.*s %.*s %lld",
@@ -130,7 +129,7 @@ void build(const std::string &path)
 
 } // namespace
 
-BenchDatabase ensureBenchDatabase(const std::string &folder)
+BenchDatabase ensureBenchDatabase(const std::string &folder, long long rows)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -139,8 +138,10 @@ BenchDatabase ensureBenchDatabase(const std::string &folder)
         throw std::runtime_error("cannot create the folder " + folder + ": " + error.message());
 
     BenchDatabase result;
-    result.path = fs::absolute(fs::path(folder) / kFileName).lexically_normal().string();
-    if (fs::is_regular_file(result.path) && isUsable(result.path)) {
+    const std::string name = rows == kRows ? std::string("fetch_bench.db")
+                                           : "fetch_bench_" + std::to_string(rows) + ".db";
+    result.path = fs::absolute(fs::path(folder) / name).lexically_normal().string();
+    if (fs::is_regular_file(result.path) && isUsable(result.path, rows)) {
         result.reused = true;
         return result;
     }
@@ -149,7 +150,7 @@ BenchDatabase ensureBenchDatabase(const std::string &folder)
     const std::string temporary = result.path + ".tmp-" + std::to_string(getpid());
     fs::remove(temporary, error);
     try {
-        build(temporary);
+        build(temporary, rows);
     } catch (...) {
         fs::remove(temporary, error);
         throw;

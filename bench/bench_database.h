@@ -15,10 +15,10 @@ struct BenchDatabase {
     double buildSeconds = 0;  // time spent making it, 0 when reused
 };
 
-// Returns the benchmark database in `folder` (created if missing). A file left by an earlier
+// Returns the benchmark database of `rows` rows in `folder` (created if missing). A file left by an earlier
 // run is reused when it holds the current layout and row count; anything else there is
 // rebuilt. A new file is written beside the final name and renamed into place, so an
 // interrupted build never leaves a short table behind. Throws std::runtime_error on failure.
-BenchDatabase ensureBenchDatabase(const std::string &folder);
+BenchDatabase ensureBenchDatabase(const std::string &folder, long long rows = kRows);
 
 } // namespace bench

@@ -62,23 +62,23 @@ bool SqliteResult::next()
 Cell SqliteResult::cell(int column) const
 {
     Cell cell;
-    cell.storage = sqlite3_column_type(m_stmt, column);
+    sqlite3_value *value = sqlite3_column_value(m_stmt, column);
+    cell.storage = sqlite3_value_type(value);
     switch (cell.storage) {
     case SQLITE_INTEGER:
-        cell.integer = sqlite3_column_int64(m_stmt, column);
+        cell.integer = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
-        cell.real = sqlite3_column_double(m_stmt, column);
+        cell.real = sqlite3_value_double(value);
         break;
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        cell.bytes
-            = std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        cell.bytes = std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(value)));
         break;
     }
     case SQLITE_BLOB: {
-        const auto *blob = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
-        const int size = sqlite3_column_bytes(m_stmt, column);
+        const auto *blob = static_cast<const char *>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
         cell.bytes = blob ? std::string_view(blob, static_cast<size_t>(size)) : std::string_view();
         break;
     }

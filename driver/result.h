@@ -29,11 +29,33 @@ public:
     virtual bool next() = 0;
     // The value of a column (0-based) in the current row.
     virtual Cell cell(int column) const = 0;
+    // The lock that makes a run of next() and cell() calls one critical section, or nullptr.
+    virtual sqlite3_mutex *mutex() const { return nullptr; }
 
     const std::vector<ColumnInfo> &columns() const { return m_columns; }
 
 protected:
     std::vector<ColumnInfo> m_columns;
+};
+
+// Holds a result's lock, if it has one, for as long as it lives.
+class ResultLock {
+public:
+    explicit ResultLock(const Result &result) : m_mutex(result.mutex())
+    {
+        if (m_mutex)
+            sqlite3_mutex_enter(m_mutex);
+    }
+    ~ResultLock()
+    {
+        if (m_mutex)
+            sqlite3_mutex_leave(m_mutex);
+    }
+    ResultLock(const ResultLock &) = delete;
+    ResultLock &operator=(const ResultLock &) = delete;
+
+private:
+    sqlite3_mutex *m_mutex;
 };
 
 // Rows streamed from a SQLite statement: one sqlite3_step per row, nothing kept.
@@ -43,7 +65,9 @@ public:
     SqliteResult(sqlite3_stmt *stmt, const Connection &connection, bool hasRow);
 
     bool next() override;
+    // Call with mutex() held: the value is read once, without locking for each of its parts.
     Cell cell(int column) const override;
+    sqlite3_mutex *mutex() const override { return sqlite3_db_mutex(sqlite3_db_handle(m_stmt)); }
 
     // Describes the columns of a prepared statement. Columns without a declared type (an
     // expression) are typed from the first row's values when `stepped` is set.

@@ -337,6 +337,8 @@ SQLRETURN Statement::fetchRows()
     SQLULEN fetched = 0;
     SQLULEN errors = 0;
     bool warnings = false;
+    // One lock for the whole rowset instead of one for every part of every value.
+    const ResultLock lock(*m_result);
     for (; fetched < m_rowArraySize; ++fetched) {
         if (m_maxRows && m_rowsDelivered >= m_maxRows)
             break;
@@ -424,6 +426,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
     }
     if (m_dataDone)
         return SQL_NO_DATA;
+    const ResultLock lock(*m_result);
     const Cell cell = m_result->cell(columnNumber - 1);
     const SQLSMALLINT resolved = resolveCType(cType, info.type);
     const bool parts

@@ -1,6 +1,7 @@
 #include "data/DeleteCommand.h"
 
 #include "data/DataError.h"
+#include "data/Decimal.h"
 
 #include <QSet>
 
@@ -88,6 +89,22 @@ struct ParameterValue {
     SQLLEN indicator = 0;
 };
 
+// The bytes of a value bound as text or binary: text as the very bytes the driver handed out,
+// so that it compares equal to the stored value and to nothing else; currency as its exact
+// decimal text, other exact numerics as the driver's own text, binary values as they are.
+QByteArray parameterBytes(const TField &field, const RecordBuffer &records, int row, int column)
+{
+    switch (field.Kind) {
+    case FieldKind::String:
+    case FieldKind::FixedString:
+        return records.Utf8(row, column);
+    case FieldKind::Currency:
+        return ScaledDecimalText(records.Get(row, column).integer, kCurrencyScale).toLatin1();
+    default:
+        return records.Bytes(row, column).toByteArray();
+    }
+}
+
 void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
                    const RecordBuffer &records, int row, int column, ParameterValue &parameter)
 {
@@ -126,19 +143,16 @@ void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
         parameter.indicator = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     default: {
-        // Text as UTF-16, exact decimals as the driver's own text, binary as bytes.
-        const QByteArrayView bytes = records.Bytes(row, column);
+        // Text and exact decimals as characters, binary as bytes.
+        const QByteArray bytes = parameterBytes(field, records, row, column);
         parameter.bytes.assign(bytes.begin(), bytes.end());
-        parameter.bytes.resize(parameter.bytes.size() + sizeof(SQLWCHAR), 0);
+        parameter.bytes.push_back(0);
         data = parameter.bytes.data();
         parameter.indicator = bytes.size();
         length = static_cast<SQLLEN>(parameter.bytes.size());
-        if (field.Kind == FieldKind::Currency || field.Kind == FieldKind::Decimal)
-            cType = SQL_C_CHAR;
-        else if (field.Kind == FieldKind::Bytes || field.Kind == FieldKind::VarBytes)
-            cType = SQL_C_BINARY;
-        else
-            cType = SQL_C_WCHAR;
+        cType = field.Kind == FieldKind::Bytes || field.Kind == FieldKind::VarBytes
+            ? SQLSMALLINT(SQL_C_BINARY)
+            : SQLSMALLINT(SQL_C_CHAR);
         size = std::max<SQLULEN>(size, 1);
         break;
     }

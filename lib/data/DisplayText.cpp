@@ -1,5 +1,7 @@
 #include "data/DisplayText.h"
 
+#include "data/Decimal.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -48,11 +50,6 @@ QString guidText(const SQLGUID &guid)
 QString timeText(int hour, int minute, int second, const QLocale &locale)
 {
     return locale.toString(QTime(hour, minute, second), LongTimeFormat(locale));
-}
-
-double decimalValue(QByteArrayView text)
-{
-    return QByteArray(text.data(), text.size()).trimmed().toDouble();
 }
 
 } // namespace
@@ -114,17 +111,19 @@ QString DisplayText(const TField &field, const RecordBuffer &records, int row, i
     if (!placeholder.isEmpty())
         return QStringLiteral("(%1)").arg(placeholder.toUpper());
 
-    const Value &value = records.Get(row, column);
+    const Value value = records.Get(row, column);
     switch (field.Kind) {
     case FieldKind::String:
     case FieldKind::FixedString: {
-        QStringView text = records.Text(row, column);
+        QString text = records.Text(row, column);
         if (records.IsTruncated(row, column)) // a value too long to keep whole says so
-            return text.toString() + QChar(0x2026);
-        while (field.Kind == FieldKind::FixedString && !text.isEmpty()
-               && text.back() == QLatin1Char(' '))
-            text.chop(1);
-        return text.toString();
+            return text + QChar(0x2026);
+        qsizetype length = text.size();
+        while (field.Kind == FieldKind::FixedString && length > 0
+               && text[length - 1] == QLatin1Char(' '))
+            --length;
+        text.truncate(length);
+        return text;
     }
     case FieldKind::Boolean:
         return value.integer != 0 ? QStringLiteral("True") : QStringLiteral("False");
@@ -135,9 +134,9 @@ QString DisplayText(const TField &field, const RecordBuffer &records, int row, i
     case FieldKind::Double:
         return generalNumber(value.real, 15, locale);
     case FieldKind::Currency:
-        return locale.toCurrencyString(decimalValue(records.Bytes(row, column)));
+        return CurrencyText(value.integer, kCurrencyScale, locale);
     case FieldKind::Decimal:
-        return generalNumber(decimalValue(records.Bytes(row, column)), 15, locale);
+        return GeneralDecimalText(records.Bytes(row, column), 15, locale);
     case FieldKind::Guid:
         return guidText(value.guid);
     case FieldKind::Date:

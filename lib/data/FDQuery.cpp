@@ -7,6 +7,7 @@
 #include "data/WaitCursor.h"
 
 #include <exception>
+#include <limits>
 
 namespace data {
 
@@ -60,7 +61,7 @@ void TFDQuery::Open()
         describeFields();
         m_tableName = FromTableName(sql);
         discoverKeys();
-        m_records.Reset(FieldCount());
+        m_records.Reset(CellTypesOf(m_fields));
         m_fetcher = std::make_unique<RowFetcher>(m_stmt.get(), m_fields, RowsetSize);
         m_sourceEof = false;
         FetchNext();
@@ -80,7 +81,7 @@ void TFDQuery::Close()
         SQLCloseCursor(m_stmt.get());
     m_stmt.reset();
     m_fields.clear();
-    m_records.Reset(0);
+    m_records.Reset({});
     m_keyFields.clear();
     m_tableName.clear();
     m_sourceEof = true;
@@ -147,36 +148,55 @@ void TFDQuery::discoverKeys()
     }
 }
 
+bool TFDQuery::fetchBlock()
+{
+    const int fetched = m_fetcher->FetchBlock(m_records);
+    if (fetched < RowsetSize)
+        m_sourceEof = true;
+    return fetched > 0;
+}
+
 bool TFDQuery::FetchNext()
 {
     if (!Active() || m_sourceEof)
         return false;
     WaitCursorScope wait;
     const int before = RecordCount();
-    int fetched = 0;
+    bool fetched = false;
     try {
-        fetched = m_fetcher->FetchBlock(m_records);
+        fetched = fetchBlock();
     } catch (...) {
         // The rows read before the failure stay, and are shown.
         if (RecordCount() > before)
             emit recordsFetched();
         throw;
     }
-    if (fetched < RowsetSize)
-        m_sourceEof = true;
-    if (fetched > 0)
+    if (fetched)
         emit recordsFetched();
-    return fetched > 0;
+    return fetched;
 }
 
 void TFDQuery::EnsureFetched(int count)
 {
-    while (RecordCount() < count && FetchNext()) { }
+    if (!Active() || m_sourceEof || RecordCount() >= count)
+        return;
+    // One wait and one signal for all the blocks, however many it takes.
+    WaitCursorScope wait;
+    const int before = RecordCount();
+    try {
+        while (RecordCount() < count && fetchBlock()) { }
+    } catch (...) {
+        if (RecordCount() != before)
+            emit recordsFetched();
+        throw;
+    }
+    if (RecordCount() != before)
+        emit recordsFetched();
 }
 
 void TFDQuery::FetchAll()
 {
-    while (FetchNext()) { }
+    EnsureFetched(std::numeric_limits<int>::max());
 }
 
 void TFDQuery::SetRecNo(int recNo)

@@ -48,7 +48,8 @@ public:
     // The current record, 1-based; 0 when there is none.
     int RecNo() const { return m_recNo; }
 
-    // Fetches blocks until at least `count` records are there or the rows run out.
+    // Fetches blocks until at least `count` records are there or the rows run out; the
+    // fetched records are announced once, when it is done.
     void EnsureFetched(int count);
     // Fetches one more block; false when no rows remain. A failed fetch keeps the records it
     // could read (a value that cannot be read shows as such) and then throws. After an
@@ -83,6 +84,8 @@ signals:
     void currentChanged(); // the current record moved
 
 private:
+    // Appends one block to the records; false when none came.
+    bool fetchBlock();
     void moveTo(int recNo);
     void removeCurrent();
     void describeFields();

@@ -1,77 +1,501 @@
 #include "data/RecordBuffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace data {
 
-void RecordBuffer::Reset(int columns)
+namespace {
+
+constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
+
+// Text is kept as a tag byte and the characters. Tag 0: the UTF-8 as it came. Tag k > 0: one
+// byte a character, bytes below 0x80 being ASCII and the others the 128 code points from
+// k * 128 on; k = 1 is Latin-1, k = 8 covers Russian. Text that mixes two such ranges, or
+// needs code points past U+7FFF, keeps its UTF-8. Empty text has no tag.
+constexpr unsigned char kUtf8Tag = 0;
+
+// Writes the kept form of `utf8` to `out`, which has room for length + 1 bytes; returns the
+// bytes written.
+std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
 {
-    m_columns = columns;
-    m_rows = 0;
-    m_values.clear();
-    m_nulls.clear();
-    m_store.clear();
+    if (length == 0)
+        return 0;
+    unsigned window = 0;
+    std::size_t written = 1;
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char lead = utf8[i];
+        if (lead < 0x80) {
+            out[written++] = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // Two- and three-byte sequences reach U+FFFF, more than any window does.
+        unsigned codePoint = 0;
+        if ((lead & 0xE0) == 0xC0 && i + 1 < length && (utf8[i + 1] & 0xC0) == 0x80) {
+            codePoint = ((lead & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            i += 2;
+        } else if ((lead & 0xF0) == 0xE0 && i + 2 < length && (utf8[i + 1] & 0xC0) == 0x80
+                   && (utf8[i + 2] & 0xC0) == 0x80) {
+            codePoint
+                = ((lead & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            // An overlong form would not come back as the same bytes: it stays as it came.
+            if (codePoint < 0x800)
+                codePoint = 0;
+            i += 3;
+        }
+        const unsigned range = codePoint >> 7;
+        if (range != window || range == 0) {
+            // Malformed and overlong sequences (range 0) stay as they came, in UTF-8, as does
+            // text past U+7FFF or needing a second window.
+            if (window != 0 || range == 0 || range > 0xFF) {
+                out[0] = static_cast<char>(kUtf8Tag);
+                std::memcpy(out + 1, utf8, length);
+                return length + 1;
+            }
+            window = range;
+        }
+        out[written++] = static_cast<char>(0x80 | (codePoint & 0x7F));
+    }
+    out[0] = static_cast<char>(window == 0 ? 1 : window);
+    return written;
+}
+
+QString decodeText(const char *stored, std::size_t length)
+{
+    if (length == 0)
+        return {};
+    const auto tag = static_cast<unsigned char>(stored[0]);
+    if (tag == kUtf8Tag)
+        return QString::fromUtf8(stored + 1, static_cast<qsizetype>(length - 1));
+    QString text(static_cast<qsizetype>(length - 1), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const char16_t base = static_cast<char16_t>(tag * 128 - 0x80);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(stored[i]);
+        *out++ = byte < 0x80 ? char16_t(byte) : char16_t(base + byte);
+    }
+    return text;
+}
+
+// The UTF-8 that encodeText() was given, from its kept form.
+QByteArray encodedUtf8(const char *stored, std::size_t length)
+{
+    if (length == 0)
+        return {};
+    const auto tag = static_cast<unsigned char>(stored[0]);
+    if (tag == kUtf8Tag)
+        return QByteArray(stored + 1, static_cast<qsizetype>(length - 1));
+    QByteArray utf8;
+    utf8.reserve(static_cast<qsizetype>(length * 3));
+    const unsigned base = tag * 128u - 0x80u;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(stored[i]);
+        if (byte < 0x80) {
+            utf8.append(static_cast<char>(byte));
+            continue;
+        }
+        const unsigned codePoint = base + byte;
+        if (codePoint < 0x800) {
+            utf8.append(static_cast<char>(0xC0 | (codePoint >> 6)));
+        } else {
+            utf8.append(static_cast<char>(0xE0 | (codePoint >> 12)));
+            utf8.append(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        }
+        utf8.append(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+    return utf8;
+}
+
+std::uint8_t widthOf(CellType type)
+{
+    switch (type) {
+    case CellType::Int32:
+    case CellType::Text:
+    case CellType::Bytes:
+        return 4;
+    case CellType::Int64:
+    case CellType::Real:
+        return 8;
+    case CellType::Date:
+        return sizeof(SQL_DATE_STRUCT);
+    case CellType::Time:
+        return sizeof(SQL_TIME_STRUCT);
+    case CellType::Timestamp:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    case CellType::Guid:
+        return sizeof(SQLGUID);
+    case CellType::Presence:
+        return 0;
+    }
+    return 0;
+}
+
+std::uint32_t loadEnd(const std::byte *cell)
+{
+    std::uint32_t end = 0;
+    std::memcpy(&end, cell, sizeof end);
+    return end;
+}
+
+void storeEnd(std::byte *cell, std::uint32_t end)
+{
+    std::memcpy(cell, &end, sizeof end);
+}
+
+} // namespace
+
+// The byte cells' values of one chunk, row after row. Unlike a vector it does not clear the
+// room it makes, which the value written next fills anyway.
+class RecordBuffer::ByteStore {
+public:
+    explicit ByteStore(std::size_t capacity) :
+        m_data(std::make_unique_for_overwrite<char[]>(capacity)), m_capacity(capacity)
+    { }
+    char *data() { return m_data.get(); }
+    const char *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    void resize(std::size_t size)
+    {
+        if (size > m_capacity) {
+            const std::size_t capacity = std::max(size, m_capacity * 2);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = size;
+    }
+    // Replaces bytes [from, to) with `length` bytes of `value`.
+    void replace(std::size_t from, std::size_t to, const char *value, std::size_t length)
+    {
+        const std::size_t tail = m_size - to;
+        const std::size_t oldSize = m_size;
+        if (from + length > to)
+            resize(oldSize + (from + length - to));
+        std::memmove(m_data.get() + from + length, m_data.get() + to, tail);
+        if (length)
+            std::memcpy(m_data.get() + from, value, length);
+        m_size = from + length + tail;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+struct RecordBuffer::Chunk {
+    explicit Chunk(std::size_t storeCapacity) : store(storeCapacity) { }
+    std::unique_ptr<std::byte[]> cells;
+    std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
+    ByteStore store;
+};
+
+RecordBuffer::RecordBuffer() = default;
+RecordBuffer::~RecordBuffer() = default;
+
+void RecordBuffer::Reset(std::vector<CellType> columns)
+{
+    m_types = std::move(columns);
+    m_widths.clear();
+    m_offsets.clear();
+    m_byteColumns.clear();
+    m_byteRank.assign(m_types.size(), -1);
+    m_rowWidth = 0;
+    for (size_t c = 0; c < m_types.size(); ++c) {
+        m_widths.push_back(widthOf(m_types[c]));
+        m_offsets.push_back(m_rowWidth * kChunkRows);
+        m_rowWidth += m_widths.back();
+        if (m_types[c] == CellType::Text || m_types[c] == CellType::Bytes) {
+            m_byteRank[c] = static_cast<int>(m_byteColumns.size());
+            m_byteColumns.push_back(static_cast<int>(c));
+        }
+    }
+    m_chunks.clear();
+    m_physicalRows = 0;
+    m_removed.clear();
+    m_storedBytes = 0;
+}
+
+int RecordBuffer::physical(int row) const
+{
+    // Removed rows are few: the live row `row` is `row` plus the removed rows before it.
+    // m_removed[i] - i counts the live rows before the i-th removed one and never decreases.
+    std::size_t low = 0, high = m_removed.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (m_removed[middle] - static_cast<int>(middle) <= row)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return row + static_cast<int>(low);
+}
+
+RecordBuffer::Chunk &RecordBuffer::chunkOf(int physicalRow) const
+{
+    return *m_chunks[static_cast<size_t>(physicalRow / kChunkRows)];
 }
 
 int RecordBuffer::AppendRow()
 {
-    const auto cells = static_cast<std::size_t>(m_columns);
-    m_values.resize(m_values.size() + cells, Value {});
-    m_nulls.resize(m_nulls.size() + cells, kNull);
-    return m_rows++;
+    const int inChunk = m_physicalRows % kChunkRows;
+    if (inChunk == 0) {
+        // The store is sized from the chunks before, so that it seldom has to grow.
+        if (!m_chunks.empty())
+            m_storedBytes += m_chunks.back()->store.size();
+        const std::size_t fullRows = m_chunks.size() * kChunkRows;
+        const std::size_t estimate
+            = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
+        auto chunk = std::make_unique<Chunk>(m_byteColumns.empty() ? 0 : estimate);
+        chunk->cells = std::make_unique_for_overwrite<std::byte[]>(m_rowWidth * kChunkRows);
+        const std::size_t words = kWordsPerColumn * m_types.size();
+        chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
+        std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk &chunk = *m_chunks.back();
+    // The byte cells of a new row are empty, ending where the row before ended.
+    const auto end = static_cast<std::uint32_t>(chunk.store.size());
+    for (int column : m_byteColumns)
+        storeEnd(chunk.cells.get() + m_offsets[size_t(column)] + size_t(inChunk) * 4, end);
+    ++m_physicalRows;
+    return RowCount() - 1;
 }
 
 void RecordBuffer::RemoveRow(int row)
 {
-    const auto first = static_cast<std::ptrdiff_t>(index(row, 0));
-    const auto cells = static_cast<std::ptrdiff_t>(m_columns);
-    m_values.erase(m_values.begin() + first, m_values.begin() + first + cells);
-    m_nulls.erase(m_nulls.begin() + first, m_nulls.begin() + first + cells);
-    --m_rows; // the row's bytes stay in the store, unreferenced
+    const int gone = physical(row);
+    m_removed.insert(std::lower_bound(m_removed.begin(), m_removed.end(), gone), gone);
+    // The row's cells stay in their chunk, unreferenced.
+}
+
+bool RecordBuffer::flag(Flag which, int p, int column) const
+{
+    const auto &bits = chunkOf(p).flags[which];
+    if (!bits)
+        return false;
+    const std::size_t bit = static_cast<std::size_t>(p % kChunkRows);
+    return (bits[size_t(column) * kWordsPerColumn + bit / 64] >> (bit % 64)) & 1u;
+}
+
+void RecordBuffer::setFlag(Flag which, int p, int column, bool on)
+{
+    auto &bits = chunkOf(p).flags[which];
+    if (!bits) {
+        if (!on)
+            return;
+        bits = std::make_unique<std::uint64_t[]>(kWordsPerColumn * m_types.size());
+    }
+    const std::size_t bit = static_cast<std::size_t>(p % kChunkRows);
+    std::uint64_t &word = bits[size_t(column) * kWordsPerColumn + bit / 64];
+    const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+    word = on ? word | mask : word & ~mask;
 }
 
 void RecordBuffer::SetNull(int row, int column)
 {
-    m_nulls[index(row, column)] = kNull;
+    const int p = physical(row);
+    if (m_byteRank[size_t(column)] >= 0 && p == m_physicalRows - 1)
+        putBytes(p, column, nullptr, 0);
+    setFlag(Null, p, column, true);
+    clearMarks(p, column);
+}
+
+void RecordBuffer::SetTruncated(int row, int column)
+{
+    const int p = physical(row);
+    clearMarks(p, column);
+    setFlag(Truncated, p, column, true);
+}
+
+void RecordBuffer::SetInexact(int row, int column)
+{
+    const int p = physical(row);
+    if (!flag(Null, p, column) && !flag(Truncated, p, column) && !flag(Unreadable, p, column))
+        setFlag(Inexact, p, column, true);
+}
+
+void RecordBuffer::SetUnreadable(int row, int column)
+{
+    SetNull(row, column);
+    setFlag(Unreadable, physical(row), column, true);
+}
+
+bool RecordBuffer::IsNull(int row, int column) const
+{
+    const int p = physical(row);
+    return flag(Null, p, column) && !flag(Unreadable, p, column);
+}
+
+bool RecordBuffer::IsInexact(int row, int column) const
+{
+    const int p = physical(row);
+    return flag(Truncated, p, column) || flag(Inexact, p, column) || flag(Unreadable, p, column);
+}
+
+void RecordBuffer::clearMarks(int p, int column)
+{
+    for (Flag mark : {Truncated, Inexact, Unreadable})
+        setFlag(mark, p, column, false);
 }
 
 void RecordBuffer::Set(int row, int column, const Value &value)
 {
-    m_values[index(row, column)] = value;
-    m_nulls[index(row, column)] = kPresent;
+    const int p = physical(row);
+    const std::size_t width = m_widths[size_t(column)];
+    if (m_byteRank[size_t(column)] >= 0)
+        throw std::logic_error("RecordBuffer::Set: a text or binary cell takes bytes");
+    Chunk &chunk = chunkOf(p);
+    const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
+    std::byte *cell = chunk.cells.get() + m_offsets[size_t(column)] + inChunk * width;
+    switch (m_types[size_t(column)]) {
+    case CellType::Int32: {
+        const auto narrow = static_cast<std::int32_t>(value.integer);
+        std::memcpy(cell, &narrow, sizeof narrow);
+        break;
+    }
+    case CellType::Int64:
+    case CellType::Real:
+        std::memcpy(cell, &value, 8);
+        break;
+    case CellType::Timestamp:
+    case CellType::Guid:
+        std::memcpy(cell, &value, 16);
+        break;
+    default:
+        std::memcpy(cell, &value, width);
+        break;
+    }
+    const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
+    const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
+    for (auto &bits : chunk.flags) {
+        if (bits)
+            bits[word] &= mask;
+    }
 }
 
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)
 {
-    if (m_store.size() % 2 != 0)
-        m_store.push_back(0); // text is read back as UTF-16, which wants even offsets
-    Value value {};
-    value.bytes.offset = m_store.size();
-    value.bytes.length = length;
-    m_store.insert(m_store.end(), static_cast<const char *>(data),
-                   static_cast<const char *>(data) + length);
-    Set(row, column, value);
+    const int p = physical(row);
+    putBytes(p, column, static_cast<const char *>(data), length);
+    setFlag(Null, p, column, false);
+    clearMarks(p, column);
 }
 
-void RecordBuffer::SetPresent(int row, int column)
+std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, int inChunk,
+                                                           int column) const
 {
-    Set(row, column, Value {});
+    const int rank = m_byteRank[size_t(column)];
+    const std::byte *cells = chunk.cells.get();
+    const auto endOf
+        = [&](int c, int r) { return loadEnd(cells + m_offsets[size_t(c)] + size_t(r) * 4); };
+    std::uint32_t start = 0;
+    if (rank > 0)
+        start = endOf(m_byteColumns[size_t(rank - 1)], inChunk);
+    else if (inChunk > 0)
+        start = endOf(m_byteColumns.back(), inChunk - 1);
+    return {start, endOf(column, inChunk)};
+}
+
+void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t length)
+{
+    if (p != m_physicalRows - 1 || m_byteRank[size_t(column)] < 0)
+        throw std::logic_error("RecordBuffer: bytes go to a text or binary cell of the last row");
+    Chunk &chunk = chunkOf(p);
+    const int inChunk = p % kChunkRows;
+    const auto [start, end] = span(chunk, inChunk, column);
+    ByteStore &store = chunk.store;
+    const bool text = m_types[size_t(column)] == CellType::Text;
+    const std::size_t room = text && length > 0 ? length + 1 : length;
+    std::size_t kept = room;
+    if (end == store.size()) {
+        // The usual case: the value goes at the end of the store.
+        store.resize(start + room);
+        if (text)
+            kept = encodeText(reinterpret_cast<const unsigned char *>(data), length,
+                              store.data() + start);
+        else if (length)
+            std::memcpy(store.data() + start, data, length);
+        store.resize(start + kept);
+    } else {
+        std::vector<char> value(room);
+        if (text)
+            kept = encodeText(reinterpret_cast<const unsigned char *>(data), length, value.data());
+        else if (length)
+            std::memcpy(value.data(), data, length);
+        store.replace(start, end, value.data(), kept);
+    }
+    if (store.size() > UINT32_MAX)
+        throw std::length_error("RecordBuffer: the values of one chunk exceed 4 GiB");
+    // This cell and the later byte cells of the row end that much further on.
+    const auto shift = static_cast<std::int64_t>(start + kept) - static_cast<std::int64_t>(end);
+    for (size_t rank = size_t(m_byteRank[size_t(column)]); rank < m_byteColumns.size(); ++rank) {
+        std::byte *cell
+            = chunk.cells.get() + m_offsets[size_t(m_byteColumns[rank])] + size_t(inChunk) * 4;
+        storeEnd(cell, static_cast<std::uint32_t>(loadEnd(cell) + shift));
+    }
+}
+
+Value RecordBuffer::Get(int row, int column) const
+{
+    Value value {};
+    const int p = physical(row);
+    const Chunk &chunk = chunkOf(p);
+    const std::size_t bit = static_cast<std::size_t>(p % kChunkRows);
+    const std::uint64_t word = chunk.flags[Null][size_t(column) * kWordsPerColumn + bit / 64];
+    if (((word >> (bit % 64)) & 1u) || m_byteRank[size_t(column)] >= 0)
+        return value;
+    const std::size_t width = m_widths[size_t(column)];
+    const std::byte *cell = chunk.cells.get() + m_offsets[size_t(column)] + bit * width;
+    if (m_types[size_t(column)] == CellType::Int32) {
+        std::int32_t narrow = 0;
+        std::memcpy(&narrow, cell, sizeof narrow);
+        value.integer = narrow;
+    } else {
+        std::memcpy(&value, cell, width);
+    }
+    return value;
 }
 
 QByteArrayView RecordBuffer::Bytes(int row, int column) const
 {
-    const Value &value = Get(row, column);
-    if (IsNull(row, column) || value.bytes.length == 0)
+    const int p = physical(row);
+    if (m_byteRank[size_t(column)] < 0 || flag(Null, p, column))
         return {};
-    return QByteArrayView(m_store.data() + value.bytes.offset,
-                          static_cast<qsizetype>(value.bytes.length));
+    const Chunk &chunk = chunkOf(p);
+    const auto [start, end] = span(chunk, p % kChunkRows, column);
+    return QByteArrayView(chunk.store.data() + start, static_cast<qsizetype>(end - start));
 }
 
-QStringView RecordBuffer::Text(int row, int column) const
+QString RecordBuffer::Text(int row, int column) const
 {
-    const QByteArrayView bytes = Bytes(row, column);
-    return QStringView(reinterpret_cast<const QChar *>(bytes.data()),
-                       bytes.size() / static_cast<qsizetype>(sizeof(QChar)));
+    const QByteArrayView stored = Bytes(row, column);
+    if (m_types[size_t(column)] != CellType::Text)
+        return QString::fromUtf8(stored);
+    return decodeText(stored.data(), static_cast<std::size_t>(stored.size()));
+}
+
+QByteArray RecordBuffer::Utf8(int row, int column) const
+{
+    const QByteArrayView stored = Bytes(row, column);
+    if (m_types[size_t(column)] != CellType::Text)
+        return stored.toByteArray();
+    return encodedUtf8(stored.data(), static_cast<std::size_t>(stored.size()));
+}
+
+std::size_t RecordBuffer::MemoryUsed() const
+{
+    std::size_t bytes = 0;
+    for (const auto &chunk : m_chunks) {
+        bytes += m_rowWidth * kChunkRows + chunk->store.capacity();
+        for (const auto &bits : chunk->flags)
+            bytes += bits ? kWordsPerColumn * m_types.size() * sizeof(std::uint64_t) : 0;
+    }
+    return bytes;
 }
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "data/RowFetcher.h"
 
 #include "data/DataError.h"
+#include "data/Decimal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,67 +17,87 @@ namespace {
 constexpr SQLULEN kMinBoundCharacters = 255;
 constexpr SQLULEN kMaxBoundCharacters = 8192;
 
+// The C type and bound room of a field, in the form its cells keep: integers and dates as the
+// structures they are stored in, text as UTF-8, which our driver hands out as it is stored.
 void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
 {
     const auto characters
         = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
-    switch (field.Kind) {
-    case FieldKind::Boolean:
-    case FieldKind::Integer:
-        // 32-bit integers are what every driver converts to; some refuse the 64-bit C type,
-        // so only a 64-bit column asks for it. An unsigned column comes unsigned, so that no
-        // value changes its sign on the way.
+    switch (CellTypeOf(field)) {
+    case CellType::Int32:
+        // 32-bit integers are what every driver converts to; some refuse the 64-bit C type.
+        cType = SQL_C_SLONG;
+        size = sizeof(SQLINTEGER);
+        return;
+    case CellType::Int64:
+        if (field.Kind == FieldKind::Currency) {
+            cType = SQL_C_CHAR; // the driver's exact decimal text, read into ten-thousandths
+            size = std::max<SQLLEN>(characters + 3, 48);
+            return;
+        }
+        // Only a 64-bit column asks for the 64-bit C type; an unsigned 32-bit column comes
+        // unsigned, so that no value changes its sign on the way.
         if (field.SqlType == SQL_BIGINT) {
             cType = SQL_C_SBIGINT;
             size = sizeof(std::int64_t);
         } else {
-            cType = field.Unsigned ? SQL_C_ULONG : SQL_C_SLONG;
-            size = sizeof(SQLINTEGER);
+            cType = SQL_C_ULONG;
+            size = sizeof(SQLUINTEGER);
         }
         return;
-    case FieldKind::Float:
-    case FieldKind::Double:
+    case CellType::Real:
         cType = SQL_C_DOUBLE;
         size = sizeof(double);
         return;
-    case FieldKind::Currency:
-    case FieldKind::Decimal:
-        cType = SQL_C_CHAR; // the driver's exact decimal text
-        size = std::max<SQLLEN>(characters + 3, 48);
-        return;
-    case FieldKind::Guid:
+    case CellType::Guid:
         cType = SQL_C_GUID;
         size = sizeof(SQLGUID);
         return;
-    case FieldKind::Date:
+    case CellType::Date:
         cType = SQL_C_TYPE_DATE;
         size = sizeof(SQL_DATE_STRUCT);
         return;
-    case FieldKind::Time:
+    case CellType::Time:
         cType = SQL_C_TYPE_TIME;
         size = sizeof(SQL_TIME_STRUCT);
         return;
-    case FieldKind::DateTime:
+    case CellType::Timestamp:
         cType = SQL_C_TYPE_TIMESTAMP;
         size = sizeof(SQL_TIMESTAMP_STRUCT);
         return;
-    case FieldKind::Bytes:
-    case FieldKind::VarBytes:
+    case CellType::Bytes:
+        if (field.Kind == FieldKind::Decimal) {
+            cType = SQL_C_CHAR; // the driver's exact decimal text
+            size = std::max<SQLLEN>(characters + 3, 48);
+            return;
+        }
         cType = SQL_C_BINARY;
         size = std::max<SQLLEN>(characters, 1);
         return;
-    case FieldKind::Memo:
-    case FieldKind::WideMemo:
-    case FieldKind::Blob:
+    case CellType::Presence:
         cType = SQL_C_BINARY;
         size = 0;
         return;
-    case FieldKind::String:
-    case FieldKind::FixedString:
-        cType = SQL_C_WCHAR;
-        size = (std::max<SQLLEN>(characters, 1) + 1) * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+    case CellType::Text:
+        // A UTF-16 unit takes at most three bytes of UTF-8.
+        cType = SQL_C_CHAR;
+        size = std::max<SQLLEN>(characters, 1) * 3 + 1;
         return;
     }
+}
+
+// The length of `text` without a character cut short at its end.
+SQLLEN wholeCharacters(const char *text, SQLLEN length)
+{
+    SQLLEN start = length;
+    while (start > 0 && start > length - 4
+           && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0 || static_cast<unsigned char>(text[start - 1]) < 0x80)
+        return length;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const SQLLEN needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length - (start - 1) >= needed ? length : start - 1;
 }
 
 // Whether the statement's diagnostics hold a warning other than "cut short" (01004): the value
@@ -124,6 +145,52 @@ std::exception_ptr failureOf(SQLHSTMT stmt, const char *call)
 }
 
 } // namespace
+
+CellType CellTypeOf(const TField &field)
+{
+    switch (field.Kind) {
+    case FieldKind::Boolean:
+        return CellType::Int32;
+    case FieldKind::Integer:
+        // Unsigned 32-bit values and 64-bit ones need the wider cell.
+        return field.SqlType == SQL_BIGINT || (field.SqlType == SQL_INTEGER && field.Unsigned)
+            ? CellType::Int64
+            : CellType::Int32;
+    case FieldKind::Float:
+    case FieldKind::Double:
+        return CellType::Real;
+    case FieldKind::Currency:
+        return CellType::Int64;
+    case FieldKind::Guid:
+        return CellType::Guid;
+    case FieldKind::Date:
+        return CellType::Date;
+    case FieldKind::Time:
+        return CellType::Time;
+    case FieldKind::DateTime:
+        return CellType::Timestamp;
+    case FieldKind::Decimal:
+    case FieldKind::Bytes:
+    case FieldKind::VarBytes:
+        return CellType::Bytes;
+    case FieldKind::Memo:
+    case FieldKind::WideMemo:
+    case FieldKind::Blob:
+        return CellType::Presence;
+    case FieldKind::String:
+    case FieldKind::FixedString:
+        return CellType::Text;
+    }
+    return CellType::Text;
+}
+
+std::vector<CellType> CellTypesOf(const std::vector<TField> &fields)
+{
+    std::vector<CellType> types;
+    for (const TField &field : fields)
+        types.push_back(CellTypeOf(field));
+    return types;
+}
 
 RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
     m_stmt(stmt), m_fields(fields), m_blockSize(blockSize)
@@ -269,23 +336,37 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
     }
     switch (info.cType) {
     case SQL_C_CHAR:
-    case SQL_C_WCHAR:
     case SQL_C_BINARY: {
-        const SQLLEN terminator = info.cType == SQL_C_CHAR ? 1
-            : info.cType == SQL_C_WCHAR                    ? SQLLEN(sizeof(SQLWCHAR))
-                                                           : 0;
-        const SQLLEN room = info.elementSize - terminator;
+        const SQLLEN room = info.elementSize - (info.cType == SQL_C_CHAR ? 1 : 0);
         const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
-        buffer.SetBytes(row, column, element,
-                        static_cast<size_t>(cut ? room : std::max<SQLLEN>(indicator, 0)));
-        if (cut)
-            buffer.SetTruncated(row, column);
+        SQLLEN length = cut ? room : std::max<SQLLEN>(indicator, 0);
+        if (cut && info.cType == SQL_C_CHAR)
+            length = wholeCharacters(element, length);
+        keep(buffer, row, column, element, length, cut);
         return;
     }
     default:
         buffer.Set(row, column, fixedValue(info.cType, element, info.elementSize));
         return;
     }
+}
+
+void RowFetcher::keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
+                      bool cut) const
+{
+    if (buffer.Type(column) == CellType::Int64) {
+        // Currency: a value with more than four decimals keeps four and is marked as cut.
+        Value value {};
+        const bool exact
+            = ParseScaledDecimal(QByteArrayView(data, length), kCurrencyScale, value.integer);
+        buffer.Set(row, column, value);
+        if (cut || !exact)
+            buffer.SetTruncated(row, column);
+        return;
+    }
+    buffer.SetBytes(row, column, data, static_cast<size_t>(length));
+    if (cut)
+        buffer.SetTruncated(row, column);
 }
 
 int RowFetcher::fetchRowByRow(RecordBuffer &buffer)

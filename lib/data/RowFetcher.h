@@ -8,6 +8,10 @@
 
 namespace data {
 
+// How a field's cells are kept in a record buffer.
+CellType CellTypeOf(const TField &field);
+std::vector<CellType> CellTypesOf(const std::vector<TField> &fields);
+
 // Moves rows from an executed statement into a record buffer, a block at a time. It binds
 // row arrays where the driver offers them, and otherwise fetches row by row with SQLGetData.
 class RowFetcher {
@@ -24,7 +28,7 @@ public:
 
 private:
     struct Column {
-        SQLSMALLINT cType = SQL_C_WCHAR;
+        SQLSMALLINT cType = SQL_C_CHAR;
         SQLLEN elementSize = 0; // bytes per row in the bound array
         bool longValue = false; // only NULL or not is kept
         std::vector<char> data;
@@ -35,6 +39,9 @@ private:
     // Stores one value as the driver handed it out; one longer than its room is kept cut.
     void store(RecordBuffer &buffer, int row, int column, const char *element,
                SQLLEN indicator) const;
+    // Keeps a text, binary or exact numeric value of `length` bytes; `cut` marks it as cut.
+    void keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
+              bool cut) const;
     int fetchArrays(RecordBuffer &buffer);
     // Marks the values of the rows just fetched that the driver warned were not returned as
     // stored.

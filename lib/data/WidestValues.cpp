@@ -1,7 +1,9 @@
 #include "data/WidestValues.h"
 
+#include "data/Decimal.h"
 #include "data/DisplayText.h"
 #include "data/RecordBuffer.h"
+#include "data/RowFetcher.h"
 
 #include <cstdint>
 #include <limits>
@@ -14,7 +16,7 @@ namespace {
 // A one-column record buffer of sample values, each shown as the grid shows a cell.
 class Samples {
 public:
-    Samples() { m_records.Reset(1); }
+    explicit Samples(const TField &field) { m_records.Reset({CellTypeOf(field)}); }
 
     void Add(const Value &value) { m_records.Set(m_records.AppendRow(), 0, value); }
     void AddInteger(std::int64_t number)
@@ -29,14 +31,27 @@ public:
         value.real = number;
         Add(value);
     }
-    // A decimal number as the driver's text, the way exact numerics are kept.
+    // A decimal number as the driver's text, kept as the fetch keeps it: currency scaled to
+    // an integer, other exact numerics as the text.
     void AddDecimal(const std::string &text)
     {
-        m_records.SetBytes(m_records.AppendRow(), 0, text.data(), text.size());
+        const int row = m_records.AppendRow();
+        if (m_records.Type(0) == CellType::Int64) {
+            Value value {};
+            ParseScaledDecimal(QByteArrayView(text.data(), qsizetype(text.size())), kCurrencyScale,
+                               value.integer);
+            m_records.Set(row, 0, value);
+        } else {
+            m_records.SetBytes(row, 0, text.data(), text.size());
+        }
     }
     void AddPresentAndNull()
     {
-        m_records.SetPresent(m_records.AppendRow(), 0);
+        const int row = m_records.AppendRow();
+        if (m_records.Type(0) == CellType::Presence)
+            m_records.SetPresent(row, 0);
+        else
+            m_records.SetBytes(row, 0, nullptr, 0);
         m_records.AppendRow(); // a new row is NULL
     }
 
@@ -114,7 +129,7 @@ void addDatesAndTimes(Samples &samples, FieldKind kind)
 
 QStringList WidestDisplayTexts(const TField &field, const QLocale &locale)
 {
-    Samples samples;
+    Samples samples(field);
     switch (field.Kind) {
     case FieldKind::String:
     case FieldKind::FixedString:

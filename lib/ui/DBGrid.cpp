@@ -1,6 +1,7 @@
 #include "ui/DBGrid.h"
 
 #include "data/FDQuery.h"
+#include "data/WaitCursor.h"
 #include "data/WidestValues.h"
 #include "ui/Application.h"
 #include "ui/DataSource.h"
@@ -13,6 +14,22 @@
 #include <exception>
 
 namespace ui {
+
+class TDBGrid::Action {
+public:
+    explicit Action(TDBGrid &grid) : m_grid(grid) { ++m_grid.m_actionDepth; }
+    ~Action()
+    {
+        if (--m_grid.m_actionDepth == 0 && m_grid.m_scrollBarsStale)
+            m_grid.updateScrollBars();
+    }
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+
+private:
+    TDBGrid &m_grid;
+    data::WaitCursorBatch m_wait;
+};
 
 TDBGrid::TDBGrid(QWidget *parent) :
     QAbstractScrollArea(parent), m_painter(*viewport(), m_geometry), m_input(*this)
@@ -167,6 +184,11 @@ void TDBGrid::keepCurrentInView()
 
 void TDBGrid::updateScrollBars()
 {
+    if (m_actionDepth > 0) {
+        m_scrollBarsStale = true;
+        return;
+    }
+    m_scrollBarsStale = false;
     m_updatingScrollBars = true;
     const data::TFDQuery *query = Query();
     const int records = query && query->Active() ? query->RecordCount() : 0;
@@ -206,6 +228,9 @@ void TDBGrid::scrollBarMove(const std::function<void()> &move)
 {
     std::exception_ptr failure;
     try {
+        // The action ends, and with it the fetch's one scroll-bar update, before the thumb
+        // is set.
+        const Action action(*this);
         move();
     } catch (...) {
         failure = std::current_exception();
@@ -265,6 +290,7 @@ void TDBGrid::MoveTo(int recNo)
     data::TFDQuery *query = Query();
     if (!query || !query->Active() || query->IsEmpty())
         return;
+    const Action action(*this);
     query->SetRecNo(std::max(1, recNo));
     // Moving past the rows in view may fetch more to fill the window.
     query->EnsureFetched(m_topRecNo + m_geometry.VisibleRows() - 1);
@@ -278,8 +304,10 @@ void TDBGrid::MoveBy(int delta)
 
 void TDBGrid::GoLast()
 {
-    if (data::TFDQuery *query = Query(); query && query->Active())
+    if (data::TFDQuery *query = Query(); query && query->Active()) {
+        const Action action(*this);
         query->Last();
+    }
 }
 
 void TDBGrid::DeleteCurrent()
@@ -367,6 +395,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     // A failed delete is reported here, before it would unwind through Qt's event delivery,
     // which does not expect exceptions; it still goes to the application's default error box.
     try {
+        const Action action(*this);
         if (!m_input.KeyPress(event))
             QAbstractScrollArea::keyPressEvent(event);
     } catch (...) {
@@ -377,6 +406,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 void TDBGrid::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    const Action action(*this);
     m_input.MousePress(event);
 }
 
@@ -397,6 +427,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TDBGrid::wheelEvent(QWheelEvent *event)
 {
+    const Action action(*this);
     m_input.Wheel(event);
 }
 

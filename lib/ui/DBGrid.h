@@ -70,6 +70,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Brackets one user action: the scroll bars are set once when it ends, and a wait cursor
+    // shown by its fetches stays up until then.
+    class Action;
+
     void dataSetChanged();
     void recordsFetched();
     void currentChanged();
@@ -97,6 +101,8 @@ private:
     int m_pressedTitle = -1;
     int m_dropLineX = -1;
     bool m_updatingScrollBars = false;
+    int m_actionDepth = 0;
+    bool m_scrollBarsStale = false;
 };
 
 } // namespace ui

@@ -186,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "",
                     0},
+        // A key whose bytes are not UTF-8 shows as U+FFFD, which another key holds for real;
+        // the delete compares the stored bytes and removes only the chosen record.
+        DeleteCase {"KeyOfMalformedText",
+                    "CREATE TABLE test (k TEXT(10) PRIMARY KEY, v LONG);\n"
+                    "INSERT INTO test VALUES (CAST(X'41FF42' AS TEXT), 1);\n"
+                    "INSERT INTO test VALUES ('A' || char(65533) || 'B', 2);\n",
+                    1,
+                    "SELECT v FROM test ORDER BY v",
+                    {"2"},
+                    1,
+                    QStringLiteral("A") + QChar(0xFFFD) + QLatin1Char('B'),
+                    1},
         DeleteCase {"TheLastFetchedRecord",
                     apptest::NumberedRows(60),
                     50,
@@ -310,12 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Nothing was deleted.",
                                  "SELECT n, s FROM test ORDER BY n",
                                  {"1|a", "1|a", "2|b"}},
-                    // A key whose bytes are not UTF-8 reads as U+FFFD, which another key holds
-                    // for real: the delete is refused rather than find that record.
+                    // A key the driver can hand out only changed (3.5 as 3, next to a real 3)
+                    // cannot find its record: the delete is refused rather than find another.
                     FailureCase {"KeyReadInexactly",
-                                 "CREATE TABLE test (k TEXT(10) PRIMARY KEY, v LONG);\n"
-                                 "INSERT INTO test VALUES (CAST(X'41FF42' AS TEXT), 1);\n"
-                                 "INSERT INTO test VALUES ('A' || char(65533) || 'B', 2);\n",
+                                 "CREATE TABLE test (k LONG PRIMARY KEY, v LONG);\n"
+                                 "INSERT INTO test VALUES (3.5, 1);\n"
+                                 "INSERT INTO test VALUES (3, 2);\n",
                                  1,
                                  "",
                                  "[DataAccess]-329. Cannot generate update query. Key field k "

@@ -137,17 +137,40 @@ TEST_P(ValuePairTest, TheChosenRowGoesOrNothingDoes)
 INSTANTIATE_TEST_SUITE_P(
     Delete, ValuePairTest,
     testing::Values(
-        PairCase {"InvalidUtf8", "TEXT(10)", "CAST(X'41FF42' AS TEXT)",
-                  "'A' || char(65533) || 'B'"},
         PairCase {"Fraction", "LONG", "3.5", "3"},
         PairCase {"LowerCaseUnbracedGuid", "GUID", "'6f9619ff-8b86-d011-b42d-00c04fc964ff'",
                   "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"},
         PairCase {"YesNoSeven", "YESNO", "7", "1"},
         PairCase {"DateOnlyDateTime", "DATETIME", "'2024-03-05'", "'2024-03-05 00:00:00'"},
         PairCase {"CurrencyDouble", "CURRENCY", "0.1 + 0.2", "0.3"},
-        PairCase {"TextLongerThanTheBoundRoom", "TEXT(10)", "printf('%.300c', 'x')",
-                  "printf('%.255c', 'x')"}),
+        // The bound room of a short text column holds 765 bytes.
+        PairCase {"TextLongerThanTheBoundRoom", "TEXT(10)", "printf('%.1000c', 'x')",
+                  "printf('%.765c', 'x')"}),
     CaseName());
+
+// Text is read as the bytes it is stored as, malformed UTF-8 included, and compared as those
+// bytes: the record whose text shows the same goes untouched, keyed or not.
+class ExactTextTest : public ValuePairTest { };
+
+TEST_P(ExactTextTest, TheChosenRowGoesAlone)
+{
+    for (const bool keyed : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(openPair(keyed));
+        EXPECT_FALSE(m_query.Records().IsInexact(0, 0));
+        m_query.SetRecNo(1);
+        const Failure failure = failureOf([&] { m_query.Delete(); });
+        EXPECT_FALSE(failure.thrown) << failure.message.toStdString();
+        EXPECT_EQ(fileRows(m_file, "SELECT n FROM test"), QStringList {"2"}) << keyed;
+        EXPECT_EQ(m_query.RecordCount(), 1);
+        close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delete, ExactTextTest,
+                         testing::Values(PairCase {"InvalidUtf8", "TEXT(10)",
+                                                   "CAST(X'41FF42' AS TEXT)",
+                                                   "'A' || char(65533) || 'B'"}),
+                         CaseName());
 
 // A COMMIT that cannot get its lock is rolled back at once: the database is not left locked,
 // the record stays, and the next delete commits nothing but itself.

@@ -170,7 +170,7 @@ TEST_F(HundredTwentyRows, SignalsTellWhatChanged)
     m_query.SetRecNo(2);
     EXPECT_EQ(moved, 1) << "staying put is no move";
     m_query.Last();
-    EXPECT_EQ(fetched, 2);
+    EXPECT_EQ(fetched, 1) << "the last two blocks arrive as one announcement";
     EXPECT_EQ(moved, 2);
 }
 
@@ -197,26 +197,37 @@ TEST_F(DatabaseTest, DisconnectingClosesTheQuery)
 }
 
 // SQLite does not hold a text to its declared length. A value too long for the room a block
-// binds shows its first characters, marked cut, in whichever block it comes: the rest of it is
-// never held.
+// binds shows its first characters, cut on a whole character and marked cut, in whichever
+// block it comes: the rest of it is never held.
 TEST_F(DatabaseTest, TextLongerThanItsBoundRoomIsKeptCutInEveryBlock)
 {
+    const QString wide(1000, QChar(0x0436)); // two bytes a character in UTF-8
     std::string script = "CREATE TABLE test (id LONG PRIMARY KEY, name TEXT(5));\n";
     for (int id = 1; id <= 120; ++id)
         script += "INSERT INTO test VALUES (" + std::to_string(id) + ", "
-            + (id == 2 || id == 80 ? "'y' || replace(hex(zeroblob(5000000)), '0', 'x')" : "'row'")
+            + (id == 2        ? "'" + wide.toStdString() + "'"
+                   : id == 80 ? "'y' || replace(hex(zeroblob(5000000)), '0', 'x')"
+                              : "'row'")
             + ");\n";
     ASSERT_NO_FATAL_FAILURE(openOn(script));
 
-    const QString cut = QLatin1Char('y') + QString(254, QLatin1Char('x')) + QChar(0x2026);
-    EXPECT_TRUE(m_query.Records().IsTruncated(1, 1));
-    EXPECT_EQ(cell(m_query, 1, 1), cut);
+    // Cut values keep at least the Access maximum, whole characters only, and an ellipsis.
+    const auto expectCut = [&](int row, const QString &whole) {
+        EXPECT_TRUE(m_query.Records().IsTruncated(row, 1)) << row;
+        const QString shown = cell(m_query, row, 1);
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << row;
+        const QString kept = shown.chopped(1);
+        EXPECT_GE(kept.size(), 255) << row;
+        EXPECT_LT(kept.size(), whole.size()) << row;
+        EXPECT_TRUE(whole.startsWith(kept)) << row;
+    };
+    const QString longText = QLatin1Char('y') + QString(10000, QLatin1Char('x'));
+    expectCut(1, wide);
     EXPECT_EQ(cell(m_query, 2, 1), QStringLiteral("row"));
 
     m_query.FetchAll();
     ASSERT_EQ(m_query.RecordCount(), 120);
-    EXPECT_TRUE(m_query.Records().IsTruncated(79, 1));
-    EXPECT_EQ(cell(m_query, 79, 1), cut);
+    expectCut(79, longText);
     EXPECT_FALSE(m_query.Records().IsTruncated(80, 1));
     EXPECT_EQ(cell(m_query, 80, 1), QStringLiteral("row"));
     EXPECT_EQ(cell(m_query, 119, 0), QStringLiteral("120"));

@@ -1,5 +1,5 @@
 // The record buffer: values, NULL flags and stored bytes stay with their rows when a row is
-// removed, and text reads back whole wherever its bytes start in the shared store.
+// removed or rows span several chunks, and text reads back as it was stored in any script.
 
 #include "data_fixture.h"
 
@@ -9,17 +9,18 @@
 
 namespace {
 
-using datatest::PrintTo;
+using data::CellType;
 using data::RecordBuffer;
 using data::Value;
+using datatest::PrintTo;
 
 enum Column { Number, Label, Raw };
 
-// Stores text as the fetcher does: UTF-16, without a terminator.
+// Stores text as the fetcher does: UTF-8, without a terminator.
 void setText(RecordBuffer &buffer, int row, int column, const QString &text)
 {
-    buffer.SetBytes(row, column, text.utf16(),
-                    static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    const QByteArray utf8 = text.toUtf8();
+    buffer.SetBytes(row, column, utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 Value integer(std::int64_t number)
@@ -37,7 +38,7 @@ std::string describe(const RecordBuffer &buffer, int row)
     };
     return QStringLiteral("%1|%2|%3")
         .arg(cell(Number, QString::number(buffer.Get(row, Number).integer)),
-             cell(Label, buffer.Text(row, Label).toString()),
+             cell(Label, buffer.Text(row, Label)),
              cell(Raw, QString::fromLatin1(buffer.Bytes(row, Raw).toByteArray().toHex())))
         .toStdString();
 }
@@ -48,12 +49,11 @@ class FilledBuffer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_buffer.Reset(3);
+        m_buffer.Reset({CellType::Int32, CellType::Text, CellType::Bytes});
         const QString labels[] = {"zero", "один", "", "three ✓", "four"};
         const QByteArray raws[] = {"\x01", "\x02\x03\x04", "\xff", "", "\x05\x06\x07\x08\x09"};
         for (int row = 0; row < 5; ++row) {
             ASSERT_EQ(m_buffer.AppendRow(), row);
-            // The binary value goes in first, so the text after it starts at an odd length.
             if (row != 3)
                 m_buffer.SetBytes(row, Raw, raws[row].constData(),
                                   static_cast<std::size_t>(raws[row].size()));
@@ -77,11 +77,6 @@ TEST_F(FilledBuffer, ValuesReadBackAsStored)
     EXPECT_FALSE(m_buffer.IsNull(2, Label)) << "empty text is not NULL";
     EXPECT_EQ(describe(m_buffer, 3), "103|three ✓|NULL");
     EXPECT_EQ(describe(m_buffer, 4), "NULL|four|0506070809");
-    // Text is read in place as UTF-16, so it must start on a whole UTF-16 unit.
-    for (int row : {0, 3, 4}) {
-        const auto address = reinterpret_cast<quintptr>(m_buffer.Text(row, Label).data());
-        EXPECT_EQ(address % alignof(char16_t), 0u) << "row " << row;
-    }
 }
 
 struct RemoveCase {
@@ -104,13 +99,11 @@ TEST_P(RemoveRow, KeepsTheOtherRowsIntact)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RemoveRow,
     ::testing::Values(
-        RemoveCase {"First",
-                    0,
-                    {"101|NULL|020304", "102||ff", "103|three ✓|NULL", "NULL|four|0506070809"}},
         RemoveCase {
-            "Middle",
-            2,
-            {"100|zero|01", "101|NULL|020304", "103|three ✓|NULL", "NULL|four|0506070809"}},
+            "First", 0, {"101|NULL|020304", "102||ff", "103|three ✓|NULL", "NULL|four|0506070809"}},
+        RemoveCase {"Middle",
+                    2,
+                    {"100|zero|01", "101|NULL|020304", "103|three ✓|NULL", "NULL|four|0506070809"}},
         RemoveCase {"Last", 4, {"100|zero|01", "101|NULL|020304", "102||ff", "103|three ✓|NULL"}}),
     datatest::CaseName());
 
@@ -131,7 +124,7 @@ TEST_F(FilledBuffer, RowsAppendedAfterARemovalStandApart)
 TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 {
     RecordBuffer buffer;
-    buffer.Reset(2);
+    buffer.Reset({CellType::Int64, CellType::Text});
     for (int i = 0; i < 3; ++i) {
         buffer.AppendRow();
         buffer.Set(i, 0, integer(i));
@@ -150,7 +143,7 @@ TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 TEST(RecordBuffer, PresentLongValueIsNotNull)
 {
     RecordBuffer buffer;
-    buffer.Reset(1);
+    buffer.Reset({CellType::Presence});
     buffer.AppendRow();
     EXPECT_TRUE(buffer.IsNull(0, 0));
     buffer.SetPresent(0, 0);
@@ -160,3 +153,148 @@ TEST(RecordBuffer, PresentLongValueIsNotNull)
 }
 
 } // namespace
+
+// ---- Text kept in one byte a character where it can --------------------------------------------
+
+struct TextCase {
+    std::string name;
+    QString text;
+};
+
+class TextRoundTrip : public ::testing::TestWithParam<TextCase> { };
+
+TEST_P(TextRoundTrip, ReadsBackAsStored)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text, CellType::Text});
+    buffer.AppendRow();
+    setText(buffer, 0, 0, GetParam().text);
+    setText(buffer, 0, 1, "after");
+    EXPECT_EQ(buffer.Text(0, 0), GetParam().text);
+    EXPECT_EQ(buffer.Utf8(0, 0), GetParam().text.toUtf8()) << "the bytes it was set from";
+    EXPECT_EQ(buffer.Text(0, 1), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TextRoundTrip,
+    ::testing::Values(TextCase {"Ascii", "plain text 123"},
+                      TextCase {"Latin1", QString::fromUtf8("café ÿ ÀÉ")},
+                      TextCase {"Cyrillic", QString::fromUtf8("Ёжик в тумане, ё")},
+                      TextCase {"TwoScripts", QString::fromUtf8("Жук and Ωμέγα")},
+                      TextCase {"LastOneByteRange", QString::fromUtf8("\u7F80\u7FFF")},
+                      TextCase {"PastTheOneByteRanges", QString::fromUtf8("漢字 かな")},
+                      TextCase {"OutsideTheBasicPlane", QString::fromUtf8("emoji 😀 ok")},
+                      TextCase {"Empty", ""}),
+    datatest::CaseName());
+
+// Malformed text shows as UTF-8 decoding shows it, and gives back the very bytes it came as:
+// they are what finds its record again.
+TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
+{
+    const QByteArray cases[] = {
+        "a\xC0\x80z\xD0", // an overlong NUL and a cut sequence
+        "A\xFF"
+        "B", // a byte that never starts a character
+        "\xE0\x82\x80\xC3\xA9", // U+0080 in three bytes, then a real é
+        "\xED\xA0\x80", // a lone surrogate
+    };
+    for (const QByteArray &bytes : cases) {
+        RecordBuffer buffer;
+        buffer.Reset({CellType::Text});
+        buffer.AppendRow();
+        buffer.SetBytes(0, 0, bytes.data(), size_t(bytes.size()));
+        EXPECT_EQ(buffer.Text(0, 0), QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
+        EXPECT_EQ(buffer.Utf8(0, 0), bytes) << bytes.toHex().toStdString();
+    }
+}
+
+// Each cell carries NULL and one mark of how far its value can be trusted: cut, changed by
+// the driver, or unreadable. Any of the three makes it inexact; a NULL takes no "changed" mark.
+TEST(RecordBuffer, MarksStayWithTheirCellAndOnlyUpgradeAPresentValue)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Int32, CellType::Text, CellType::Int32, CellType::Int32});
+    for (int row = 0; row < 2; ++row) {
+        buffer.AppendRow();
+        buffer.Set(row, 0, integer(7));
+        setText(buffer, row, 1, "cut");
+        buffer.Set(row, 2, integer(3));
+    }
+    buffer.SetInexact(1, 0);
+    buffer.SetTruncated(1, 1);
+    buffer.SetInexact(1, 1); // stays cut
+    buffer.SetUnreadable(1, 2);
+    buffer.SetInexact(1, 3); // a NULL is exact
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_TRUE(buffer.IsInexact(1, column)) << column;
+        EXPECT_FALSE(buffer.IsInexact(0, column)) << column;
+    }
+    EXPECT_TRUE(buffer.IsTruncated(1, 1));
+    EXPECT_TRUE(buffer.IsUnreadable(1, 2));
+    EXPECT_FALSE(buffer.IsNull(1, 2)) << "an unreadable value is no NULL";
+    EXPECT_EQ(buffer.Get(1, 2).integer, 0) << "nor does it keep the value before";
+    EXPECT_TRUE(buffer.IsNull(1, 3));
+    EXPECT_FALSE(buffer.IsInexact(1, 3));
+    EXPECT_EQ(buffer.Get(1, 0).integer, 7) << "a changed value is still shown";
+
+    buffer.Set(1, 0, integer(8));
+    buffer.SetNull(1, 2);
+    EXPECT_FALSE(buffer.IsInexact(1, 0)) << "a new value clears the mark";
+    EXPECT_FALSE(buffer.IsUnreadable(1, 2));
+    EXPECT_TRUE(buffer.IsNull(1, 2));
+    buffer.RemoveRow(0);
+    EXPECT_TRUE(buffer.IsTruncated(0, 1)) << "marks move with their row";
+}
+
+// Rows that span several chunks keep their values, whichever rows are removed.
+TEST(RecordBuffer, RowsAcrossChunksKeepTheirValues)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Int32, CellType::Text, CellType::Real, CellType::Presence});
+    const int rows = 2 * RecordBuffer::kChunkRows + 7;
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(buffer.AppendRow(), row);
+        buffer.Set(row, 0, integer(-row));
+        if (row % 3)
+            setText(buffer, row, 1, QStringLiteral("строка %1").arg(row));
+        Value real {};
+        real.real = row / 4.0;
+        buffer.Set(row, 2, real);
+        if (row % 5 == 0)
+            buffer.SetPresent(row, 3);
+    }
+    for (int removed : {rows - 1, RecordBuffer::kChunkRows, 0})
+        buffer.RemoveRow(removed);
+    ASSERT_EQ(buffer.RowCount(), rows - 3);
+    // Row i now holds what was appended as row original(i).
+    const auto original = [](int i) { return i < RecordBuffer::kChunkRows - 1 ? i + 1 : i + 2; };
+    for (int i = 0; i < buffer.RowCount(); ++i) {
+        const int was = original(i);
+        ASSERT_EQ(buffer.Get(i, 0).integer, -was) << "row " << i;
+        ASSERT_EQ(buffer.IsNull(i, 1), was % 3 == 0) << "row " << i;
+        if (was % 3) {
+            ASSERT_EQ(buffer.Text(i, 1), QStringLiteral("строка %1").arg(was)) << "row " << i;
+        }
+        ASSERT_EQ(buffer.Get(i, 2).real, was / 4.0) << "row " << i;
+        ASSERT_EQ(buffer.IsNull(i, 3), was % 5 != 0) << "row " << i;
+    }
+}
+
+TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text, CellType::Int64});
+    for (int row = 0; row < 3; ++row) {
+        buffer.AppendRow();
+        setText(buffer, row, 0, "cut");
+        buffer.Set(row, 1, integer(row));
+    }
+    buffer.SetTruncated(1, 0);
+    buffer.RemoveRow(0);
+    EXPECT_TRUE(buffer.IsTruncated(0, 0));
+    EXPECT_FALSE(buffer.IsTruncated(0, 1));
+    EXPECT_FALSE(buffer.IsTruncated(1, 0));
+    EXPECT_FALSE(buffer.IsNull(0, 0));
+    buffer.SetNull(0, 0);
+    EXPECT_FALSE(buffer.IsTruncated(0, 0)) << "a NULL is no cut value";
+}

@@ -85,6 +85,46 @@ TEST_F(WaitCursor, EveryFetchedBlockIsBracketed)
         EXPECT_GE(depth, 1) << "a block arrived outside the bracket";
 }
 
+// Going to the last record of many blocks is one wait and one announcement, not one per block.
+TEST_F(WaitCursor, FetchingManyBlocksIsOneBracketAndOneAnnouncement)
+{
+    ASSERT_NO_FATAL_FAILURE(openOn(datatest::numberedRows(1000)));
+    watchFetches();
+    const int begins = m_hook.begins;
+    m_query.Last();
+    EXPECT_EQ(m_query.RecordCount(), 1000);
+    EXPECT_EQ(m_hook.begins, begins + 1);
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+    ASSERT_EQ(m_depthAtFetch.size(), 1u);
+    EXPECT_GE(m_depthAtFetch[0], 1);
+}
+
+// Within one user action, every fetch shares one wait that lasts to the action's end; an action
+// that fetches nothing shows none.
+TEST_F(WaitCursor, ABatchKeepsOneBracketUntilItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(openOn(datatest::numberedRows(300)));
+    int begins = m_hook.begins;
+    {
+        const data::WaitCursorBatch batch;
+        m_query.EnsureFetched(120);
+        EXPECT_EQ(m_hook.depth, 1) << "the wait ended inside the action";
+        m_query.EnsureFetched(220);
+        m_query.FetchNext();
+        EXPECT_EQ(m_hook.begins, begins + 1);
+        EXPECT_EQ(m_hook.depth, 1);
+    }
+    EXPECT_EQ(m_hook.ends, m_hook.begins);
+    EXPECT_EQ(m_hook.depth, 0);
+
+    begins = m_hook.begins;
+    {
+        const data::WaitCursorBatch batch;
+        m_query.SetRecNo(5); // already fetched
+    }
+    EXPECT_EQ(m_hook.begins, begins) << "nothing was fetched, so nothing should show";
+}
+
 TEST_F(WaitCursor, FailedOpenStillEndsTheBracket)
 {
     std::filesystem::path file;
