@@ -20,15 +20,15 @@ namespace {
 // is rebuilt instead of measured.
 constexpr int kLayoutVersion = 1;
 
-constexpr std::array<std::string_view, 16> kSurnames = {
-    "Иванов", "Смирнова", "Кузнецов", "Попова", "Васильев", "Петрова", "Соколов", "Михайлова",
-    "Новиков", "Фёдорова", "Морозов", "Волкова", "Алексеев", "Лебедева", "Семёнов", "Егорова"};
-constexpr std::array<std::string_view, 12> kFirstNames = {
-    "Иван", "Ольга", "Алексей", "Мария", "Дмитрий", "Анна",
-    "Сергей", "Екатерина", "Павел", "Наталья", "Юрий", "Татьяна"};
-constexpr std::array<std::string_view, 10> kCities = {
-    "Москва", "Санкт-Петербург", "Новосибирск", "Екатеринбург", "Казань",
-    "Нижний Новгород", "Самара", "Ростов-на-Дону", "Владивосток", "Калининград"};
+constexpr std::array<std::string_view, 16> kSurnames
+    = {"Иванов",  "Смирнова", "Кузнецов", "Попова",  "Васильев", "Петрова",  "Соколов", "Михайлова",
+       "Новиков", "Фёдорова", "Морозов",  "Волкова", "Алексеев", "Лебедева", "Семёнов", "Егорова"};
+constexpr std::array<std::string_view, 12> kFirstNames
+    = {"Иван",   "Ольга",     "Алексей", "Мария",   "Дмитрий", "Анна",
+       "Сергей", "Екатерина", "Павел",   "Наталья", "Юрий",    "Татьяна"};
+constexpr std::array<std::string_view, 10> kCities
+    = {"Москва",          "Санкт-Петербург", "Новосибирск",    "Екатеринбург", "Казань",
+       "Нижний Новгород", "Самара",          "Ростов-на-Дону", "Владивосток",  "Калининград"};
 
 // Closes the connection however the build ends.
 struct Db {
@@ -59,7 +59,7 @@ bool isUsable(const std::string &path, long long rows)
     if (sqlite3_prepare_v2(db.handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
         return false;
     bool usable = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == kLayoutVersion
-                  && sqlite3_column_int64(stmt, 1) == rows;
+        && sqlite3_column_int64(stmt, 1) == rows;
     sqlite3_finalize(stmt);
     return usable;
 }
@@ -70,35 +70,37 @@ void build(const std::string &path, long long rows)
 {
     Db db;
     if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+                        nullptr)
+        != SQLITE_OK)
         fail(db.handle, "cannot create " + path);
     // Nothing to recover if the build dies half way: the file is only renamed in at the end.
     exec(db.handle, "PRAGMA journal_mode = OFF");
     exec(db.handle, "PRAGMA synchronous = OFF");
-    exec(db.handle, "CREATE TABLE test (id LONG PRIMARY KEY, customer TEXT(50),"
-                    " city TEXT(50), amount DOUBLE, created DATETIME)");
+    exec(db.handle,
+         "CREATE TABLE test (id LONG PRIMARY KEY, customer TEXT(50),"
+         " city TEXT(50), amount DOUBLE, created DATETIME)");
     exec(db.handle, "BEGIN");
 
     sqlite3_stmt *insert = nullptr;
     if (sqlite3_prepare_v2(db.handle, "INSERT INTO test VALUES (?, ?, ?, ?, ?)", -1, &insert,
-                           nullptr) != SQLITE_OK)
+                           nullptr)
+        != SQLITE_OK)
         fail(db.handle, "cannot prepare the insert");
 
-    const std::time_t start = 1'420'070'400;  // 2015-01-01 00:00:00 UTC
+    const std::time_t start = 1'420'070'400; // 2015-01-01 00:00:00 UTC
     char customer[64];
     char created[32];
     for (long long id = 1; id <= rows; ++id) {
         const auto surname = kSurnames[static_cast<size_t>(id % kSurnames.size())];
         const auto first = kFirstNames[static_cast<size_t>(id / 7 % kFirstNames.size())];
-        const int customerLength = std::snprintf(customer, sizeof customer, "%.*s %.*s %lld",
-                                                 static_cast<int>(surname.size()), surname.data(),
-                                                 static_cast<int>(first.size()), first.data(),
-                                                 id % 1000);
+        const int customerLength = std::snprintf(
+            customer, sizeof customer, "%.*s %.*s %lld", static_cast<int>(surname.size()),
+            surname.data(), static_cast<int>(first.size()), first.data(), id % 1000);
         const std::time_t when = start + static_cast<std::time_t>(id) * 97;
-        std::tm parts{};
+        std::tm parts {};
         gmtime_r(&when, &parts);
-        const size_t createdLength = std::strftime(created, sizeof created, "%Y-%m-%d %H:%M:%S",
-                                                   &parts);
+        const size_t createdLength
+            = std::strftime(created, sizeof created, "%Y-%m-%d %H:%M:%S", &parts);
         const auto city = kCities[static_cast<size_t>(id * 7 % kCities.size())];
 
         sqlite3_bind_int64(insert, 1, id);
@@ -106,8 +108,7 @@ void build(const std::string &path, long long rows)
         if (id % 97 == 0)
             sqlite3_bind_null(insert, 3);
         else
-            sqlite3_bind_text(insert, 3, city.data(), static_cast<int>(city.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, city.data(), static_cast<int>(city.size()), SQLITE_STATIC);
         if (id % 89 == 0)
             sqlite3_bind_null(insert, 4);
         else
@@ -159,11 +160,10 @@ BenchDatabase ensureBenchDatabase(const std::string &folder, long long rows)
     if (error) {
         const std::string reason = error.message();
         fs::remove(temporary, error);
-        throw std::runtime_error("cannot move the new database to " + result.path + ": "
-                                 + reason);
+        throw std::runtime_error("cannot move the new database to " + result.path + ": " + reason);
     }
-    result.buildSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    result.buildSeconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
 }
 

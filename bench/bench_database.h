@@ -10,13 +10,13 @@ inline constexpr long long kRows = 1'000'000;
 inline constexpr int kColumns = 5;
 
 struct BenchDatabase {
-    std::string path;  // absolute path of the SQLite file
+    std::string path; // absolute path of the SQLite file
     bool reused = false;
-    double buildSeconds = 0;  // time spent making it, 0 when reused
+    double buildSeconds = 0; // time spent making it, 0 when reused
 };
 
-// Returns the benchmark database of `rows` rows in `folder` (created if missing). A file left by an earlier
-// run is reused when it holds the current layout and row count; anything else there is
+// Returns the benchmark database of `rows` rows in `folder` (created if missing). A file left by an
+// earlier run is reused when it holds the current layout and row count; anything else there is
 // rebuilt. A new file is written beside the final name and renamed into place, so an
 // interrupted build never leaves a short table behind. Throws std::runtime_error on failure.
 BenchDatabase ensureBenchDatabase(const std::string &folder, long long rows = kRows);

@@ -96,8 +96,7 @@ void warmPageCache(const std::string &path)
     if (fd < 0)
         return;
     std::vector<char> buffer(1 << 20);
-    while (read(fd, buffer.data(), buffer.size()) > 0) {
-    }
+    while (read(fd, buffer.data(), buffer.size()) > 0) { }
     close(fd);
 }
 
@@ -135,8 +134,8 @@ bool sameData(const bench::FetchTally &a, const bench::FetchTally &b)
 {
     const double scale = std::max(1.0, std::fabs(a.amountSum));
     return a.rows == b.rows && a.idSum == b.idSum && a.textBytes == b.textBytes
-           && a.yearSum == b.yearSum && a.nulls == b.nulls
-           && std::fabs(a.amountSum - b.amountSum) <= 1e-9 * scale;
+        && a.yearSum == b.yearSum && a.nulls == b.nulls
+        && std::fabs(a.amountSum - b.amountSum) <= 1e-9 * scale;
 }
 
 // A method's figures over its runs: the time of the fastest run, the resident sizes of the run
@@ -149,21 +148,20 @@ struct MethodFigures {
 
 MethodFigures measure(bench::FetchMethod method, const std::string &path, int runs)
 {
-    MethodFigures figures{method, {}, false};
+    MethodFigures figures {method, {}, false};
     bench::FetchResult fastest;
     bench::FetchResult growing;
     long peakKb = 0;
     for (int run = 0; run < runs; ++run) {
-        const auto result = inChildProcess<bench::FetchResult>(
-            [&] { return bench::runFetch(method, path); });
+        const auto result
+            = inChildProcess<bench::FetchResult>([&] { return bench::runFetch(method, path); });
         if (result.error[0] != '\0') {
             figures.best = result;
             return figures;
         }
         if (run == 0 || result.seconds < fastest.seconds)
             fastest = result;
-        if (run == 0
-            || result.rssEndKb - result.rss100kKb > growing.rssEndKb - growing.rss100kKb)
+        if (run == 0 || result.rssEndKb - result.rss100kKb > growing.rssEndKb - growing.rss100kKb)
             growing = result;
         peakKb = std::max(peakKb, result.peakKb);
     }
@@ -225,10 +223,9 @@ bool printFigures(const std::vector<MethodFigures> &all, double sqliteRate)
         const double rate = rowsPerSecond(r);
         std::printf("%-41s %11s %8.3f %6.2fx   %14s %6s %6s %7s %6s\n",
                     bench::methodLabel(figures.method), withCommas(std::llround(rate)).c_str(),
-                    r.seconds, sqliteRate > 0 ? rate / sqliteRate : 0.0,
-                    mib(r.rssStartKb).c_str(), mib(r.rss100kKb).c_str(),
-                    mib(r.rssEndKb).c_str(), mib(r.rssEndKb - r.rss100kKb, true).c_str(),
-                    mib(r.peakKb).c_str());
+                    r.seconds, sqliteRate > 0 ? rate / sqliteRate : 0.0, mib(r.rssStartKb).c_str(),
+                    mib(r.rss100kKb).c_str(), mib(r.rssEndKb).c_str(),
+                    mib(r.rssEndKb - r.rss100kKb, true).c_str(), mib(r.peakKb).c_str());
     }
     return ok;
 }
@@ -256,8 +253,8 @@ void printGoals(const std::vector<MethodFigures> &all)
         if (!figures.ran)
             continue;
         const long growth = figures.best.rssEndKb - figures.best.rss100kKb;
-        const std::string label = std::string(bench::methodLabel(figures.method), 3)
-                                  + " memory flat";
+        const std::string label
+            = std::string(bench::methodLabel(figures.method), 3) + " memory flat";
         const std::string goal = "RSS growth 100k->1M rows < " + mib(kFlatGrowthKb) + " MiB";
         printGoal(label.c_str(), goal.c_str(), (mib(growth, true) + " MiB").c_str(),
                   growth < kFlatGrowthKb);
@@ -271,7 +268,7 @@ bool checkData(const std::vector<MethodFigures> &all)
     bool same = true;
     for (const auto &figures : all)
         same = same && figures.best.tally.rows == bench::kRows
-               && sameData(figures.best.tally, reference);
+            && sameData(figures.best.tally, reference);
     if (same) {
         std::printf("\nData check: all three methods read the same %s rows (ids, text bytes,"
                     " amounts, years, NULLs)\n",

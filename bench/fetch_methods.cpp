@@ -38,7 +38,7 @@ long residentKb()
 
 long peakResidentKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -72,8 +72,7 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-template <typename Integer>
-SQLPOINTER attributeValue(Integer value)
+template <typename Integer> SQLPOINTER attributeValue(Integer value)
 {
     return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(value));
 }
@@ -91,7 +90,7 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle)
                                          sizeof message, &length)))
             break;
         text += (text.empty() ? "" : "; ") + std::string(reinterpret_cast<char *>(state)) + " "
-                + reinterpret_cast<char *>(message);
+            + reinterpret_cast<char *>(message);
     }
     return text.empty() ? "no diagnostic record" : text;
 }
@@ -202,9 +201,9 @@ void fetchBoundArrays(const std::string &path, FetchResult &result)
 
     OdbcSession session(path);
     SQLHSTMT stmt = session.stmt();
-    session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, attributeValue(SQL_BIND_BY_COLUMN),
-                                 0),
-                  "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
+    session.check(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, attributeValue(SQL_BIND_BY_COLUMN), 0),
+        "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
     session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, attributeValue(kBlock), 0),
                   "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
     session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0),
@@ -212,28 +211,26 @@ void fetchBoundArrays(const std::string &path, FetchResult &result)
     session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0),
                   "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
     session.check(SQLBindCol(stmt, 1, SQL_C_SLONG, ids, sizeof ids[0], lengths[0]), "SQLBindCol");
-    session.check(SQLBindCol(stmt, 2, SQL_C_CHAR, customers, kTextWidth, lengths[1]),
-                  "SQLBindCol");
+    session.check(SQLBindCol(stmt, 2, SQL_C_CHAR, customers, kTextWidth, lengths[1]), "SQLBindCol");
     session.check(SQLBindCol(stmt, 3, SQL_C_CHAR, cities, kTextWidth, lengths[2]), "SQLBindCol");
     session.check(SQLBindCol(stmt, 4, SQL_C_DOUBLE, amounts, sizeof amounts[0], lengths[3]),
                   "SQLBindCol");
-    session.check(SQLBindCol(stmt, 5, SQL_C_TYPE_TIMESTAMP, created, sizeof created[0],
-                             lengths[4]),
+    session.check(SQLBindCol(stmt, 5, SQL_C_TYPE_TIMESTAMP, created, sizeof created[0], lengths[4]),
                   "SQLBindCol");
 
     FetchTally &tally = result.tally;
     const Stopwatch clock;
-    session.check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(kQuery)),
-                                SQL_NTS),
-                  "SQLExecDirect");
+    session.check(
+        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(kQuery)), SQL_NTS),
+        "SQLExecDirect");
     for (;;) {
         const SQLRETURN rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
         if (rc == SQL_NO_DATA)
             break;
         session.check(rc, "SQLFetchScroll");
         if (rc == SQL_SUCCESS_WITH_INFO)
-            throw std::runtime_error("SQLFetchScroll warned: " + diagnostics(SQL_HANDLE_STMT,
-                                                                             stmt));
+            throw std::runtime_error("SQLFetchScroll warned: "
+                                     + diagnostics(SQL_HANDLE_STMT, stmt));
         for (SQLULEN row = 0; row < fetched; ++row) {
             if (status[row] != SQL_ROW_SUCCESS)
                 throw std::runtime_error("a row came back with status "
@@ -268,31 +265,38 @@ void fetchGetData(const std::string &path, FetchResult &result)
 
     FetchTally &tally = result.tally;
     const Stopwatch clock;
-    session.check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(kQuery)),
-                                SQL_NTS),
-                  "SQLExecDirect");
+    session.check(
+        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(kQuery)), SQL_NTS),
+        "SQLExecDirect");
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;
         session.check(rc, "SQLFetch");
         for (SQLUSMALLINT column = 1; column <= kColumns; ++column) {
-            const SQLRETURN got = SQLGetData(stmt, column, SQL_C_CHAR, text, sizeof text,
-                                             &length);
+            const SQLRETURN got = SQLGetData(stmt, column, SQL_C_CHAR, text, sizeof text, &length);
             session.check(got, "SQLGetData");
             if (got == SQL_SUCCESS_WITH_INFO)
-                throw std::runtime_error("SQLGetData warned: " + diagnostics(SQL_HANDLE_STMT,
-                                                                             stmt));
+                throw std::runtime_error("SQLGetData warned: "
+                                         + diagnostics(SQL_HANDLE_STMT, stmt));
             if (length == SQL_NULL_DATA) {
                 ++tally.nulls;
                 continue;
             }
             switch (column) {
-            case 1: tally.idSum += std::strtoll(text, nullptr, 10); break;
+            case 1:
+                tally.idSum += std::strtoll(text, nullptr, 10);
+                break;
             case 2:
-            case 3: tally.textBytes += length; break;
-            case 4: tally.amountSum += std::strtod(text, nullptr); break;
-            default: tally.yearSum += leadingYear(text, static_cast<size_t>(length)); break;
+            case 3:
+                tally.textBytes += length;
+                break;
+            case 4:
+                tally.amountSum += std::strtod(text, nullptr);
+                break;
+            default:
+                tally.yearSum += leadingYear(text, static_cast<size_t>(length));
+                break;
             }
         }
         ++tally.rows;
@@ -363,9 +367,12 @@ void fetchSqlite(const std::string &path, FetchResult &result)
 const char *methodLabel(FetchMethod method)
 {
     switch (method) {
-    case FetchMethod::OdbcBoundArrays: return "(a) ODBC, bound column arrays of 50";
-    case FetchMethod::OdbcGetData: return "(b) ODBC, SQLFetch + SQLGetData as text";
-    case FetchMethod::SqliteApi: return "(c) SQLite C API, sqlite3_step";
+    case FetchMethod::OdbcBoundArrays:
+        return "(a) ODBC, bound column arrays of 50";
+    case FetchMethod::OdbcGetData:
+        return "(b) ODBC, SQLFetch + SQLGetData as text";
+    case FetchMethod::SqliteApi:
+        return "(c) SQLite C API, sqlite3_step";
     }
     return "?";
 }
@@ -376,9 +383,15 @@ FetchResult runFetch(FetchMethod method, const std::string &databasePath)
     result.rssStartKb = residentKb();
     try {
         switch (method) {
-        case FetchMethod::OdbcBoundArrays: fetchBoundArrays(databasePath, result); break;
-        case FetchMethod::OdbcGetData: fetchGetData(databasePath, result); break;
-        case FetchMethod::SqliteApi: fetchSqlite(databasePath, result); break;
+        case FetchMethod::OdbcBoundArrays:
+            fetchBoundArrays(databasePath, result);
+            break;
+        case FetchMethod::OdbcGetData:
+            fetchGetData(databasePath, result);
+            break;
+        case FetchMethod::SqliteApi:
+            fetchSqlite(databasePath, result);
+            break;
         }
     } catch (const std::exception &error) {
         std::snprintf(result.error, sizeof result.error, "%s", error.what());

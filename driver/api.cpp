@@ -217,15 +217,16 @@ SQLRETURN tables(Statement &statement, const std::optional<std::string> &catalog
 SQLRETURN columns(Statement &statement, const std::optional<std::string> &tablePattern,
                   const std::optional<std::string> &columnPattern)
 {
-    statement.setResult(catalog::columns(statement.connection().backend(), tablePattern.value_or("%"),
-                                         columnPattern.value_or("%"), odbc2(statement)));
+    statement.setResult(catalog::columns(statement.connection().backend(),
+                                         tablePattern.value_or("%"), columnPattern.value_or("%"),
+                                         odbc2(statement)));
     return SQL_SUCCESS;
 }
 
 SQLRETURN primaryKeys(Statement &statement, const std::optional<std::string> &table)
 {
-    statement.setResult(
-        catalog::primaryKeys(statement.connection().backend(), requiredName(table, "SQLPrimaryKeys")));
+    statement.setResult(catalog::primaryKeys(statement.connection().backend(),
+                                             requiredName(table, "SQLPrimaryKeys")));
     return SQL_SUCCESS;
 }
 

@@ -14,7 +14,8 @@ namespace catalog {
 
 // SQLTables: tables and views whose names match `tablePattern` (a LIKE pattern with % and _),
 // of the listed types ("TABLE", "VIEW", "SYSTEM TABLE"; empty means every type).
-std::unique_ptr<Result> tables(const Backend &backend, const std::optional<std::string> &catalogName,
+std::unique_ptr<Result> tables(const Backend &backend,
+                               const std::optional<std::string> &catalogName,
                                const std::optional<std::string> &schemaName,
                                const std::optional<std::string> &tablePattern,
                                const std::optional<std::string> &tableTypes);
@@ -31,7 +32,8 @@ std::unique_ptr<Result> specialColumns(const Backend &backend, SQLUSMALLINT iden
                                        const std::string &table, bool odbc2);
 
 // SQLStatistics: the table's indexes and their columns.
-std::unique_ptr<Result> statistics(const Backend &backend, const std::string &table, bool uniqueOnly);
+std::unique_ptr<Result> statistics(const Backend &backend, const std::string &table,
+                                   bool uniqueOnly);
 
 // SQLGetTypeInfo: every type the driver reports, or the ones of `sqlType`.
 std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2);

@@ -46,7 +46,7 @@ namespace {
 
 void InstallTerminationHandler()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = EndAtOnce;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
@@ -106,8 +106,7 @@ class QtApplication : public QApplication {
 public:
     QtApplication(TApplication &owner, int &argc, char **argv) :
         QApplication(argc, argv), m_owner(owner)
-    {
-    }
+    { }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -241,8 +240,7 @@ QString InnermostMessage(const std::exception &e)
         std::rethrow_if_nested(e);
     } catch (const std::exception &inner) {
         return InnermostMessage(inner);
-    } catch (...) {
-    }
+    } catch (...) { }
     return QString::fromUtf8(e.what());
 }
 

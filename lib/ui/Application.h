@@ -43,8 +43,7 @@ public:
     // Creates a form of class T (default-constructible, derived from QWidget), hidden, and
     // stores it in `reference`. The application owns it and destroys it when Run() ends. The
     // first form created becomes the main form.
-    template <class T>
-    void CreateForm(T *&reference)
+    template <class T> void CreateForm(T *&reference)
     {
         auto form = std::make_unique<T>();
         reference = form.get();

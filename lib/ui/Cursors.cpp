@@ -20,6 +20,7 @@ constexpr int kHotY = 10;
 
 // The cursor, pixel by pixel: 'X' black, 'o' white, 'g' grey sand, '.' transparent. White
 // strokes inside black outlines read on light and dark backgrounds alike.
+// clang-format off
 constexpr std::array<const char *, kSize> kSqlWaitPixels = {
     "........XXXXXXXXXXXXXXXXX.......",
     "........XoooooooooooooooX.......",
@@ -54,6 +55,7 @@ constexpr std::array<const char *, kSize> kSqlWaitPixels = {
     "......XXXXX...XXXXXX.XXXXXXX....",
     "................................",
 };
+// clang-format on
 
 QPixmap DrawSqlWaitPixmap()
 {

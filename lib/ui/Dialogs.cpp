@@ -20,8 +20,8 @@ namespace {
 
 enum class Placement {
     PrimaryWorkArea, // centred on the primary screen's work area
-    OverWindow,      // centred on the anchor window, kept inside its screen
-    AnchorScreen,    // centred on the work area of the anchor window's screen
+    OverWindow, // centred on the anchor window, kept inside its screen
+    AnchorScreen, // centred on the work area of the anchor window's screen
 };
 
 // Half of `difference`, rounded down also when it is negative.

@@ -57,8 +57,7 @@ TForm::TForm(const FormLayout &layout) : QWidget(nullptr, Qt::Window), m_positio
     setBackgroundRole(layout.color);
     setAutoFillBackground(true);
 
-    resize(FromDesign(layout.clientSize.width(), ppi),
-           FromDesign(layout.clientSize.height(), ppi));
+    resize(FromDesign(layout.clientSize.width(), ppi), FromDesign(layout.clientSize.height(), ppi));
     if (m_position == FormPosition::Designed)
         move(FromDesign(layout.storedPosition.x(), ppi),
              FromDesign(layout.storedPosition.y(), ppi));

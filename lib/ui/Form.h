@@ -29,11 +29,7 @@ public:
 
     // The component named `name` among the form's children (searched at any depth), or nullptr
     // when there is none of that name and class.
-    template <class T>
-    T *Component(const QString &name) const
-    {
-        return findChild<T *>(name);
-    }
+    template <class T> T *Component(const QString &name) const { return findChild<T *>(name); }
 
     // Runs each time the window goes from hidden to shown, before anything of it is on the
     // screen; `sender` is the form. An exception it lets out is reported by the application

@@ -71,14 +71,14 @@ enum class FormPosition { Designed, ScreenCenter };
 struct FormLayout {
     QString name;
     QString caption;
-    QSize clientSize;               // at 96 pixels per inch
-    QPoint storedPosition{0, 0};    // never used: the position rule below decides
+    QSize clientSize; // at 96 pixels per inch
+    QPoint storedPosition {0, 0}; // never used: the position rule below decides
     FormPosition position = FormPosition::ScreenCenter;
     QPalette::ColorRole color = QPalette::Button; // the button-face colour
     FontSpec font;
     int pixelsPerInch = 96;
     int textHeight = 19; // stored with the layout; plays no part
-    QString onShow;      // the name of the show-event handler
+    QString onShow; // the name of the show-event handler
 
     // The components, in the order they are created.
     QueryLayout query;

@@ -7,9 +7,9 @@
 
 namespace {
 
-using datatest::PrintTo;
 using data::TFDConnection;
 using datatest::CaseName;
+using datatest::PrintTo;
 
 // ---- Choosing the Access driver among the installed ones ----------------------------------
 
@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The order of preference wins over the order in which the drivers are listed.
         ChooseCase {"NewestNameFirst",
                     {"Microsoft Access-Treiber (*.mdb)", "Driver do Microsoft Access (*.mdb)",
-                     "Microsoft Access Driver (*.mdb)",
-                     "Microsoft Access Driver (*.mdb, *.accdb)"},
+                     "Microsoft Access Driver (*.mdb)", "Microsoft Access Driver (*.mdb, *.accdb)"},
                     "Microsoft Access Driver (*.mdb, *.accdb)"},
         ChooseCase {"OldNameBeforeLocalisedNames",
                     {"Microsoft Access-Treiber (*.mdb)", "Driver do Microsoft Access (*.mdb)",
@@ -58,10 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChooseCase {"CapitalsKeptAsInstalled",
                     {"MICROSOFT ACCESS DRIVER (*.MDB, *.ACCDB)"},
                     "MICROSOFT ACCESS DRIVER (*.MDB, *.ACCDB)"},
-        ChooseCase {
-            "SmallLettersStillPreferred",
-            {"Microsoft Access Driver (*.mdb)", "microsoft access driver (*.mdb, *.accdb)"},
-            "microsoft access driver (*.mdb, *.accdb)"}),
+        ChooseCase {"SmallLettersStillPreferred",
+                    {"Microsoft Access Driver (*.mdb)", "microsoft access driver (*.mdb, *.accdb)"},
+                    "microsoft access driver (*.mdb, *.accdb)"}),
     CaseName());
 
 // ---- Writing the connection string ---------------------------------------------------------

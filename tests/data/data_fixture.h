@@ -29,8 +29,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace datatest {
 
 // The name the build registers the driver under in build/odbc/odbcinst.ini.
-inline const QString kRegisteredDriver
-    = QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)");
+inline const QString kRegisteredDriver = QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)");
 
 // The statement the viewer opens: two lines, joined by CR LF when it runs.
 inline const QStringList kSelectTest = {QStringLiteral("select * "), QStringLiteral("from test")};
@@ -75,8 +74,7 @@ template <class Action> Failure failureOf(Action &&action)
 
 // Names each case of a parameterised test after its `name` field.
 struct CaseName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param> &info) const
+    template <class Param> std::string operator()(const ::testing::TestParamInfo<Param> &info) const
     {
         return info.param.name;
     }

@@ -10,10 +10,10 @@
 
 namespace {
 
-using datatest::PrintTo;
 using data::FieldKind;
 using datatest::CaseName;
 using datatest::DatabaseTest;
+using datatest::PrintTo;
 
 struct DisplayCase {
     std::string name;
@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "$0.50", "0,50\u00A0\u20BD", ""},
                       DisplayCase {"Numeric10Scale4", "NUMERIC(10,4)", "7", FieldKind::Currency,
                                    "$7.00", "7,00\u00A0\u20BD", ""},
-                      DisplayCase {"Numeric10Scale2", "NUMERIC(10,2)", "1234.5",
-                                   FieldKind::Decimal, "1234.5", "1234,5", ""},
+                      DisplayCase {"Numeric10Scale2", "NUMERIC(10,2)", "1234.5", FieldKind::Decimal,
+                                   "1234.5", "1234,5", ""},
                       DisplayCase {"Numeric18Scale4", "NUMERIC(18,4)", "2.25", FieldKind::Decimal,
                                    "2.25", "2,25", ""}),
     CaseName());
@@ -110,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     DatesAndTimes, DisplayText,
     ::testing::Values(
-        DisplayCase {"Date", "DATE", "'2024-03-05'", FieldKind::Date, "3/5/2024", "05.03.2024",
-                     ""},
+        DisplayCase {"Date", "DATE", "'2024-03-05'", FieldKind::Date, "3/5/2024", "05.03.2024", ""},
         DisplayCase {"TimeAfternoon", "TIME", "'13:02:03'", FieldKind::Time, "1:02:03 PM",
                      "13:02:03", ""},
         DisplayCase {"TimeWholeMinute", "TIME", "'09:05:00'", FieldKind::Time, "9:05:00 AM",
@@ -132,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         same("VaryingLongerThanDeclared", "TEXT(5)", "'abcdefgh'", FieldKind::String, "abcdefgh"),
         same("VaryingUnicode", "TEXT(50)", "'Привет, мир ✓'", FieldKind::String, "Привет, мир ✓"),
         same("FixedLosesTrailingBlanks", "CHAR(10)", "'  ab   '", FieldKind::FixedString, "  ab"),
-        same("WideFixedLosesTrailingBlanks", "NCHAR(10)", "'жук  '", FieldKind::FixedString,
-             "жук"),
+        same("WideFixedLosesTrailingBlanks", "NCHAR(10)", "'жук  '", FieldKind::FixedString, "жук"),
         same("FixedAllBlanks", "CHAR(10)", "'   '", FieldKind::FixedString, ""),
         same("GuidBracedInCapitals", "GUID", "'{6f9619ff-8b86-d011-b42d-00c04fc964ff}'",
              FieldKind::Guid, "{6F9619FF-8B86-D011-B42D-00C04FC964FF}")),

@@ -8,11 +8,11 @@
 
 namespace {
 
-using datatest::PrintTo;
 using datatest::CaseName;
 using datatest::DatabaseTest;
 using datatest::Failure;
 using datatest::failureOf;
+using datatest::PrintTo;
 
 class ConnectFailure : public DatabaseTest {
 protected:

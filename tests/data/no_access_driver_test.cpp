@@ -26,8 +26,7 @@ TEST_F(NoAccessDriver, ConnectionStringNamesNoDriverAndTheManagerRefusesIt)
     EXPECT_EQ(m_connection.ConnectionString(),
               "DBQ=" + datatest::qtPath(file) + ";ExtendedAnsiSQL=1");
 
-    const datatest::Failure failure
-        = datatest::failureOf([&] { m_connection.SetConnected(true); });
+    const datatest::Failure failure = datatest::failureOf([&] { m_connection.SetConnected(true); });
     ASSERT_TRUE(failure.thrown);
     EXPECT_TRUE(failure.engine);
     EXPECT_EQ(failure.code, data::erODBCFailure);

@@ -46,8 +46,7 @@ protected:
 TEST_F(CatalogTest, TablesListsTablesAndViews)
 {
     using Tables = std::map<std::string, std::string>;
-    EXPECT_EQ(tables("", ""),
-              (Tables {{"other", "TABLE"}, {"recent", "VIEW"}, {"test", "TABLE"}}));
+    EXPECT_EQ(tables("", ""), (Tables {{"other", "TABLE"}, {"recent", "VIEW"}, {"test", "TABLE"}}));
     EXPECT_EQ(tables("test", ""), (Tables {{"test", "TABLE"}}));
     EXPECT_EQ(tables("", "'TABLE'"), (Tables {{"other", "TABLE"}, {"test", "TABLE"}}));
 }

@@ -15,9 +15,8 @@ using odbctest::diagnostics;
 using odbctest::OdbcTest;
 using odbctest::sqlText;
 
-const char *const kScript
-    = "CREATE TABLE t(id LONG PRIMARY KEY, small SHORT, name TEXT(20));"
-      "INSERT INTO t VALUES(1, 1, 'ab'), (2, 300, 'cd'), (3, 2, 'abcdefgh');";
+const char *const kScript = "CREATE TABLE t(id LONG PRIMARY KEY, small SHORT, name TEXT(20));"
+                            "INSERT INTO t VALUES(1, 1, 'ab'), (2, 300, 'cd'), (3, 2, 'abcdefgh');";
 
 class DiagnosticsTest : public OdbcTest {
 protected:
@@ -48,9 +47,9 @@ TEST_F(DiagnosticsTest, RowArrayFetchReportsEachProblemRow)
     SQLLEN smallInd[3] = {}, nameInd[3] = {};
     SQLUSMALLINT statuses[3] = {};
     SQLULEN fetched = 0;
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {3}), 0),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN {3}), 0),
+        SQL_HANDLE_STMT, stmt);
     ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0), SQL_HANDLE_STMT,
                    stmt);
     ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,

@@ -217,8 +217,7 @@ TEST_F(FetchTest, EmptyResultGivesNoDataAtOnce)
                    stmt);
     ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
                    SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SLONG, ids.data(), 0, nullptr), SQL_HANDLE_STMT,
-                   stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SLONG, ids.data(), 0, nullptr), SQL_HANDLE_STMT, stmt);
     ASSERT_ODBC_OK(
         SQLExecDirect(stmt, odbctest::sqlText("SELECT id FROM test WHERE id > 1000"), SQL_NTS),
         SQL_HANDLE_STMT, stmt);

@@ -51,8 +51,8 @@ TEST_P(KeyTest, BestRowIdIsThePrimaryKey)
 {
     const KeyCase &c = GetParam();
     SQLHSTMT stmt = newStatement();
-    ASSERT_ODBC_OK(SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
-                                     sqlText(c.table), SQL_NTS, SQL_SCOPE_CURROW, SQL_NULLABLE),
+    ASSERT_ODBC_OK(SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, sqlText(c.table),
+                                     SQL_NTS, SQL_SCOPE_CURROW, SQL_NULLABLE),
                    SQL_HANDLE_STMT, stmt);
     // SCOPE, COLUMN_NAME, DATA_TYPE, TYPE_NAME, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS,
     // PSEUDO_COLUMN

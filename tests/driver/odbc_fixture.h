@@ -86,8 +86,7 @@ protected:
 
 // Names each case of a parameterised test after its `name` field.
 struct CaseName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param> &info) const
+    template <class Param> std::string operator()(const ::testing::TestParamInfo<Param> &info) const
     {
         return info.param.name;
     }
@@ -109,16 +108,16 @@ inline SQLWCHAR *sqlText(const std::u16string &text)
 } // namespace odbctest
 
 // Asserts that an ODBC call succeeded and otherwise prints the handle's diagnostics.
-#define ASSERT_ODBC_OK(call, type, handle)                                                        \
-    do {                                                                                          \
-        SQLRETURN odbcRc_ = (call);                                                               \
-        ASSERT_TRUE(SQL_SUCCEEDED(odbcRc_)) << #call << " returned " << odbcRc_ << "\n"           \
-                                            << odbctest::describe(type, handle);                  \
+#define ASSERT_ODBC_OK(call, type, handle)                                                         \
+    do {                                                                                           \
+        SQLRETURN odbcRc_ = (call);                                                                \
+        ASSERT_TRUE(SQL_SUCCEEDED(odbcRc_)) << #call << " returned " << odbcRc_ << "\n"            \
+                                            << odbctest::describe(type, handle);                   \
     } while (false)
 
-#define EXPECT_ODBC_OK(call, type, handle)                                                        \
-    do {                                                                                          \
-        SQLRETURN odbcRc_ = (call);                                                               \
-        EXPECT_TRUE(SQL_SUCCEEDED(odbcRc_)) << #call << " returned " << odbcRc_ << "\n"           \
-                                            << odbctest::describe(type, handle);                  \
+#define EXPECT_ODBC_OK(call, type, handle)                                                         \
+    do {                                                                                           \
+        SQLRETURN odbcRc_ = (call);                                                                \
+        EXPECT_TRUE(SQL_SUCCEEDED(odbcRc_)) << #call << " returned " << odbcRc_ << "\n"            \
+                                            << odbctest::describe(type, handle);                   \
     } while (false)

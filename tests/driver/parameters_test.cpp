@@ -70,9 +70,9 @@ TEST_F(ParameterTest, ExecDirectWithParameter)
 {
     SQLHSTMT stmt = newStatement();
     SQLINTEGER id = 6;
-    ASSERT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id,
-                                    0, nullptr),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+        SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(SQLExecDirect(stmt, sqlText("DELETE FROM test WHERE id = ?"), SQL_NTS), SQL_SUCCESS)
         << describe(SQL_HANDLE_STMT, stmt);
     SQLLEN rows = -1;
@@ -91,8 +91,8 @@ TEST_F(ParameterTest, NullParametersStoreAndCompareAsNull)
     char name[] = "not used";
     SQL_TIMESTAMP_STRUCT born = {};
     SQLLEN nullData = SQL_NULL_DATA;
-    ASSERT_ODBC_OK(SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                    &id, 0, nullptr),
+    ASSERT_ODBC_OK(SQLBindParameter(insert, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id,
+                                    0, nullptr),
                    SQL_HANDLE_STMT, insert);
     ASSERT_ODBC_OK(SQLBindParameter(insert, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 50, 0,
                                     name, sizeof name, &nullData),
@@ -107,8 +107,8 @@ TEST_F(ParameterTest, NullParametersStoreAndCompareAsNull)
               "1");
 
     SQLHSTMT query = newStatement();
-    ASSERT_ODBC_OK(SQLBindParameter(query, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 50, 0,
-                                    name, sizeof name, &nullData),
+    ASSERT_ODBC_OK(SQLBindParameter(query, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 50, 0, name,
+                                    sizeof name, &nullData),
                    SQL_HANDLE_STMT, query);
     ASSERT_ODBC_OK(SQLExecDirect(query, sqlText("SELECT ? IS NULL, COUNT(*) FROM test"), SQL_NTS),
                    SQL_HANDLE_STMT, query);
@@ -194,8 +194,7 @@ const LookupCase kLookups[] = {
     {"ULong", "id", SQL_C_ULONG, SQL_INTEGER, 0, 0, bytesOf(SQLUINTEGER {1}), false, 1},
     {"Short", "qty", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, bytesOf(SQLSMALLINT {-3}), false, 2},
     {"TinyInt", "qty", SQL_C_STINYINT, SQL_TINYINT, 0, 0, bytesOf(SQLSCHAR {7}), false, 1},
-    {"BigInt", "big", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, bytesOf(SQLBIGINT {5000000000LL}), false,
-     1},
+    {"BigInt", "big", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, bytesOf(SQLBIGINT {5000000000LL}), false, 1},
     {"Double", "price", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, bytesOf(2.5), false, 2},
     {"Float", "price", SQL_C_FLOAT, SQL_REAL, 0, 0, bytesOf(1.25f), false, 1},
     {"Bit", "active", SQL_C_BIT, SQL_BIT, 0, 0, bytesOf(static_cast<SQLCHAR>(1)), false, 1},

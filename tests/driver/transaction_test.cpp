@@ -50,8 +50,8 @@ protected:
 TEST_F(TransactionTest, AutocommitIsOnAndWritesAtOnce)
 {
     SQLULEN mode = 12345;
-    ASSERT_ODBC_OK(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr),
-                   SQL_HANDLE_DBC, m_dbc);
+    ASSERT_ODBC_OK(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr), SQL_HANDLE_DBC,
+                   m_dbc);
     EXPECT_EQ(mode, SQL_AUTOCOMMIT_ON);
     run("DELETE FROM test WHERE id = 1");
     EXPECT_EQ(rowsWithId(1), "0");
@@ -99,8 +99,7 @@ TEST_P(TransactionEndTest, OpenCursorKeepsFetching)
     ASSERT_ODBC_OK(SQLBindParameter(remove, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                     &key, 0, nullptr),
                    SQL_HANDLE_STMT, remove);
-    ASSERT_EQ(SQLExecDirect(remove, sqlText("DELETE FROM test WHERE id = ?"), SQL_NTS),
-              SQL_SUCCESS)
+    ASSERT_EQ(SQLExecDirect(remove, sqlText("DELETE FROM test WHERE id = ?"), SQL_NTS), SQL_SUCCESS)
         << describe(SQL_HANDLE_STMT, remove);
     ASSERT_NO_FATAL_FAILURE(endTransaction(c.completion));
 
@@ -110,8 +109,7 @@ TEST_P(TransactionEndTest, OpenCursorKeepsFetching)
         ASSERT_EQ(id, next) << "the cursor lost its place";
         ++next;
     }
-    EXPECT_EQ(rc, SQL_NO_DATA) << "after " << next - 1 << ": "
-                               << describe(SQL_HANDLE_STMT, cursor);
+    EXPECT_EQ(rc, SQL_NO_DATA) << "after " << next - 1 << ": " << describe(SQL_HANDLE_STMT, cursor);
     EXPECT_EQ(next, 121) << "the cursor stopped early";
     EXPECT_EQ(rowsWithId(7), c.rowsAfter);
 }

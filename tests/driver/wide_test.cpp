@@ -120,8 +120,8 @@ TEST_F(WideTest, DiagnosticsCarryCyrillicText)
     char16_t message[512] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    ASSERT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, reinterpret_cast<SQLWCHAR *>(state),
-                             &native, reinterpret_cast<SQLWCHAR *>(message), 512, &length),
+    ASSERT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, reinterpret_cast<SQLWCHAR *>(state), &native,
+                             reinterpret_cast<SQLWCHAR *>(message), 512, &length),
               SQL_SUCCESS);
     EXPECT_TRUE(std::u16string(state) == u"42S02");
     const std::u16string text(message);

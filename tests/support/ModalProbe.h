@@ -18,11 +18,11 @@ struct BoxSnapshot {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat textFormat = Qt::AutoText;
     Qt::WindowModality modality = Qt::NonModal;
-    QStringList buttons;   // the captions, left to right as laid out
+    QStringList buttons; // the captions, left to right as laid out
     QString defaultButton; // caption of the default button, "" when there is none
-    QString escapeButton;  // caption of the button Esc and the close box choose
-    QPoint position;       // top-left corner of the frame
-    QSize outerSize;       // size including the frame
+    QString escapeButton; // caption of the button Esc and the close box choose
+    QPoint position; // top-left corner of the frame
+    QSize outerSize; // size including the frame
     QStringList otherVisibleWindows; // titles of the program's other visible windows
 };
 

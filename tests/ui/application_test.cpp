@@ -25,7 +25,7 @@ struct TextCase {
     QString shown;
 };
 
-class ExceptionTextTest : public testing::TestWithParam<TextCase> {};
+class ExceptionTextTest : public testing::TestWithParam<TextCase> { };
 
 TEST_P(ExceptionTextTest, AppendsAFullStopAfterCharactersAboveIt)
 {
@@ -36,14 +36,14 @@ TEST_P(ExceptionTextTest, AppendsAFullStopAfterCharactersAboveIt)
 // '.' is U+002E: a last character above it gets a full stop, one at or below it does not.
 INSTANTIATE_TEST_SUITE_P(
     Messages, ExceptionTextTest,
-    testing::Values(TextCase{"Letter", "abc", "abc."}, TextCase{"FullStop", "abc.", "abc."},
-                    TextCase{"Exclamation", "abc!", "abc!"}, TextCase{"Comma", "a, b,", "a, b,"},
-                    TextCase{"Hyphen", "a-", "a-"}, TextCase{"Question", "abc?", "abc?."},
-                    TextCase{"Digit", "code 42", "code 42."}, TextCase{"Slash", "a/", "a/."},
-                    TextCase{"Colon", "a:", "a:."}, TextCase{"ClosingParen", "(a)", "(a)"},
-                    TextCase{"Space", "abc ", "abc "}, TextCase{"Empty", "", ""},
-                    TextCase{"Cyrillic", "Ошибка", "Ошибка."},
-                    TextCase{"LineBreak", "line one\nline two", "line one\nline two."}),
+    testing::Values(TextCase {"Letter", "abc", "abc."}, TextCase {"FullStop", "abc.", "abc."},
+                    TextCase {"Exclamation", "abc!", "abc!"}, TextCase {"Comma", "a, b,", "a, b,"},
+                    TextCase {"Hyphen", "a-", "a-"}, TextCase {"Question", "abc?", "abc?."},
+                    TextCase {"Digit", "code 42", "code 42."}, TextCase {"Slash", "a/", "a/."},
+                    TextCase {"Colon", "a:", "a:."}, TextCase {"ClosingParen", "(a)", "(a)"},
+                    TextCase {"Space", "abc ", "abc "}, TextCase {"Empty", "", ""},
+                    TextCase {"Cyrillic", "Ошибка", "Ошибка."},
+                    TextCase {"LineBreak", "line one\nline two", "line one\nline two."}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // Builds an exception chain: each message wraps the next, the last is the innermost.
@@ -148,7 +148,7 @@ TEST_F(EscapingException, IsShownInTheDefaultErrorBoxAndTheProgramCarriesOn)
     EXPECT_EQ(box.text, "Deleting the record failed.");
     EXPECT_EQ(box.informativeText, "");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.buttons, QStringList{"OK"});
+    EXPECT_EQ(box.buttons, QStringList {"OK"});
     EXPECT_EQ(box.defaultButton, "OK");
     EXPECT_EQ(box.modality, Qt::ApplicationModal);
     EXPECT_EQ(m_widget.handled, 0);

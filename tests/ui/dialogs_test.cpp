@@ -52,10 +52,10 @@ BoxSnapshot Open(Kind kind, Dismiss dismiss, std::optional<bool> *result = nullp
         break;
     }
     EXPECT_EQ(probe.Seen().size(), 1u);
-    return probe.Seen().empty() ? BoxSnapshot{} : probe.Seen().front();
+    return probe.Seen().empty() ? BoxSnapshot {} : probe.Seen().front();
 }
 
-class DialogTest : public testing::TestWithParam<DialogCase> {};
+class DialogTest : public testing::TestWithParam<DialogCase> { };
 
 TEST_P(DialogTest, IsSetUpAndAnswersAsItShould)
 {
@@ -74,6 +74,7 @@ TEST_P(DialogTest, IsSetUpAndAnswersAsItShould)
     EXPECT_EQ(result, c.result);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogTest,
     testing::Values(
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"ErrorBoxCloseBox", Kind::ErrorBox, Dismiss::CloseBox, "Caption",
                    QMessageBox::Critical, {"OK"}, "OK", std::nullopt}),
     [](const auto &p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(Dialogs, ShowMarkupAsPlainText)
 {

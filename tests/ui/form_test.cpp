@@ -89,7 +89,7 @@ TEST(Form, ShowHandlerRunsWhileNothingIsVisibleThenTheFormIsCentredAndShown)
 {
     ui::TForm form(Layout());
     bool visibleDuringHandler = true;
-    QStringList windowsDuringHandler{"not run"};
+    QStringList windowsDuringHandler {"not run"};
     form.OnShow = [&](QObject *sender) {
         EXPECT_EQ(sender, &form);
         visibleDuringHandler = form.isVisible();
@@ -112,7 +112,7 @@ struct CentringCase {
     QPoint expected; // top-left of the frame after it
 };
 
-class CentringTest : public testing::TestWithParam<CentringCase> {};
+class CentringTest : public testing::TestWithParam<CentringCase> { };
 
 TEST_P(CentringTest, CentresOnTheWorkAreaOfItsScreen)
 {
@@ -122,6 +122,7 @@ TEST_P(CentringTest, CentresOnTheWorkAreaOfItsScreen)
     EXPECT_EQ(form.pos(), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CentringTest,
     testing::Values(
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         CentringCase{"LargerThanTheArea", {1200, 900}, {0, 0}, {100, 50}},
         CentringCase{"OnTheSecondScreen", {400, 300}, {1200, 100}, {1100 + 198, 148}}),
     [](const auto &p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(Form, CentresOnlyAtTheFirstShowing)
 {

@@ -30,7 +30,7 @@ ui::FormLayout MainLayout()
 // A main form that records what reached the screen, and can refuse to close.
 class MainForm : public ui::TForm {
 public:
-    MainForm() : TForm(MainLayout()) {}
+    MainForm() : TForm(MainLayout()) { }
 
     bool refuseClose = false;
     bool *appeared = nullptr; // set when the form reaches the screen
