@@ -8,12 +8,13 @@ TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc uni
 # Packages needed only by the tests: GoogleTest, the third-party ODBC clients (isql, pyodbc,
 # MDBTools' reader and driver as independent oracles), clang with libFuzzer for the fuzz targets'
 # smoke runs, a window manager and X tools for the end-to-end tests, and what the package test
-# uses to build the Debian package (file, dpkg-dev) and to check it.
+# uses to build the Debian package (file, dpkg-dev) and to check it; clang-format checks the
+# sources' formatting.
 TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc xdotool
                   mdbtools odbc-mdbtools
                   clang libclang-rt-14-dev libfuzzer-14-dev
                   openbox x11-utils x11-xserver-utils
-                  file dpkg-dev lintian desktop-file-utils appstream)
+                  file dpkg-dev lintian desktop-file-utils appstream clang-format)
 
 tv_ensure_packages() {
     local missing=() pkg
