@@ -8,25 +8,20 @@
 #include <sqlext.h>
 #include <sqlite3.h>
 
+#include "access_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
-constexpr double kMinimumSeconds = 0.2;
 constexpr SQLULEN kBlock = 50;
 constexpr SQLLEN kWidth = 512; // bytes per bound text value; longer ones are cut, as in a grid
 
@@ -149,36 +144,6 @@ void copyToSqlite(const Connection &access, const std::string &table, const std:
     sqlite3_close(db);
 }
 
-void mdbExport(const std::string &file, const std::string &table)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = "mdb-export";
-    std::vector<char *> argv = {program.data(), const_cast<char *>(file.c_str()),
-                                const_cast<char *>(table.c_str()), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv.data(), environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-// Seconds per row of `read`, repeated until one run takes a measurable time.
-template <typename Read> double perRow(Read read, size_t rows)
-{
-    size_t repeats = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        read();
-        ++repeats;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < kMinimumSeconds);
-    return elapsed / double(repeats * rows);
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -202,9 +167,10 @@ int main(int argc, char **argv)
             throw std::runtime_error("the SQLite copy does not hold the same rows");
         std::vector<double> jet, lite, mdb;
         for (int run = 0; run < kRuns; ++run) {
-            jet.push_back(perRow([&] { readAll(access, table); }, rows));
-            lite.push_back(perRow([&] { readAll(sqlite, table); }, rows));
-            mdb.push_back(perRow([&] { mdbExport(file, table); }, rows));
+            jet.push_back(accessbench::perRow([&] { readAll(access, table); }, rows));
+            lite.push_back(accessbench::perRow([&] { readAll(sqlite, table); }, rows));
+            mdb.push_back(
+                accessbench::perRow([&] { accessbench::runMdbExport(file, table); }, rows));
         }
         const double j = median(jet), s = median(lite), m = median(mdb);
         std::printf("%s, table %s: %zu rows, medians of %d paired runs\n", file.c_str(),

@@ -6,29 +6,18 @@
 #include "database.h"
 #include "table_reader.h"
 
+#include "access_timing.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-extern char **environ;
-
 using namespace liteaccess::jet;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int runs = 7;
-constexpr double minimumSeconds = 0.2;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> values)
 {
@@ -59,35 +48,6 @@ size_t readRowsOnly(const Database &db, const TableDef &def, std::vector<Cell> &
     return rows;
 }
 
-// Runs mdb-export on the table with its output thrown away.
-void readWithMdbExport(const std::string &file, const std::string &table)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = "mdb-export";
-    std::vector<char *> argv = {program.data(), const_cast<char *>(file.c_str()),
-                                const_cast<char *>(table.c_str()), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv.data(), environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-// Seconds per row of `read`, repeated until a run takes a measurable time.
-template <typename Read> double perRow(Read read, size_t rows)
-{
-    size_t repeats = 0;
-    const Clock::time_point start = Clock::now();
-    do {
-        read();
-        ++repeats;
-    } while (seconds(start) < minimumSeconds);
-    return seconds(start) / double(repeats * std::max<size_t>(rows, 1));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,9 +72,11 @@ int main(int argc, char **argv)
             std::vector<Cell> cells(def.columns.size());
             std::vector<double> rowsOnly, ours, theirs, ratios;
             for (int run = 0; run < runs; ++run) {
-                rowsOnly.push_back(perRow([&] { readRowsOnly(db, def, cells); }, rows));
-                ours.push_back(perRow([&] { readWithOurs(file, table); }, rows));
-                theirs.push_back(perRow([&] { readWithMdbExport(file, table); }, rows));
+                rowsOnly.push_back(
+                    accessbench::perRow([&] { readRowsOnly(db, def, cells); }, rows));
+                ours.push_back(accessbench::perRow([&] { readWithOurs(file, table); }, rows));
+                theirs.push_back(
+                    accessbench::perRow([&] { accessbench::runMdbExport(file, table); }, rows));
                 ratios.push_back(theirs.back() / ours.back());
             }
             const std::string name = file.substr(file.find_last_of('/') + 1);
