@@ -167,41 +167,30 @@ void bindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const TField &field,
 
 bool IsReservedWord(const QString &name)
 {
+    // Access SQL's words, and those of SQLite, to which the driver hands statements on.
     static const QSet<QString> words = [] {
-        const char *list[] = {
-            "ADD",       "ALL",         "ALTER",         "AND",         "ANY",
-            "AS",        "ASC",         "AUTOINCREMENT", "AVG",         "BETWEEN",
-            "BINARY",    "BIT",         "BOOLEAN",       "BY",          "BYTE",
-            "CASE",      "CHAR",        "CHARACTER",     "CHECK",       "COLUMN",
-            "COMMIT",    "CONSTRAINT",  "COUNT",         "COUNTER",     "CREATE",
-            "CURRENCY",  "DATABASE",    "DATE",          "DATETIME",    "DAY",
-            "DECIMAL",   "DEFAULT",     "DELETE",        "DESC",        "DISALLOW",
-            "DISTINCT",  "DISTINCTROW", "DOUBLE",        "DROP",        "ELSE",
-            "END",       "EQV",         "ESCAPE",        "EXISTS",      "FALSE",
-            "FIRST",     "FLOAT",       "FOREIGN",       "FROM",        "FULL",
-            "GENERAL",   "GRANT",       "GROUP",         "GUID",        "HAVING",
-            "HOUR",      "IGNORE",      "IMP",           "IN",          "INDEX",
-            "INNER",     "INSERT",      "INT",           "INTEGER",     "INTO",
-            "IS",        "JOIN",        "KEY",           "LAST",        "LEFT",
-            "LEVEL",     "LIKE",        "LONG",          "LONGBINARY",  "LONGTEXT",
-            "MAX",       "MEMO",        "MIN",           "MINUTE",      "MOD",
-            "MONEY",     "MONTH",       "NAME",          "NOT",         "NULL",
-            "NUMBER",    "NUMERIC",     "OLEOBJECT",     "ON",          "OPTION",
-            "OR",        "ORDER",       "OUTER",         "OWNERACCESS", "PARAMETERS",
-            "PASSWORD",  "PERCENT",     "PIVOT",         "PRIMARY",     "PROCEDURE",
-            "REAL",      "REFERENCES",  "RIGHT",         "ROLLBACK",    "SECOND",
-            "SELECT",    "SET",         "SHORT",         "SINGLE",      "SMALLINT",
-            "SOME",      "SUM",         "TABLE",         "TEXT",        "THEN",
-            "TIME",      "TIMESTAMP",   "TINYINT",       "TOP",         "TRANSACTION",
-            "TRANSFORM", "TRUE",        "UNION",         "UNIQUE",      "UPDATE",
-            "USER",      "VALUE",       "VALUES",        "VARBINARY",   "VARCHAR",
-            "VIEW",      "WHEN",        "WHERE",         "WITH",        "XOR",
-            "YEAR",      "YESNO",
-        };
-        QSet<QString> set;
-        for (const char *word : list)
-            set.insert(QString::fromLatin1(word));
-        return set;
+        const QString list = QStringLiteral(
+            "ABORT ACTION ADD AFTER ALL ALTER ALWAYS ANALYZE AND ANY AS ASC ATTACH AUTOINCREMENT "
+            "AVG BEFORE BEGIN BETWEEN BINARY BIT BOOLEAN BY BYTE CASCADE CASE CAST CHAR "
+            "CHARACTER CHECK COLLATE COLUMN COMMIT CONFLICT CONSTRAINT COUNT COUNTER CREATE "
+            "CROSS CURRENCY CURRENT CURRENT_DATE CURRENT_TIME CURRENT_TIMESTAMP DATABASE DATE "
+            "DATETIME DAY DECIMAL DEFAULT DEFERRABLE DEFERRED DELETE DESC DETACH DISALLOW "
+            "DISTINCT DISTINCTROW DO DOUBLE DROP EACH ELSE END EQV ESCAPE EXCEPT EXCLUDE "
+            "EXCLUSIVE EXISTS EXPLAIN FAIL FALSE FILTER FIRST FLOAT FOLLOWING FOR FOREIGN FROM "
+            "FULL GENERAL GENERATED GLOB GRANT GROUP GROUPS GUID HAVING HOUR IF IGNORE IMMEDIATE "
+            "IMP IN INDEX INDEXED INITIALLY INNER INSERT INSTEAD INT INTEGER INTERSECT INTO IS "
+            "ISNULL JOIN KEY LAST LEFT LEVEL LIKE LIMIT LONG LONGBINARY LONGTEXT MATCH "
+            "MATERIALIZED MAX MEMO MIN MINUTE MOD MONEY MONTH NAME NATURAL NO NOT NOTHING "
+            "NOTNULL NULL NULLS NUMBER NUMERIC OF OFFSET OLEOBJECT ON OPTION OR ORDER OTHERS "
+            "OUTER OVER OWNERACCESS PARAMETERS PARTITION PASSWORD PERCENT PIVOT PLAN PRAGMA "
+            "PRECEDING PRIMARY PROCEDURE QUERY RAISE RANGE REAL RECURSIVE REFERENCES REGEXP "
+            "REINDEX RELEASE RENAME REPLACE RESTRICT RETURNING RIGHT ROLLBACK ROW ROWS SAVEPOINT "
+            "SECOND SELECT SET SHORT SINGLE SMALLINT SOME SUM TABLE TEMP TEMPORARY TEXT THEN "
+            "TIES TIME TIMESTAMP TINYINT TO TOP TRANSACTION TRANSFORM TRIGGER TRUE UNBOUNDED "
+            "UNION UNIQUE UPDATE USER USING VACUUM VALUE VALUES VARBINARY VARCHAR VIEW VIRTUAL "
+            "WHEN WHERE WINDOW WITH WITHOUT XOR YEAR YESNO");
+        const QStringList split = list.split(QLatin1Char(' '));
+        return QSet<QString>(split.begin(), split.end());
     }();
     return words.contains(name.toUpper());
 }

@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         DeleteCase {"OddAndReservedNames",
                     "CREATE TABLE test ([Order] LONG, [Unit price] CURRENCY, [select] TEXT(5), "
-                    "[2nd] LONG, [from] DOUBLE, [$x] LONG, [a$] LONG);\n"
-                    "INSERT INTO test VALUES (1, 9.5, 'q', 7, 0.5, 1, 1), "
-                    "(2, 19.25, 's', 8, 1.5, 1, 1);\n",
+                    "[2nd] LONG, [from] DOUBLE, [$x] LONG, [a$] LONG, [to] LONG, [limit] LONG);\n"
+                    "INSERT INTO test VALUES (1, 9.5, 'q', 7, 0.5, 1, 1, 1, 1), "
+                    "(2, 19.25, 's', 8, 1.5, 1, 1, 1, 1);\n",
                     1,
                     "SELECT [Order], [Unit price] FROM test",
                     {"2|19.25"},
