@@ -220,9 +220,31 @@ DateTime dateTimeOf(const Cell &cell)
     return value;
 }
 
+// Whether `text`, read as `value`, is exactly what formatDate, formatTime or formatTimestamp
+// (as `cType` says) writes for that value; checked on the text's shape, which is as good as
+// writing the value again and comparing, and cheaper on every date fetched.
+bool inDriverForm(const DateTime &value, std::string_view text, SQLSMALLINT cType)
+{
+    switch (cType) {
+    case SQL_C_TYPE_DATE:
+        return value.hasDate && !value.hasTime;
+    case SQL_C_TYPE_TIME:
+        return !value.hasDate && value.hasSeconds && value.fractionDigits == 0;
+    default:
+        // Nine digits at most, the last not zero: a longer or zero-padded fraction, or one of
+        // only zeros, is written another way.
+        return value.hasDate && value.hasSeconds && text[10] == ' '
+            && (value.fractionDigits == 0 || (value.fractionDigits <= 9 && text.back() != '0'));
+    }
+}
+
 Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &target)
 {
     DateTime value = dateTimeOf(cell);
+    // Text in another form than the driver writes dates in is another value to a comparison.
+    const bool sameForm
+        = cell.bytes.size() == trimmed(cell.bytes).size() && inDriverForm(value, cell.bytes, cType);
+    const Conversion exact = sameForm || !target.buffer ? Conversion::Exact : Conversion::Changed;
     if (!value.hasDate) {
         // A time alone takes today's date, as ODBC asks for time-to-timestamp conversions.
         const std::time_t now = std::time(nullptr);
@@ -240,7 +262,7 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
                               static_cast<SQLUSMALLINT>(value.day)};
         store(target, date);
         const bool timeLost = value.hour || value.minute || value.second || value.fraction;
-        return timeLost ? Conversion::Fractional : Conversion::Exact;
+        return timeLost ? Conversion::Fractional : exact;
     }
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME: {
@@ -248,7 +270,7 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
                               static_cast<SQLUSMALLINT>(value.minute),
                               static_cast<SQLUSMALLINT>(value.second)};
         store(target, time);
-        return value.fraction ? Conversion::Fractional : Conversion::Exact;
+        return value.fraction ? Conversion::Fractional : exact;
     }
     default: {
         SQL_TIMESTAMP_STRUCT stamp {};
@@ -260,7 +282,7 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
         stamp.second = static_cast<SQLUSMALLINT>(value.second);
         stamp.fraction = value.fraction;
         store(target, stamp);
-        return Conversion::Exact;
+        return exact;
     }
     }
 }
@@ -328,17 +350,17 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
         ++pos;
         if (!readDigits(text, pos, 2, out.second))
             return false;
+        out.hasSeconds = true;
         if (pos < text.size() && text[pos] == '.') {
             ++pos;
             unsigned scale = 100000000;
-            bool any = false;
             while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
                 out.fraction += static_cast<unsigned>(text[pos] - '0') * scale;
                 scale /= 10;
                 ++pos;
-                any = true;
+                ++out.fractionDigits;
             }
-            if (!any)
+            if (out.fractionDigits == 0)
                 return false;
         }
     }
@@ -535,7 +557,8 @@ std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 namespace {
 
 // The conversion itself; convertCell adds the check that the value kept its identity.
-Conversion convertValue(const Cell &cell, const TypeInfo &type, const Target &target)
+Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType,
+                        const Target &target)
 {
     if (cell.isNull()) {
         if (!target.indicator)
@@ -543,7 +566,6 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, const Target &ta
         *target.indicator = SQL_NULL_DATA;
         return Conversion::Exact;
     }
-    const SQLSMALLINT cType = resolveCType(target.cType, type);
     switch (cType) {
     case SQL_C_CHAR: {
         std::string scratch;
@@ -688,19 +710,7 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         DateTime value;
         if (cell.storage != SQLITE_TEXT || !parseDateTime(cell.bytes, value))
             return false;
-        const SQL_DATE_STRUCT date {static_cast<SQLSMALLINT>(value.year),
-                                    static_cast<SQLUSMALLINT>(value.month),
-                                    static_cast<SQLUSMALLINT>(value.day)};
-        const SQL_TIME_STRUCT time {static_cast<SQLUSMALLINT>(value.hour),
-                                    static_cast<SQLUSMALLINT>(value.minute),
-                                    static_cast<SQLUSMALLINT>(value.second)};
-        if (cType == SQL_C_TYPE_DATE)
-            return value.hasDate && formatDate(date) == cell.bytes;
-        if (cType == SQL_C_TYPE_TIME)
-            return !value.hasDate && formatTime(time) == cell.bytes;
-        const SQL_TIMESTAMP_STRUCT stamp {date.year,   date.month,  date.day,      time.hour,
-                                          time.minute, time.second, value.fraction};
-        return value.hasDate && value.hasTime && formatTimestamp(stamp) == cell.bytes;
+        return inDriverForm(value, cell.bytes, cType);
     }
     case SQL_C_GUID: {
         SQLGUID guid {};
@@ -716,9 +726,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 
 Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target)
 {
-    const Conversion outcome = convertValue(cell, type, target);
-    if (outcome == Conversion::Exact && target.buffer && !cell.isNull()
-        && !keepsStoredValue(cell, type, resolveCType(target.cType, type)))
+    const SQLSMALLINT cType = resolveCType(target.cType, type);
+    const Conversion outcome = convertValue(cell, type, cType, target);
+    // A date's form was judged while it was read.
+    const bool judged
+        = cType == SQL_C_TYPE_DATE || cType == SQL_C_TYPE_TIME || cType == SQL_C_TYPE_TIMESTAMP;
+    if (outcome == Conversion::Exact && target.buffer && !cell.isNull() && !judged
+        && !keepsStoredValue(cell, type, cType))
         return Conversion::Changed;
     return outcome;
 }

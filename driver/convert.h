@@ -50,6 +50,8 @@ struct DateTime {
     unsigned fraction = 0; // nanoseconds
     bool hasDate = false;
     bool hasTime = false;
+    bool hasSeconds = false;
+    int fractionDigits = 0; // as written, trailing zeros included
 };
 bool parseDateTime(std::string_view text, DateTime &out);
 

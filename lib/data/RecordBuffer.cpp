@@ -1,6 +1,9 @@
 #include "data/RecordBuffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,12 +19,49 @@ constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
 // needs code points past U+7FFF, keeps its UTF-8. Empty text has no tag.
 constexpr unsigned char kUtf8Tag = 0;
 
+// Asks the kernel to map the whole pages of a fresh block at once, instead of taking a fault
+// on each page as the block is first written: on a large fetch that is a good part of the
+// time. A kernel that cannot do it leaves the block to fault in as usual.
+template <typename T> std::unique_ptr<T[]> freshBlock(std::size_t count)
+{
+    auto block = std::make_unique_for_overwrite<T[]>(count);
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block.get()) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block.get() + count)) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+    return block;
+}
+
+bool isAscii(const unsigned char *bytes, std::size_t length)
+{
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < length; ++i)
+        seen |= bytes[i];
+    return (seen & 0x8080808080808080u) == 0;
+}
+
 // Writes the kept form of `utf8` to `out`, which has room for length + 1 bytes; returns the
 // bytes written.
 std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
 {
     if (length == 0)
         return 0;
+    // Most text is ASCII, kept as it came under the Latin-1 tag: checked a word at a time and
+    // copied whole.
+    if (isAscii(utf8, length)) {
+        out[0] = 1;
+        std::memcpy(out + 1, utf8, length);
+        return length + 1;
+    }
     unsigned window = 0;
     std::size_t written = 1;
     for (std::size_t i = 0; i < length;) {
@@ -151,7 +191,7 @@ void storeEnd(std::byte *cell, std::uint32_t end)
 class RecordBuffer::ByteStore {
 public:
     explicit ByteStore(std::size_t capacity) :
-        m_data(std::make_unique_for_overwrite<char[]>(capacity)), m_capacity(capacity)
+        m_data(freshBlock<char>(capacity)), m_capacity(capacity)
     { }
     char *data() { return m_data.get(); }
     const char *data() const { return m_data.get(); }
@@ -161,7 +201,7 @@ public:
     {
         if (size > m_capacity) {
             const std::size_t capacity = std::max(size, m_capacity * 2);
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            auto grown = freshBlock<char>(capacity);
             std::memcpy(grown.get(), m_data.get(), m_size);
             m_data = std::move(grown);
             m_capacity = capacity;
@@ -251,7 +291,7 @@ int RecordBuffer::AppendRow()
         const std::size_t estimate
             = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
         auto chunk = std::make_unique<Chunk>(m_byteColumns.empty() ? 0 : estimate);
-        chunk->cells = std::make_unique_for_overwrite<std::byte[]>(m_rowWidth * kChunkRows);
+        chunk->cells = freshBlock<std::byte>(m_rowWidth * kChunkRows);
         const std::size_t words = kWordsPerColumn * m_types.size();
         chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
         std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
@@ -375,6 +415,65 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     for (auto &bits : chunk.flags) {
         if (bits)
             bits[word] &= mask;
+    }
+}
+
+namespace {
+
+// Copies the non-NULL values of a run into consecutive cells of one chunk and clears their
+// NULL bits; the cell size is a constant, so that each copy is a plain move.
+template <std::size_t Width>
+void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int count,
+             const char *elements, std::size_t stride, const SQLLEN *indicators)
+{
+    for (int i = 0; i < count; ++i) {
+        if (indicators[i] == SQL_NULL_DATA)
+            continue; // a new row's cells are NULL already
+        const std::size_t at = from + static_cast<std::size_t>(i);
+        std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
+        nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
+    }
+}
+
+} // namespace
+
+void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *elements,
+                             std::size_t stride, const SQLLEN *indicators)
+{
+    const std::size_t width = m_widths[size_t(column)];
+    if (m_byteRank[size_t(column)] >= 0 || m_types[size_t(column)] == CellType::Presence)
+        throw std::logic_error("RecordBuffer::SetColumn: only fixed-size values go in a run");
+    // The rows of a run lie one after another: nothing among them has been removed.
+    int p = physical(firstRow);
+    if (count < 0 || p + count > m_physicalRows)
+        throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
+    while (count > 0) {
+        // The part of the run in one chunk.
+        Chunk &chunk = chunkOf(p);
+        const auto from = static_cast<std::size_t>(p % kChunkRows);
+        const int part = std::min(count, kChunkRows - static_cast<int>(from));
+        std::byte *cells = chunk.cells.get() + m_offsets[size_t(column)];
+        std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
+        switch (width) {
+        case 4:
+            copyRun<4>(cells, nullBits, from, part, elements, stride, indicators);
+            break;
+        case 6:
+            copyRun<6>(cells, nullBits, from, part, elements, stride, indicators);
+            break;
+        case 8:
+            copyRun<8>(cells, nullBits, from, part, elements, stride, indicators);
+            break;
+        case 16:
+            copyRun<16>(cells, nullBits, from, part, elements, stride, indicators);
+            break;
+        default:
+            throw std::logic_error("RecordBuffer::SetColumn: a cell size without a run copy");
+        }
+        p += part;
+        count -= part;
+        elements += static_cast<std::size_t>(part) * stride;
+        indicators += part;
     }
 }
 

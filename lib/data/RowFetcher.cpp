@@ -199,6 +199,9 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
     for (size_t c = 0; c < fields.size(); ++c) {
         describeBinding(fields[c], m_columns[c].cType, m_columns[c].elementSize);
         m_columns[c].longValue = fields[c].IsLong();
+        const SQLSMALLINT cType = m_columns[c].cType;
+        m_columns[c].native = !m_columns[c].longValue && cType != SQL_C_CHAR
+            && cType != SQL_C_BINARY && cType != SQL_C_ULONG;
     }
     // A driver that cannot fetch row arrays refuses the size or changes it (01S02).
     const SQLRETURN rc = SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
@@ -275,6 +278,9 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
     }
     if (rowErrors)
         m_rowError = failureOf(m_stmt, "SQLFetchScroll");
+    // Text and bytes go in row by row, as the rows are appended; the other values of a block
+    // without failed rows go in afterwards, a column at a time.
+    const int firstRow = buffer.RowCount();
     for (int r = 0; r < fetched; ++r) {
         const int row = buffer.AppendRow();
         for (size_t c = 0; c < m_columns.size(); ++c) {
@@ -282,11 +288,17 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
             // The buffers of a row in error hold nothing that can be trusted.
             if (statusOf(r) == SQL_ROW_ERROR)
                 buffer.SetUnreadable(row, static_cast<int>(c));
-            else
+            else if (!column.native || rowErrors)
                 store(buffer, row, static_cast<int>(c),
                       column.data.data() + static_cast<size_t>(r * column.elementSize),
                       column.indicators[static_cast<size_t>(r)]);
         }
+    }
+    for (size_t c = 0; c < m_columns.size() && !rowErrors; ++c) {
+        const Column &column = m_columns[c];
+        if (column.native)
+            buffer.SetColumn(firstRow, static_cast<int>(c), fetched, column.data.data(),
+                             static_cast<size_t>(column.elementSize), column.indicators.data());
     }
     if (rc == SQL_SUCCESS_WITH_INFO)
         markInexact(buffer, buffer.RowCount() - fetched, fetched);

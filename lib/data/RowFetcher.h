@@ -31,6 +31,7 @@ private:
         SQLSMALLINT cType = SQL_C_CHAR;
         SQLLEN elementSize = 0; // bytes per row in the bound array
         bool longValue = false; // only NULL or not is kept
+        bool native = false; // the bound elements are the buffer's cells as they are kept
         std::vector<char> data;
         std::vector<SQLLEN> indicators;
     };

@@ -280,6 +280,48 @@ TEST(RecordBuffer, RowsAcrossChunksKeepTheirValues)
     }
 }
 
+// Runs of a column go in as a block fetch puts them: after a removal, across chunk boundaries,
+// with NULLs, next to text set row by row.
+TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
+{
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Text, CellType::Int32, CellType::Timestamp});
+    buffer.AppendRow();
+    buffer.AppendRow();
+    buffer.RemoveRow(0);
+    constexpr int kRun = 50;
+    const int runs = 2 * RecordBuffer::kChunkRows / kRun + 2;
+    for (int run = 0; run < runs; ++run) {
+        const int first = buffer.RowCount();
+        std::int32_t numbers[kRun];
+        SQL_TIMESTAMP_STRUCT stamps[kRun];
+        SQLLEN numberIndicators[kRun], stampIndicators[kRun];
+        for (int i = 0; i < kRun; ++i) {
+            const int row = buffer.AppendRow();
+            setText(buffer, row, 0, QString::number(row));
+            numbers[i] = -row;
+            numberIndicators[i] = row % 7 ? SQLLEN(sizeof numbers[i]) : SQL_NULL_DATA;
+            stamps[i] = {2024, 1, 1, 0, 0, 0, SQLUINTEGER(row)};
+            stampIndicators[i] = row % 11 ? SQLLEN(sizeof stamps[i]) : SQL_NULL_DATA;
+        }
+        buffer.SetColumn(first, 1, kRun, reinterpret_cast<const char *>(numbers), sizeof numbers[0],
+                         numberIndicators);
+        buffer.SetColumn(first, 2, kRun, reinterpret_cast<const char *>(stamps), sizeof stamps[0],
+                         stampIndicators);
+    }
+    ASSERT_EQ(buffer.RowCount(), 1 + runs * kRun);
+    EXPECT_TRUE(buffer.IsNull(0, 1)) << "the row before the runs is untouched";
+    for (int row = 1; row < buffer.RowCount(); ++row) {
+        ASSERT_EQ(buffer.Text(row, 0), QString::number(row)) << "row " << row;
+        ASSERT_EQ(buffer.IsNull(row, 1), row % 7 == 0) << "row " << row;
+        ASSERT_EQ(buffer.Get(row, 1).integer, row % 7 ? -row : 0) << "row " << row;
+        ASSERT_EQ(buffer.IsNull(row, 2), row % 11 == 0) << "row " << row;
+        if (row % 11) {
+            ASSERT_EQ(buffer.Get(row, 2).timestamp.fraction, SQLUINTEGER(row)) << "row " << row;
+        }
+    }
+}
+
 TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)
 {
     RecordBuffer buffer;
