@@ -4,7 +4,6 @@
 #include "connection_string.h"
 #include "entry.h"
 
-#include <cstring>
 #include <optional>
 
 using namespace liteaccess;
@@ -35,153 +34,6 @@ SQLRETURN driverConnect(Connection &connection, const std::string &in, const Str
     return SQL_SUCCESS;
 }
 
-namespace {
-
-Handle *diagnosticHandle(SQLSMALLINT handleType, SQLHANDLE handle)
-{
-    switch (handleType) {
-    case SQL_HANDLE_ENV:
-        return Handle::find(handle, HandleKind::Environment);
-    case SQL_HANDLE_DBC:
-        return Handle::find(handle, HandleKind::Connection);
-    case SQL_HANDLE_STMT:
-        return Handle::find(handle, HandleKind::Statement);
-    case SQL_HANDLE_DESC:
-        return Handle::find(handle, HandleKind::Descriptor);
-    default:
-        return nullptr;
-    }
-}
-
-// The class origin of a SQLSTATE: ODBC's own classes, or the SQL standard's.
-const char *classOrigin(const std::string &state)
-{
-    return state.starts_with("IM") || state.starts_with("HY") || state.starts_with("01S")
-        ? "ODBC 3.0"
-        : "ISO 9075";
-}
-
-} // namespace
-
-SQLRETURN getDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
-                     const StringTarget &state, SQLINTEGER *native, const StringTarget &message,
-                     SQLSMALLINT *messageLength)
-{
-    // Reading diagnostics never clears them, so the same record can be read again.
-    Handle *owner = diagnosticHandle(handleType, handle);
-    if (!owner)
-        return SQL_INVALID_HANDLE;
-    if (record < 1 || message.capacity < 0)
-        return SQL_ERROR;
-    const auto &records = owner->diag.records();
-    if (static_cast<size_t>(record) > records.size())
-        return SQL_NO_DATA;
-    const DiagRecord &found = records[static_cast<size_t>(record) - 1];
-    writeString(found.sqlstate, state);
-    if (native)
-        *native = found.native;
-    const StringWrite written = writeString(found.message, message);
-    if (messageLength)
-        *messageLength = static_cast<SQLSMALLINT>(written.length);
-    return written.truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
-}
-
-SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
-                       SQLSMALLINT field, SQLPOINTER info, SQLSMALLINT bufferLength,
-                       SQLSMALLINT *length, bool wide)
-{
-    Handle *owner = diagnosticHandle(handleType, handle);
-    if (!owner)
-        return SQL_INVALID_HANDLE;
-    const Diagnostics &diag = owner->diag;
-    auto number = [&](auto value) {
-        if (info)
-            std::memcpy(info, &value, sizeof value);
-        return SQL_SUCCESS;
-    };
-    auto text = [&](const std::string &value) {
-        const StringWrite written = writeString(value, {info, bufferLength, wide, true});
-        if (length)
-            *length = static_cast<SQLSMALLINT>(written.length);
-        return written.truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
-    };
-    switch (field) {
-    case SQL_DIAG_NUMBER:
-        return number(static_cast<SQLINTEGER>(diag.records().size()));
-    case SQL_DIAG_RETURNCODE:
-        return number(static_cast<SQLRETURN>(diag.returnCode));
-    case SQL_DIAG_ROW_COUNT:
-    case SQL_DIAG_CURSOR_ROW_COUNT: {
-        const auto *statement = dynamic_cast<const Statement *>(owner);
-        if (!statement)
-            return SQL_ERROR;
-        return number(
-            static_cast<SQLLEN>(field == SQL_DIAG_ROW_COUNT ? statement->rowCount() : -1));
-    }
-    case SQL_DIAG_DYNAMIC_FUNCTION:
-        return text("");
-    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
-        return number(static_cast<SQLINTEGER>(SQL_DIAG_UNKNOWN_STATEMENT));
-    default:
-        break;
-    }
-    if (record < 1)
-        return SQL_ERROR;
-    if (static_cast<size_t>(record) > diag.records().size())
-        return SQL_NO_DATA;
-    const DiagRecord &found = diag.records()[static_cast<size_t>(record) - 1];
-    switch (field) {
-    case SQL_DIAG_SQLSTATE:
-        return text(found.sqlstate);
-    case SQL_DIAG_NATIVE:
-        return number(found.native);
-    case SQL_DIAG_MESSAGE_TEXT:
-        return text(found.message);
-    case SQL_DIAG_CLASS_ORIGIN:
-        return text(found.sqlstate.starts_with("IM") ? "ODBC 3.0" : "ISO 9075");
-    case SQL_DIAG_SUBCLASS_ORIGIN:
-        return text(classOrigin(found.sqlstate));
-    case SQL_DIAG_CONNECTION_NAME:
-    case SQL_DIAG_SERVER_NAME:
-        return text("");
-    case SQL_DIAG_ROW_NUMBER:
-        return number(found.row);
-    case SQL_DIAG_COLUMN_NUMBER:
-        return number(found.column);
-    default:
-        return SQL_ERROR;
-    }
-}
-
-SQLRETURN describeColumn(Statement &statement, SQLUSMALLINT column, const StringTarget &name,
-                         SQLSMALLINT *nameLength, SQLSMALLINT *dataType, SQLULEN *columnSize,
-                         SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable)
-{
-    const ColumnInfo &info = statement.column(column);
-    putString(statement, info.name, name, nameLength);
-    if (dataType)
-        *dataType = statement.reportedType(info.type.sqlType);
-    if (columnSize)
-        *columnSize = info.type.columnSize;
-    if (decimalDigits)
-        *decimalDigits = info.type.decimalDigits;
-    if (nullable)
-        *nullable = info.nullable;
-    return SQL_SUCCESS;
-}
-
-SQLRETURN columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLINT field,
-                          SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT *length,
-                          SQLLEN *number, bool wide)
-{
-    const AttributeValue value = statement.columnAttribute(column, field);
-    if (value.kind == AttributeValue::Kind::String)
-        putString(statement, value.text, {text, bufferLength, wide, true}, length);
-    else if (number)
-        *number = static_cast<SQLLEN>(value.number);
-    return SQL_SUCCESS;
-}
-
 SQLRETURN executeDirect(Statement &statement, const std::string &sql)
 {
     statement.prepare(sql);
@@ -198,7 +50,7 @@ bool odbc2(Statement &statement)
 const std::string &requiredName(const std::optional<std::string> &name, const char *function)
 {
     if (!name)
-        throw OdbcError("HY009", std::string(function) + " needs a table name.");
+        throw OdbcError(Sqlstate::SHY009, std::string(function) + " needs a table name.");
     return *name;
 }
 
@@ -282,7 +134,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE i
             });
         case SQL_HANDLE_DESC:
             return onConnection(input, [&](Connection &) -> SQLRETURN {
-                throw OdbcError("HYC00", "Explicit descriptors are not supported.");
+                throw OdbcError(Sqlstate::SHYC00, "Explicit descriptors are not supported.");
             });
         default:
             return SQL_ERROR;
@@ -311,12 +163,12 @@ SQLRETURN freeHandle(SQLSMALLINT type, SQLHANDLE handle)
     found->diag.clear();
     if (const auto *environment = dynamic_cast<Environment *>(found);
         environment && environment->connections > 0) {
-        found->diag.add("HY010", "The environment still has connections.");
+        found->diag.add(Sqlstate::SHY010, "The environment still has connections.");
         return SQL_ERROR;
     }
     if (const auto *connection = dynamic_cast<Connection *>(found);
         connection && connection->connected()) {
-        found->diag.add("HY010", "Disconnect before freeing the connection.");
+        found->diag.add(Sqlstate::SHY010, "Disconnect before freeing the connection.");
         return SQL_ERROR;
     }
     delete found;
@@ -346,7 +198,7 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT op
             statement.resetParameters();
             return SQL_SUCCESS;
         default:
-            throw OdbcError("HY092", "");
+            throw OdbcError(Sqlstate::SHY092, "");
         }
     });
 }
@@ -395,7 +247,8 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle)
 {
     return onConnection(handle, [&](Connection &connection) {
         if (connection.statements > 0)
-            throw OdbcError("HY010", "Free the connection's statements before disconnecting.");
+            throw OdbcError(Sqlstate::SHY010,
+                            "Free the connection's statements before disconnecting.");
         connection.disconnect();
         return SQL_SUCCESS;
     });
@@ -429,54 +282,13 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type
     });
 }
 
-namespace {
-
-// The functions this driver implements, for SQLGetFunctions.
-constexpr SQLUSMALLINT kFunctions[] = {
-    SQL_API_SQLALLOCHANDLE,    SQL_API_SQLFREEHANDLE,     SQL_API_SQLFREESTMT,
-    SQL_API_SQLSETENVATTR,     SQL_API_SQLGETENVATTR,     SQL_API_SQLCONNECT,
-    SQL_API_SQLDRIVERCONNECT,  SQL_API_SQLDISCONNECT,     SQL_API_SQLSETCONNECTATTR,
-    SQL_API_SQLGETCONNECTATTR, SQL_API_SQLGETINFO,        SQL_API_SQLGETFUNCTIONS,
-    SQL_API_SQLENDTRAN,        SQL_API_SQLPREPARE,        SQL_API_SQLEXECUTE,
-    SQL_API_SQLEXECDIRECT,     SQL_API_SQLNUMPARAMS,      SQL_API_SQLBINDPARAMETER,
-    SQL_API_SQLNUMRESULTCOLS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
-    SQL_API_SQLBINDCOL,        SQL_API_SQLFETCH,          SQL_API_SQLFETCHSCROLL,
-    SQL_API_SQLGETDATA,        SQL_API_SQLROWCOUNT,       SQL_API_SQLCLOSECURSOR,
-    SQL_API_SQLCANCEL,         SQL_API_SQLMORERESULTS,    SQL_API_SQLNATIVESQL,
-    SQL_API_SQLSETSTMTATTR,    SQL_API_SQLGETSTMTATTR,    SQL_API_SQLGETDIAGREC,
-    SQL_API_SQLGETDIAGFIELD,   SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
-    SQL_API_SQLPRIMARYKEYS,    SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLSTATISTICS,
-    SQL_API_SQLGETTYPEINFO,
-};
-
-} // namespace
-
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function,
                                                     SQLUSMALLINT *supported)
 {
     return onConnection(handle, [&](Connection &) {
         if (!supported)
-            throw OdbcError("HY009", "");
-        if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
-            std::memset(supported, 0, SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * sizeof(SQLUSMALLINT));
-            for (SQLUSMALLINT id : kFunctions)
-                supported[id >> 4]
-                    = static_cast<SQLUSMALLINT>(supported[id >> 4] | (1 << (id & 0xF)));
-            return SQL_SUCCESS;
-        }
-        if (function == SQL_API_ALL_FUNCTIONS) {
-            std::memset(supported, 0, 100 * sizeof(SQLUSMALLINT));
-            for (SQLUSMALLINT id : kFunctions) {
-                if (id < 100)
-                    supported[id] = SQL_TRUE;
-            }
-            return SQL_SUCCESS;
-        }
-        *supported = SQL_FALSE;
-        for (SQLUSMALLINT id : kFunctions) {
-            if (id == function)
-                *supported = SQL_TRUE;
-        }
+            throw OdbcError(Sqlstate::SHY009, "");
+        supportedFunctions(function, supported);
         return SQL_SUCCESS;
     });
 }

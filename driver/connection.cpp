@@ -35,27 +35,29 @@ FileKind checkDatabaseFile(const std::string &path)
     struct stat info { };
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            throw OdbcError("08001", "The database file " + quoted(path) + " does not exist.");
-        throw OdbcError("08001",
+            throw OdbcError(Sqlstate::S08001,
+                            "The database file " + quoted(path) + " does not exist.");
+        throw OdbcError(Sqlstate::S08001,
                         "The database file " + quoted(path)
                             + " cannot be reached: " + std::strerror(errno) + ".");
     }
     if (S_ISDIR(info.st_mode))
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The database path " + quoted(path) + " is a directory, not a file.");
     if (!S_ISREG(info.st_mode))
-        throw OdbcError("08001", "The database path " + quoted(path) + " is not a regular file.");
+        throw OdbcError(Sqlstate::S08001,
+                        "The database path " + quoted(path) + " is not a regular file.");
 
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The database file " + quoted(path)
                             + " cannot be read: " + std::strerror(errno) + ".");
     char header[32] = {};
     const size_t size = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
     if (size == 0)
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The file " + quoted(path) + " is empty, so it is not a SQLite database.");
     if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
         return FileKind::Sqlite;
@@ -63,7 +65,7 @@ FileKind checkDatabaseFile(const std::string &path)
         && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0
             || std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
         return FileKind::Access;
-    throw OdbcError("08001", "The file " + quoted(path) + " is not a SQLite database.");
+    throw OdbcError(Sqlstate::S08001, "The file " + quoted(path) + " is not a SQLite database.");
 }
 
 // Whether the database keeps its journal in a write-ahead log, where readers and a writer do
@@ -154,21 +156,21 @@ Connection::~Connection()
 sqlite3 *Connection::db() const
 {
     if (!m_db)
-        throw OdbcError("08003", "The connection is not open.");
+        throw OdbcError(Sqlstate::S08003, "The connection is not open.");
     return m_db;
 }
 
 Backend &Connection::backend() const
 {
     if (!m_backend)
-        throw OdbcError("08003", "The connection is not open.");
+        throw OdbcError(Sqlstate::S08003, "The connection is not open.");
     return *m_backend;
 }
 
 void Connection::open(const std::string &path)
 {
     if (m_backend)
-        throw OdbcError("08002", "The connection is already open.");
+        throw OdbcError(Sqlstate::S08002, "The connection is already open.");
     if (checkDatabaseFile(path) == FileKind::Access) {
         m_backend = openAccessFile(path);
         m_path = path;
@@ -182,7 +184,7 @@ void Connection::open(const std::string &path)
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The database file " + quoted(path) + " cannot be opened: " + message + ".",
                         rc);
     }
@@ -195,7 +197,7 @@ void Connection::open(const std::string &path)
         const std::string message = error ? error : sqlite3_errstr(check);
         sqlite3_free(error);
         sqlite3_close_v2(db);
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The file " + quoted(path) + " is not a usable SQLite database: " + message
                             + ".",
                         check);
@@ -218,7 +220,7 @@ std::string Connection::connect(const ConnectionString &attributes)
         m_dsn = *dsn;
     }
     if (!path || path->empty())
-        throw OdbcError("08001", "The connection string names no database file (DBQ).");
+        throw OdbcError(Sqlstate::S08001, "The connection string names no database file (DBQ).");
     open(*path);
     m_driverName = attributes.value("DRIVER").value_or("");
 
@@ -251,7 +253,7 @@ sqlite3 *Connection::dbFor(bool writes)
         if (rc != SQLITE_OK) {
             const std::string message = writer ? sqlite3_errmsg(writer) : sqlite3_errstr(rc);
             sqlite3_close_v2(writer);
-            throw OdbcError("HY000",
+            throw OdbcError(Sqlstate::SHY000,
                             "The database " + quoted(m_path)
                                 + " cannot be opened for writing: " + message + ".",
                             rc);
@@ -275,7 +277,7 @@ void Connection::disconnect()
     // An open manual transaction is neither committed nor dropped behind the application's
     // back.
     if (inTransaction())
-        throw OdbcError("25000",
+        throw OdbcError(Sqlstate::S25000,
                         "A transaction is in progress; commit or roll it back before "
                         "disconnecting.");
     close();
@@ -312,7 +314,7 @@ void Connection::beginIfManual(sqlite3 *db)
 void Connection::endTransaction(SQLSMALLINT completion)
 {
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
-        throw OdbcError("HY012", "");
+        throw OdbcError(Sqlstate::SHY012, "");
     // The writer first: it holds the changes, the reader at most a snapshot. A connection
     // with nothing open has nothing to end.
     for (sqlite3 *db : {m_writer, m_db}) {
@@ -335,7 +337,7 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
             } catch (const OdbcError &error) {
                 endTransaction(SQL_ROLLBACK);
                 m_autocommit = true;
-                throw OdbcError(error.sqlstate().c_str(),
+                throw OdbcError(error.sqlstate(),
                                 std::string(error.what())
                                     + ". The transaction could not be committed and was rolled "
                                       "back.",
@@ -359,10 +361,10 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return; // accepted; SQLite has nothing to set for them
     case SQL_ATTR_TXN_ISOLATION:
         if (number != SQL_TXN_SERIALIZABLE)
-            throw OdbcError("HYC00", "SQLite transactions are always serializable.");
+            throw OdbcError(Sqlstate::SHYC00, "SQLite transactions are always serializable.");
         return;
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
 }
 
@@ -384,7 +386,7 @@ AttributeValue Connection::attribute(SQLINTEGER attribute) const
     case SQL_ATTR_CURRENT_CATALOG:
         return AttributeValue::string(m_path);
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
 }
 
@@ -397,43 +399,43 @@ void Connection::raise(int rc, sqlite3 *db) const
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw OdbcError("HYT00", message, rc);
+        throw OdbcError(Sqlstate::SHYT00, message, rc);
     case SQLITE_READONLY:
         // Say what is read-only: the file, or the folder where SQLite must write its journal.
         if (m_readOnly)
-            throw OdbcError("HY000",
+            throw OdbcError(Sqlstate::SHY000,
                             "The database file " + quoted(m_path)
                                 + " is read-only, so it cannot be changed.",
                             rc);
         if (m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DIRECTORY)
-            throw OdbcError("HY000",
+            throw OdbcError(Sqlstate::SHY000,
                             "The folder of the database file " + quoted(m_path)
                                 + " is read-only, so the change cannot be made: SQLite needs to "
                                   "create its journal file there.",
                             rc);
         throw OdbcError(
-            "HY000", "The database file " + quoted(m_path) + " cannot be changed: " + message + ".",
-            rc);
+            Sqlstate::SHY000,
+            "The database file " + quoted(m_path) + " cannot be changed: " + message + ".", rc);
     case SQLITE_CONSTRAINT:
-        throw OdbcError("23000", message, rc);
+        throw OdbcError(Sqlstate::S23000, message, rc);
     case SQLITE_NOMEM:
-        throw OdbcError("HY001", message, rc);
+        throw OdbcError(Sqlstate::SHY001, message, rc);
     case SQLITE_TOOBIG:
     case SQLITE_RANGE:
-        throw OdbcError("22001", message, rc);
+        throw OdbcError(Sqlstate::S22001, message, rc);
     case SQLITE_MISMATCH:
-        throw OdbcError("22018", message, rc);
+        throw OdbcError(Sqlstate::S22018, message, rc);
     case SQLITE_ERROR:
         if (message.starts_with("no such table") || message.starts_with("no such view"))
-            throw OdbcError("42S02", message, rc);
+            throw OdbcError(Sqlstate::S42S02, message, rc);
         if (message.starts_with("no such column"))
-            throw OdbcError("42S22", message, rc);
+            throw OdbcError(Sqlstate::S42S22, message, rc);
         if (message.find("syntax error") != std::string::npos
             || message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
-            throw OdbcError("42000", message, rc);
-        throw OdbcError("HY000", message, rc);
+            throw OdbcError(Sqlstate::S42000, message, rc);
+        throw OdbcError(Sqlstate::SHY000, message, rc);
     default:
-        throw OdbcError("HY000", message, rc);
+        throw OdbcError(Sqlstate::SHY000, message, rc);
     }
 }
 

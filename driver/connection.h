@@ -88,4 +88,8 @@ private:
     bool m_autocommit = true;
 };
 
+// SQLGetFunctions' answer (info.cpp): whether `function` is implemented, or for
+// SQL_API_ODBC3_ALL_FUNCTIONS and SQL_API_ALL_FUNCTIONS the bitmap or array of all of them.
+void supportedFunctions(SQLUSMALLINT function, SQLUSMALLINT *supported);
+
 } // namespace liteaccess

@@ -58,7 +58,7 @@ ConnectionString ConnectionString::parse(std::string_view text)
                 value.push_back(text[i]);
             }
             if (i == text.size())
-                throw OdbcError("08001",
+                throw OdbcError(Sqlstate::S08001,
                                 "The value of " + keyword
                                     + " in the connection string has no closing brace.");
             // Only blanks may stand between the closing brace and the end of the pair.
@@ -66,7 +66,7 @@ ConnectionString ConnectionString::parse(std::string_view text)
             while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
                 ++next;
             if (next < text.size() && text[next] != ';')
-                throw OdbcError("08001",
+                throw OdbcError(Sqlstate::S08001,
                                 "The braced value of " + keyword
                                     + " in the connection string is followed by more text before "
                                       "the next ';'.");

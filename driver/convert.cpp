@@ -38,7 +38,7 @@ std::string fixedText(double value, int scale)
     auto [end, ec]
         = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, scale);
     if (ec != std::errc())
-        throw OdbcError("22003", "The number does not fit the text form.");
+        throw OdbcError(Sqlstate::S22003, "The number does not fit the text form.");
     return std::string(buffer, end);
 }
 
@@ -96,12 +96,13 @@ Number numberOf(const Cell &cell, const TypeInfo &type)
             && std::isfinite(number.real))
             return number;
         if (realError == std::errc::result_out_of_range)
-            throw OdbcError(
-                "22003", "The value '" + std::string(text) + "' is out of the range of a number.");
-        throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+            throw OdbcError(Sqlstate::S22003,
+                            "The value '" + std::string(text)
+                                + "' is out of the range of a number.");
+        throw OdbcError(Sqlstate::S22018, "The value '" + std::string(text) + "' is not a number.");
     }
     default:
-        throw OdbcError("07006", "A binary value cannot be read as a number.");
+        throw OdbcError(Sqlstate::S07006, "A binary value cannot be read as a number.");
     }
 }
 
@@ -117,7 +118,7 @@ template <typename T> Conversion storeInteger(const Number &number, const Target
                                               : number.integer >= 0
                 && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high));
         if (!fits)
-            throw OdbcError("22003",
+            throw OdbcError(Sqlstate::S22003,
                             "The value " + std::to_string(number.integer)
                                 + " is out of range for the requested integer type.");
         value = static_cast<T>(number.integer);
@@ -131,7 +132,7 @@ template <typename T> Conversion storeInteger(const Number &number, const Target
             ? (sizeof(T) >= 8 ? -9223372036854775808.0 : static_cast<double>(low))
             : 0.0;
         if (!(whole >= floor && whole < limit))
-            throw OdbcError("22003",
+            throw OdbcError(Sqlstate::S22003,
                             "The value " + shortestText(number.real)
                                 + " is out of range for the requested integer type.");
         value = static_cast<T>(whole);
@@ -153,7 +154,8 @@ Conversion storeBit(const Number &number, const Target &target)
         store<unsigned char>(target, 1);
         return Conversion::Fractional;
     }
-    throw OdbcError("22003", "The value " + shortestText(value) + " is not a bit (0 or 1).");
+    throw OdbcError(Sqlstate::S22003,
+                    "The value " + shortestText(value) + " is not a bit (0 or 1).");
 }
 
 Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Target &target)
@@ -181,7 +183,8 @@ Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Targe
             continue;
         }
         if (c < '0' || c > '9')
-            throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+            throw OdbcError(Sqlstate::S22018,
+                            "The value '" + std::string(text) + "' is not a number.");
         anyDigit = true;
         if (seenPoint && fractionDigits >= scale) {
             if (c != '0')
@@ -189,16 +192,18 @@ Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Targe
             continue;
         }
         if (value > kMax)
-            throw OdbcError("22003", "The value '" + std::string(text) + "' is out of range.");
+            throw OdbcError(Sqlstate::S22003,
+                            "The value '" + std::string(text) + "' is out of range.");
         value = value * 10 + static_cast<unsigned>(c - '0');
         if (seenPoint)
             ++fractionDigits;
     }
     if (!anyDigit)
-        throw OdbcError("22018", "The value '" + std::string(text) + "' is not a number.");
+        throw OdbcError(Sqlstate::S22018, "The value '" + std::string(text) + "' is not a number.");
     for (; fractionDigits < scale; ++fractionDigits) {
         if (value > kMax)
-            throw OdbcError("22003", "The value '" + std::string(text) + "' is out of range.");
+            throw OdbcError(Sqlstate::S22003,
+                            "The value '" + std::string(text) + "' is out of range.");
         value *= 10;
     }
     for (int i = 0; i < SQL_MAX_NUMERIC_LEN; ++i) {
@@ -212,10 +217,10 @@ Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Targe
 DateTime dateTimeOf(const Cell &cell)
 {
     if (cell.storage != SQLITE_TEXT)
-        throw OdbcError("07006", "Only a date or time stored as text can be read as one.");
+        throw OdbcError(Sqlstate::S07006, "Only a date or time stored as text can be read as one.");
     DateTime value;
     if (!parseDateTime(trimmed(cell.bytes), value))
-        throw OdbcError("22018",
+        throw OdbcError(Sqlstate::S22018,
                         "The value '" + std::string(cell.bytes) + "' is not a date or time.");
     return value;
 }
@@ -562,7 +567,7 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
 {
     if (cell.isNull()) {
         if (!target.indicator)
-            throw OdbcError("22002", "The value is NULL and no indicator was supplied.");
+            throw OdbcError(Sqlstate::S22002, "The value is NULL and no indicator was supplied.");
         *target.indicator = SQL_NULL_DATA;
         return Conversion::Exact;
     }
@@ -614,7 +619,7 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     case SQL_C_FLOAT: {
         const double value = numberOf(cell, type).asDouble();
         if (std::fabs(value) > std::numeric_limits<float>::max())
-            throw OdbcError("22003",
+            throw OdbcError(Sqlstate::S22003,
                             "The value " + shortestText(value)
                                 + " is out of range for a single-precision number.");
         store(target, static_cast<float>(value));
@@ -622,7 +627,7 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     }
     case SQL_C_NUMERIC: {
         if (cell.storage == SQLITE_BLOB)
-            throw OdbcError("07006", "A binary value cannot be read as a number.");
+            throw OdbcError(Sqlstate::S07006, "A binary value cannot be read as a number.");
         std::string scratch;
         std::string_view text = cellText(cell, type, scratch);
         if (text.find_first_of("eE") != std::string_view::npos || cell.storage == SQLITE_FLOAT) {
@@ -638,12 +643,12 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     case SQL_C_GUID: {
         SQLGUID guid {};
         if (!guidOf(cell, guid))
-            throw OdbcError("22018", "The value is not a GUID.");
+            throw OdbcError(Sqlstate::S22018, "The value is not a GUID.");
         store(target, guid);
         return Conversion::Exact;
     }
     default:
-        throw OdbcError("07006",
+        throw OdbcError(Sqlstate::S07006,
                         "The driver cannot convert a column value to C type "
                             + std::to_string(cType) + ".");
     }

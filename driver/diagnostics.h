@@ -11,6 +11,56 @@ namespace liteaccess {
 // Every message the driver reports starts with this tag, so a user can tell who said it.
 inline constexpr const char *kMessageTag = "[LiteAccess]";
 
+// Every SQLSTATE the driver raises, with the sentence used when the caller has nothing more
+// precise to say. Code names a state only through Sqlstate, so a state outside this list
+// cannot be raised.
+#define LITEACCESS_SQLSTATES(X)                                                                    \
+    X(01000, "General warning.")                                                                   \
+    X(01004, "String data, right truncated.")                                                      \
+    X(01S02, "Option value changed.")                                                              \
+    X(01S07, "Fractional truncation.")                                                             \
+    X(07002, "COUNT field incorrect.")                                                             \
+    X(07006, "Restricted data type attribute violation.")                                          \
+    X(07009, "Invalid descriptor index.")                                                          \
+    X(08001, "Client unable to establish connection.")                                             \
+    X(08002, "Connection name in use.")                                                            \
+    X(08003, "Connection not open.")                                                               \
+    X(22001, "String data, right truncated.")                                                      \
+    X(22002, "Indicator variable required but not supplied.")                                      \
+    X(22003, "Numeric value out of range.")                                                        \
+    X(22018, "Invalid character value for cast specification.")                                    \
+    X(23000, "Integrity constraint violation.")                                                    \
+    X(24000, "Invalid cursor state.")                                                              \
+    X(25000, "Invalid transaction state.")                                                         \
+    X(42000, "Syntax error or access violation.")                                                  \
+    X(42S02, "Base table or view not found.")                                                      \
+    X(42S22, "Column not found.")                                                                  \
+    X(HY000, "General error.")                                                                     \
+    X(HY001, "Memory allocation error.")                                                           \
+    X(HY003, "Invalid application buffer type.")                                                   \
+    X(HY009, "Invalid use of null pointer.")                                                       \
+    X(HY010, "Function sequence error.")                                                           \
+    X(HY012, "Invalid transaction operation code.")                                                \
+    X(HY024, "Invalid attribute value.")                                                           \
+    X(HY090, "Invalid string or buffer length.")                                                   \
+    X(HY091, "Invalid descriptor field identifier.")                                               \
+    X(HY092, "Invalid attribute or option identifier.")                                            \
+    X(HY096, "Information type out of range.")                                                     \
+    X(HY105, "Invalid parameter type.")                                                            \
+    X(HY106, "Fetch type out of range.")                                                           \
+    X(HYC00, "Optional feature not implemented.")                                                  \
+    X(HYT00, "Timeout expired.")
+
+enum class Sqlstate : unsigned char {
+#define LITEACCESS_SQLSTATE_NAME(code, text) S##code,
+    LITEACCESS_SQLSTATES(LITEACCESS_SQLSTATE_NAME)
+#undef LITEACCESS_SQLSTATE_NAME
+};
+
+// The five characters of a state, and its sentence.
+const char *sqlstateCode(Sqlstate state);
+const char *sqlstateText(Sqlstate state);
+
 // One diagnostic record: a five-character SQLSTATE, the native (SQLite) code and the text.
 struct DiagRecord {
     std::string sqlstate;
@@ -26,29 +76,23 @@ struct DiagRecord {
 // The message is a full sentence without the tag; an empty message takes the state's own text.
 class OdbcError : public std::runtime_error {
 public:
-    OdbcError(const char *sqlstate, std::string message, SQLINTEGER native = 0);
+    OdbcError(Sqlstate sqlstate, std::string message, SQLINTEGER native = 0);
 
-    const std::string &sqlstate() const { return m_sqlstate; }
+    Sqlstate sqlstate() const { return m_sqlstate; }
     SQLINTEGER native() const { return m_native; }
 
 private:
-    std::string m_sqlstate;
+    Sqlstate m_sqlstate;
     SQLINTEGER m_native;
 };
-
-// The default full-sentence text of a SQLSTATE, from the driver's one SQLSTATE table.
-const char *sqlstateText(const std::string &sqlstate);
 
 // The diagnostic area of one handle. Records stay until the next call on the handle clears them.
 class Diagnostics {
 public:
     void clear();
     // Adds a record; an empty message takes the text of the state.
-    void add(const char *sqlstate, const std::string &message, SQLINTEGER native = 0);
-    void add(const OdbcError &error)
-    {
-        add(error.sqlstate().c_str(), error.what(), error.native());
-    }
+    void add(Sqlstate sqlstate, const std::string &message, SQLINTEGER native = 0);
+    void add(const OdbcError &error) { add(error.sqlstate(), error.what(), error.native()); }
     // Adds a record about the value in `row` of the rowset and `column`.
     void addForValue(SQLLEN row, SQLINTEGER column, const OdbcError &error)
     {

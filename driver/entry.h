@@ -30,11 +30,11 @@ template <typename H, typename Body> SQLRETURN guarded(SQLHANDLE raw, HandleKind
     } catch (const OdbcError &error) {
         handle->diag.add(error);
     } catch (const std::bad_alloc &) {
-        handle->diag.add("HY001", "");
+        handle->diag.add(Sqlstate::SHY001, "");
     } catch (const std::exception &error) {
-        handle->diag.add("HY000", error.what());
+        handle->diag.add(Sqlstate::SHY000, error.what());
     } catch (...) {
-        handle->diag.add("HY000", "An unexpected internal error occurred.");
+        handle->diag.add(Sqlstate::SHY000, "An unexpected internal error occurred.");
     }
     handle->diag.returnCode = rc;
     return rc;
@@ -61,7 +61,7 @@ void putString(Handle &handle, const std::string &text, const StringTarget &targ
     if (length)
         *length = static_cast<Length>(written.length);
     if (written.truncated)
-        handle.diag.add("01004", "");
+        handle.diag.add(Sqlstate::S01004, "");
 }
 
 // Writes a Get...Attr or SQLGetInfo answer: a number of its own size, or a string whose

@@ -8,18 +8,18 @@ SQLRETURN Environment::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     switch (attribute) {
     case SQL_ATTR_ODBC_VERSION:
         if (number != SQL_OV_ODBC2 && number != SQL_OV_ODBC3 && number != SQL_OV_ODBC3_80)
-            throw OdbcError("HY024", "The ODBC version must be 2, 3 or 3.80.");
+            throw OdbcError(Sqlstate::SHY024, "The ODBC version must be 2, 3 or 3.80.");
         odbcVersion = number;
         return SQL_SUCCESS;
     case SQL_ATTR_OUTPUT_NTS:
         if (number != SQL_TRUE)
-            throw OdbcError("HYC00", "Strings are always returned null-terminated.");
+            throw OdbcError(Sqlstate::SHYC00, "Strings are always returned null-terminated.");
         return SQL_SUCCESS;
     case SQL_ATTR_CONNECTION_POOLING:
     case SQL_ATTR_CP_MATCH:
         return SQL_SUCCESS; // pooling is the driver manager's business
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
 }
 
@@ -41,7 +41,7 @@ SQLRETURN Environment::getAttribute(SQLINTEGER attribute, SQLPOINTER value,
         result = SQL_CP_STRICT_MATCH;
         break;
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
     if (value)
         *static_cast<SQLINTEGER *>(value) = result;

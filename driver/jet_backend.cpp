@@ -82,9 +82,9 @@ bool nullable(const ColumnDef &column)
 {
     switch (error.kind()) {
     case jet::ErrorKind::NotFound:
-        throw OdbcError("42S02", error.what());
+        throw OdbcError(Sqlstate::S42S02, error.what());
     default:
-        throw OdbcError("HY000", error.what());
+        throw OdbcError(Sqlstate::SHY000, error.what());
     }
 }
 
@@ -290,13 +290,14 @@ public:
     {
         std::vector<std::string> words;
         if (!splitWords(sql, words))
-            throw OdbcError("42000", "The statement has a quoted name that is never closed.");
+            throw OdbcError(Sqlstate::S42000,
+                            "The statement has a quoted name that is never closed.");
         if (words.empty())
-            throw OdbcError("42000", "The statement text is empty.");
+            throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
         for (const char *write : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER",
                                   "REPLACE", "UPSERT", "MERGE", "TRUNCATE"}) {
             if (isWord(words.front(), write))
-                throw OdbcError("HY000",
+                throw OdbcError(Sqlstate::SHY000,
                                 "The Access file '" + m_path
                                     + "' is read-only in this version of the driver; it cannot "
                                       "be changed.");
@@ -305,12 +306,12 @@ public:
             words.resize(4);
         if (words.size() != 4 || !isWord(words[0], "SELECT") || words[1] != "*"
             || !isWord(words[2], "FROM"))
-            throw OdbcError("42000",
+            throw OdbcError(Sqlstate::S42000,
                             "On an Access file this driver runs only statements of the form "
                             "SELECT * FROM table.");
         const auto name = findTable(words[3]);
         if (!name)
-            throw OdbcError("42S02", "The table '" + words[3] + "' does not exist.");
+            throw OdbcError(Sqlstate::S42S02, "The table '" + words[3] + "' does not exist.");
         jet::TableDef def = definition(*name);
         std::vector<ColumnInfo> columns;
         for (const size_t i : readableColumns(def)) {
@@ -366,7 +367,7 @@ std::unique_ptr<Backend> openAccessFile(const std::string &path)
     try {
         return std::make_unique<JetBackend>(path);
     } catch (const jet::JetError &error) {
-        throw OdbcError("08001",
+        throw OdbcError(Sqlstate::S08001,
                         "The Access file '" + path + "' cannot be opened: " + error.what());
     }
 }

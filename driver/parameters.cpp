@@ -55,7 +55,7 @@ std::string numericText(const SQL_NUMERIC_STRUCT &numeric)
 void check(sqlite3_stmt *stmt, int rc)
 {
     if (rc != SQLITE_OK)
-        throw OdbcError("HY000", sqlite3_errmsg(sqlite3_db_handle(stmt)), rc);
+        throw OdbcError(Sqlstate::SHY000, sqlite3_errmsg(sqlite3_db_handle(stmt)), rc);
 }
 
 void bindText(sqlite3_stmt *stmt, int index, const std::string &text)
@@ -82,7 +82,7 @@ size_t valueLength(const Parameter &p, SQLLEN indicator, size_t unit)
         return count * unit;
     }
     if (indicator < 0)
-        throw OdbcError("HY090", "The length of parameter data is invalid.");
+        throw OdbcError(Sqlstate::SHY090, "The length of parameter data is invalid.");
     return static_cast<size_t>(indicator);
 }
 
@@ -97,9 +97,11 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         return;
     }
     if (indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET)
-        throw OdbcError("HYC00", "Parameter data supplied at execution time is not supported.");
+        throw OdbcError(Sqlstate::SHYC00,
+                        "Parameter data supplied at execution time is not supported.");
     if (!p.buffer)
-        throw OdbcError("HY009", "Parameter " + std::to_string(index) + " has no value buffer.");
+        throw OdbcError(Sqlstate::SHY009,
+                        "Parameter " + std::to_string(index) + " has no value buffer.");
     const void *data = static_cast<const char *>(p.buffer) + bindOffset;
     Parameter at = p;
     at.buffer = const_cast<void *>(data);
@@ -154,7 +156,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_UBIGINT: {
         const auto value = read<SQLUBIGINT>(data);
         if (value > static_cast<SQLUBIGINT>(INT64_MAX))
-            throw OdbcError("22003",
+            throw OdbcError(Sqlstate::S22003,
                             "Parameter " + std::to_string(index)
                                 + " is too large for a 64-bit integer.");
         check(stmt, sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value)));
@@ -188,7 +190,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         bindText(stmt, index, formatGuid(read<SQLGUID>(data)));
         return;
     default:
-        throw OdbcError("HY003",
+        throw OdbcError(Sqlstate::SHY003,
                         "Parameter " + std::to_string(index)
                             + " has a C type the driver does not support.");
     }
@@ -202,7 +204,8 @@ void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters
     for (int index = 1; index <= count; ++index) {
         const auto position = static_cast<size_t>(index - 1);
         if (position >= parameters.size() || !parameters[position].bound)
-            throw OdbcError("07002", "Parameter " + std::to_string(index) + " is not bound.");
+            throw OdbcError(Sqlstate::S07002,
+                            "Parameter " + std::to_string(index) + " is not bound.");
         bindOne(stmt, index, parameters[position], bindOffset);
     }
 }

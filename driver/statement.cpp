@@ -85,11 +85,11 @@ OdbcError conversionWarning(Conversion conversion, SQLUSMALLINT column)
 {
     switch (conversion) {
     case Conversion::Truncated:
-        return OdbcError("01004", "");
+        return OdbcError(Sqlstate::S01004, "");
     case Conversion::Fractional:
-        return OdbcError("01S07", "");
+        return OdbcError(Sqlstate::S01S07, "");
     default:
-        return OdbcError("01000",
+        return OdbcError(Sqlstate::S01000,
                          "The value of column " + std::to_string(column)
                              + " is not returned as stored: the requested type holds it only in "
                                "another form.");
@@ -134,10 +134,10 @@ sqlite3_stmt *Statement::compile(sqlite3 *db, const std::string &text) const
         m_connection.raise(rc, db);
     }
     if (!stmt)
-        throw OdbcError("42000", "The statement text is empty.");
+        throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
     if (!onlyBlanksAndSemicolons(tail)) {
         sqlite3_finalize(stmt);
-        throw OdbcError("42000", "Only one statement can be run at a time.");
+        throw OdbcError(Sqlstate::S42000, "Only one statement can be run at a time.");
     }
     return stmt;
 }
@@ -169,11 +169,11 @@ SQLRETURN Statement::execute()
         m_cursorFailure.reset();
         m_result = m_query->execute();
         for (const auto &reason : m_query->leftOut())
-            diag.add("01000", reason);
+            diag.add(Sqlstate::S01000, reason);
         return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
     }
     if (!m_stmt)
-        throw OdbcError("HY010", "No statement has been prepared.");
+        throw OdbcError(Sqlstate::SHY010, "No statement has been prepared.");
     m_result.reset();
     m_onRow = false;
     sqlite3_reset(m_stmt);
@@ -225,7 +225,7 @@ void Statement::closeCursor(bool strict)
 {
     if (!m_result) {
         if (strict)
-            throw OdbcError("24000", "There is no open cursor to close.");
+            throw OdbcError(Sqlstate::S24000, "There is no open cursor to close.");
         return;
     }
     m_result.reset();
@@ -243,7 +243,7 @@ const ColumnInfo &Statement::column(SQLUSMALLINT number) const
 {
     const auto &all = columns();
     if (number < 1 || number > all.size())
-        throw OdbcError("07009", "Column " + std::to_string(number) + " does not exist.");
+        throw OdbcError(Sqlstate::S07009, "Column " + std::to_string(number) + " does not exist.");
     return all[number - 1u];
 }
 
@@ -257,16 +257,16 @@ SQLSMALLINT Statement::parameterCount() const
     if (m_query)
         return 0;
     if (!m_stmt)
-        throw OdbcError("HY010", "No statement has been prepared.");
+        throw OdbcError(Sqlstate::SHY010, "No statement has been prepared.");
     return static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(m_stmt));
 }
 
 void Statement::bindColumn(SQLUSMALLINT column, const ColumnBinding &binding)
 {
     if (column == 0)
-        throw OdbcError("07009", "Bookmark columns are not supported.");
+        throw OdbcError(Sqlstate::S07009, "Bookmark columns are not supported.");
     if (binding.bufferLength < 0)
-        throw OdbcError("HY090", "");
+        throw OdbcError(Sqlstate::SHY090, "");
     if (m_bindings.size() < column)
         m_bindings.resize(column);
     m_bindings[column - 1u] = binding;
@@ -275,9 +275,9 @@ void Statement::bindColumn(SQLUSMALLINT column, const ColumnBinding &binding)
 void Statement::bindParameter(SQLUSMALLINT number, const Parameter &parameter)
 {
     if (number == 0)
-        throw OdbcError("07009", "Parameters are numbered from 1.");
+        throw OdbcError(Sqlstate::S07009, "Parameters are numbered from 1.");
     if (parameter.ioType != SQL_PARAM_INPUT)
-        throw OdbcError("HY105", "Only input parameters are supported.");
+        throw OdbcError(Sqlstate::SHY105, "Only input parameters are supported.");
     if (m_parameters.size() < number)
         m_parameters.resize(number);
     m_parameters[number - 1u] = parameter;
@@ -318,9 +318,10 @@ std::vector<Statement::BoundColumn> Statement::boundColumns() const
 SQLRETURN Statement::fetch(SQLSMALLINT orientation)
 {
     if (!m_result)
-        throw OdbcError("24000", "There is no result to fetch from.");
+        throw OdbcError(Sqlstate::S24000, "There is no result to fetch from.");
     if (orientation != SQL_FETCH_NEXT)
-        throw OdbcError("HY106", "The cursor is forward-only: only SQL_FETCH_NEXT is supported.");
+        throw OdbcError(Sqlstate::SHY106,
+                        "The cursor is forward-only: only SQL_FETCH_NEXT is supported.");
     return fetchRows();
 }
 
@@ -411,11 +412,12 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
                              SQLLEN bufferLength, SQLLEN *indicator)
 {
     if (!m_result || !m_onRow)
-        throw OdbcError("24000", "The cursor is not positioned on a row.");
+        throw OdbcError(Sqlstate::S24000, "The cursor is not positioned on a row.");
     if (m_rowArraySize > 1)
-        throw OdbcError("HYC00", "SQLGetData works only while the row array holds one row.");
+        throw OdbcError(Sqlstate::SHYC00,
+                        "SQLGetData works only while the row array holds one row.");
     if (bufferLength < 0)
-        throw OdbcError("HY090", "");
+        throw OdbcError(Sqlstate::SHY090, "");
     const ColumnInfo &info = column(columnNumber);
     if (columnNumber != m_dataColumn) {
         m_dataColumn = columnNumber;
@@ -433,7 +435,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         = resolved == SQL_C_CHAR || resolved == SQL_C_WCHAR || resolved == SQL_C_BINARY;
     if (!parts || cell.isNull()) {
         if (!buffer && !parts && !cell.isNull())
-            throw OdbcError("HY009", "SQLGetData needs a buffer for a fixed-size type.");
+            throw OdbcError(Sqlstate::SHY009, "SQLGetData needs a buffer for a fixed-size type.");
         const Conversion outcome
             = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
@@ -466,7 +468,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             std::memset(buffer, 0, static_cast<size_t>(terminator));
         if (remaining == 0)
             return SQL_SUCCESS;
-        diag.add("01004", "");
+        diag.add(Sqlstate::S01004, "");
         return SQL_SUCCESS_WITH_INFO;
     }
     if (m_dataChanged) { // said once, with the first part handed out
@@ -479,7 +481,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         std::memset(static_cast<char *>(buffer) + count, 0, static_cast<size_t>(terminator));
     m_dataOffset += count;
     if (count < remaining) {
-        diag.add("01004", "");
+        diag.add(Sqlstate::S01004, "");
         return SQL_SUCCESS_WITH_INFO;
     }
     m_dataDone = true;
@@ -566,7 +568,7 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_UNNAMED:
         return AttributeValue::length(info.name.empty() ? SQL_UNNAMED : SQL_NAMED);
     default:
-        throw OdbcError("HY091",
+        throw OdbcError(Sqlstate::SHY091,
                         "Column attribute " + std::to_string(field) + " is not supported.");
     }
 }
@@ -578,7 +580,7 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     case SQL_ATTR_ROW_ARRAY_SIZE:
     case SQL_ROWSET_SIZE:
         if (number == 0)
-            throw OdbcError("HY024", "The row array size must be at least 1.");
+            throw OdbcError(Sqlstate::SHY024, "The row array size must be at least 1.");
         m_rowArraySize = number;
         return;
     case SQL_ATTR_ROWS_FETCHED_PTR:
@@ -604,11 +606,11 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return;
     case SQL_ATTR_PARAMSET_SIZE:
         if (number != 1)
-            throw OdbcError("HYC00", "Parameter arrays are not supported.");
+            throw OdbcError(Sqlstate::SHYC00, "Parameter arrays are not supported.");
         return;
     case SQL_ATTR_PARAM_BIND_TYPE:
         if (number != SQL_PARAM_BIND_BY_COLUMN)
-            throw OdbcError("HYC00", "Row-wise parameter binding is not supported.");
+            throw OdbcError(Sqlstate::SHYC00, "Row-wise parameter binding is not supported.");
         return;
     case SQL_ATTR_MAX_ROWS:
         m_maxRows = number;
@@ -627,16 +629,16 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return;
     case SQL_ATTR_CURSOR_TYPE:
         if (number != SQL_CURSOR_FORWARD_ONLY) {
-            diag.add("01S02", "The cursor is forward-only.");
+            diag.add(Sqlstate::S01S02, "The cursor is forward-only.");
         }
         return;
     case SQL_ATTR_CONCURRENCY:
         if (number != SQL_CONCUR_READ_ONLY)
-            diag.add("01S02", "The cursor is read-only.");
+            diag.add(Sqlstate::S01S02, "The cursor is read-only.");
         return;
     case SQL_ATTR_CURSOR_SCROLLABLE:
         if (number != SQL_NONSCROLLABLE)
-            throw OdbcError("HYC00", "The cursor is forward-only.");
+            throw OdbcError(Sqlstate::SHYC00, "The cursor is forward-only.");
         return;
     case SQL_ATTR_CURSOR_SENSITIVITY:
     case SQL_ATTR_ASYNC_ENABLE:
@@ -646,10 +648,10 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return;
     case SQL_ATTR_USE_BOOKMARKS:
         if (number != SQL_UB_OFF)
-            throw OdbcError("HYC00", "Bookmarks are not supported.");
+            throw OdbcError(Sqlstate::SHYC00, "Bookmarks are not supported.");
         return;
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
 }
 
@@ -718,7 +720,7 @@ AttributeValue Statement::attribute(SQLINTEGER attribute)
     case SQL_ATTR_ROW_NUMBER:
         return AttributeValue::length(m_onRow ? m_rowsDelivered : 0);
     default:
-        throw OdbcError("HY092", "");
+        throw OdbcError(Sqlstate::SHY092, "");
     }
 }
 

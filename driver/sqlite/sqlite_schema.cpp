@@ -45,7 +45,7 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        throw OdbcError("HY000", sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
+        throw OdbcError(Sqlstate::SHY000, sqlite3_errmsg(m_db), sqlite3_errcode(m_db));
     }
 
     sqlite3 *m_db;
