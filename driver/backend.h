@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters.h"
 #include "result.h"
 
 #include <memory>
@@ -35,15 +36,25 @@ struct SchemaIndex {
     std::vector<Part> parts;
 };
 
-// A statement that a backend runs itself: its result columns are known once prepared.
+// What running a statement gave: rows, or a count of the rows it changed.
+struct Execution {
+    std::unique_ptr<Result> result; // the rows of a statement that returns them
+    SQLLEN rowCount = -1; // rows changed by one that does not, where that is known
+    bool searched = false; // a searched UPDATE or DELETE: matching nothing is SQL_NO_DATA
+};
+
+// A statement prepared by a backend: its result columns are known once prepared.
 class PreparedQuery {
 public:
     virtual ~PreparedQuery() = default;
     virtual const std::vector<ColumnInfo> &columns() const = 0;
     // Why columns of the table are left out of the result, one full sentence each.
     virtual const std::vector<std::string> &leftOut() const = 0;
-    // Runs the statement from its first row.
-    virtual std::unique_ptr<Result> execute() = 0;
+    virtual SQLSMALLINT parameterCount() const { return 0; }
+    // Runs the statement from its first row, with the parameters' values at `bindOffset`.
+    virtual Execution run(const std::vector<Parameter> &parameters, SQLLEN bindOffset) = 0;
+    // Lets go of the rows of the last run, when the application closes the cursor.
+    virtual void closeCursor() { }
 };
 
 // What a connection needs from the database file behind it: its schema for the catalogue
@@ -61,8 +72,7 @@ public:
     virtual std::vector<SchemaColumn> columns(const std::string &table) const = 0;
     // The indexes of the table of exactly that name, ordered by index name.
     virtual std::vector<SchemaIndex> indexes(const std::string &table) const = 0;
-    // Prepares `sql` when this backend runs statements itself; nullptr when the connection's
-    // SQLite statement path runs it (parameters, writes and transactions live there).
+    // Prepares one statement; errors name what the backend cannot run.
     virtual std::unique_ptr<PreparedQuery> prepare(const std::string &sql) = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "connection_string.h"
 #include "environment.h"
 #include "jet_backend.h"
-#include "sqlite/sqlite_schema.h"
+#include "sqlite/sqlite_backend.h"
 
 #include <odbcinst.h>
 #include <sys/stat.h>
@@ -203,7 +203,7 @@ void Connection::open(const std::string &path)
                         check);
     }
     m_db = db;
-    m_backend = std::make_unique<SqliteSchema>(db);
+    m_backend = std::make_unique<SqliteBackend>(db, *this);
     m_path = path;
     m_autocommit = true;
     m_wal = !m_readOnly && usesWal(db);

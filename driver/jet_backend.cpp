@@ -177,13 +177,15 @@ public:
 
     const std::vector<ColumnInfo> &columns() const override { return m_columns; }
     const std::vector<std::string> &leftOut() const override { return m_leftOut; }
-    std::unique_ptr<Result> execute() override
+    Execution run(const std::vector<Parameter> &, SQLLEN) override
     {
+        Execution execution;
         try {
-            return std::make_unique<JetResult>(m_database, m_table, m_columns);
+            execution.result = std::make_unique<JetResult>(m_database, m_table, m_columns);
         } catch (const jet::JetError &error) {
             raise(error); // the table's page map is damaged
         }
+        return execution;
     }
 
 private:

@@ -1,50 +1,13 @@
 #include "statement.h"
 
 #include "convert.h"
-#include "dialect.h"
 #include "environment.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace liteaccess {
 
 namespace {
-
-// The first word of a statement, skipping blanks and comments, in upper case.
-std::string firstKeyword(const std::string &sql)
-{
-    size_t i = 0;
-    while (i < sql.size()) {
-        if (std::isspace(static_cast<unsigned char>(sql[i]))) {
-            ++i;
-        } else if (sql.compare(i, 2, "--") == 0) {
-            i = sql.find('\n', i);
-            if (i == std::string::npos)
-                return {};
-        } else if (sql.compare(i, 2, "/*") == 0) {
-            i = sql.find("*/", i + 2);
-            if (i == std::string::npos)
-                return {};
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
-        word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
-    return word;
-}
-
-bool onlyBlanksAndSemicolons(const char *tail)
-{
-    for (; tail && *tail; ++tail) {
-        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
-            return false;
-    }
-    return true;
-}
 
 // The size of one element of a fixed-size C type; 0 for character and binary types.
 SQLLEN fixedSize(SQLSMALLINT cType)
@@ -112,104 +75,40 @@ Statement::~Statement()
 
 void Statement::finalize()
 {
-    m_result.reset();
+    m_result.reset(); // before the statement whose rows it reads
     m_onRow = false;
     m_query.reset();
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
     m_preparedColumns.clear();
-    m_firstKeyword.clear();
-}
-
-sqlite3_stmt *Statement::compile(sqlite3 *db, const std::string &text) const
-{
-    const char *tail = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    const int rc
-        = sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()) + 1, &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        m_connection.raise(rc, db);
-    }
-    if (!stmt)
-        throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
-    if (!onlyBlanksAndSemicolons(tail)) {
-        sqlite3_finalize(stmt);
-        throw OdbcError(Sqlstate::S42000, "Only one statement can be run at a time.");
-    }
-    return stmt;
 }
 
 void Statement::prepare(const std::string &sql)
 {
     finalize();
     m_rowCount = -1;
-    if ((m_query = m_connection.backend().prepare(sql))) {
-        m_preparedColumns = m_query->columns();
-        return;
-    }
-    sqlite3 *db = m_connection.db();
-    m_text = translateBrackets(sql);
-    m_stmt = compile(db, m_text);
-    m_firstKeyword = firstKeyword(sql);
-    m_preparedColumns = SqliteResult::describe(m_stmt, db, false);
-    m_rowCount = -1;
+    m_query = m_connection.backend().prepare(sql);
+    m_preparedColumns = m_query->columns();
 }
 
 SQLRETURN Statement::execute()
 {
-    if (m_query) {
-        m_result.reset();
-        m_onRow = false;
-        if (m_paramsProcessed)
-            *m_paramsProcessed = 1;
-        m_rowsDelivered = 0;
-        m_cursorFailure.reset();
-        m_result = m_query->execute();
-        for (const auto &reason : m_query->leftOut())
-            diag.add(Sqlstate::S01000, reason);
-        return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
-    }
-    if (!m_stmt)
+    if (!m_query)
         throw OdbcError(Sqlstate::SHY010, "No statement has been prepared.");
     m_result.reset();
     m_onRow = false;
-    sqlite3_reset(m_stmt);
-    sqlite3 *db = m_connection.dbFor(!sqlite3_stmt_readonly(m_stmt));
-    if (db != sqlite3_db_handle(m_stmt)) {
-        sqlite3_stmt *moved = compile(db, m_text);
-        sqlite3_finalize(m_stmt);
-        m_stmt = moved;
-    }
-    sqlite3_clear_bindings(m_stmt);
-    bindParameters(m_stmt, m_parameters, m_paramBindOffset ? *m_paramBindOffset : 0);
+    m_rowCount = -1;
     if (m_paramsProcessed)
         *m_paramsProcessed = 1;
-    m_connection.beginIfManual(db);
-
-    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
-    const int rc = sqlite3_step(m_stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        sqlite3_reset(m_stmt);
-        m_connection.raise(rc, db);
-    }
+    Execution execution = m_query->run(m_parameters, m_paramBindOffset ? *m_paramBindOffset : 0);
     m_rowsDelivered = 0;
     m_cursorFailure.reset();
-    if (sqlite3_column_count(m_stmt) > 0) {
-        m_result = std::make_unique<SqliteResult>(m_stmt, m_connection, rc == SQLITE_ROW);
-        m_rowCount = -1;
-        return SQL_SUCCESS;
-    }
-    const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE"
-        || m_firstKeyword == "DELETE" || m_firstKeyword == "REPLACE";
-    m_rowCount = changesRows ? sqlite3_changes64(db) : sqlite3_total_changes64(db) - changesBefore;
-    sqlite3_reset(m_stmt);
-    const bool searched = m_firstKeyword == "UPDATE" || m_firstKeyword == "DELETE";
-    if (searched && m_rowCount == 0 && m_connection.environment().odbcVersion != SQL_OV_ODBC2)
+    m_result = std::move(execution.result);
+    m_rowCount = execution.rowCount;
+    for (const auto &reason : m_query->leftOut())
+        diag.add(Sqlstate::S01000, reason);
+    if (execution.searched && m_rowCount == 0
+        && m_connection.environment().odbcVersion != SQL_OV_ODBC2)
         return SQL_NO_DATA;
-    return SQL_SUCCESS;
+    return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
 }
 
 void Statement::setResult(std::unique_ptr<Result> result)
@@ -230,8 +129,8 @@ void Statement::closeCursor(bool strict)
     }
     m_result.reset();
     m_onRow = false;
-    if (m_stmt)
-        sqlite3_reset(m_stmt);
+    if (m_query)
+        m_query->closeCursor();
 }
 
 const std::vector<ColumnInfo> &Statement::columns() const
@@ -254,11 +153,9 @@ SQLSMALLINT Statement::reportedType(SQLSMALLINT sqlType) const
 
 SQLSMALLINT Statement::parameterCount() const
 {
-    if (m_query)
-        return 0;
-    if (!m_stmt)
+    if (!m_query)
         throw OdbcError(Sqlstate::SHY010, "No statement has been prepared.");
-    return static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(m_stmt));
+    return m_query->parameterCount();
 }
 
 void Statement::bindColumn(SQLUSMALLINT column, const ColumnBinding &binding)

@@ -74,8 +74,6 @@ public:
 
 private:
     void finalize();
-    // Prepares `text` on `db`: one statement, or 42000.
-    sqlite3_stmt *compile(sqlite3 *db, const std::string &text) const;
     SQLRETURN fetchRows();
     // A bound column's place in the application's buffers for row 0, and the step per row.
     struct BoundColumn {
@@ -90,10 +88,7 @@ private:
     std::vector<BoundColumn> boundColumns() const;
 
     Connection &m_connection;
-    std::unique_ptr<PreparedQuery> m_query; // a statement the backend runs itself
-    sqlite3_stmt *m_stmt = nullptr;
-    std::string m_text; // as prepared, for preparing it again on the other connection
-    std::string m_firstKeyword; // of the prepared statement, upper case
+    std::unique_ptr<PreparedQuery> m_query; // the prepared statement, as its backend runs it
     std::vector<ColumnInfo> m_preparedColumns;
     std::unique_ptr<Result> m_result;
     SQLLEN m_rowCount = -1;

@@ -1,4 +1,4 @@
-#include "sqlite_schema.h"
+#include "sqlite_backend.h"
 
 #include "diagnostics.h"
 
@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-std::vector<SchemaTable> SqliteSchema::tables() const
+std::vector<SchemaTable> SqliteBackend::tables() const
 {
     std::vector<SchemaTable> found;
     Query query(m_db,
@@ -71,7 +71,7 @@ std::vector<SchemaTable> SqliteSchema::tables() const
     return found;
 }
 
-std::optional<std::string> SqliteSchema::findTable(const std::string &name) const
+std::optional<std::string> SqliteBackend::findTable(const std::string &name) const
 {
     Query query(m_db,
                 "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
@@ -82,7 +82,7 @@ std::optional<std::string> SqliteSchema::findTable(const std::string &name) cons
     return query.text(0);
 }
 
-std::vector<SchemaColumn> SqliteSchema::columns(const std::string &table) const
+std::vector<SchemaColumn> SqliteBackend::columns(const std::string &table) const
 {
     std::vector<SchemaColumn> found;
     Query query(m_db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
@@ -96,7 +96,7 @@ std::vector<SchemaColumn> SqliteSchema::columns(const std::string &table) const
     return found;
 }
 
-std::vector<SchemaIndex> SqliteSchema::indexes(const std::string &table) const
+std::vector<SchemaIndex> SqliteBackend::indexes(const std::string &table) const
 {
     std::vector<SchemaIndex> found;
     Query indexes(m_db, "SELECT name, \"unique\" FROM pragma_index_list(?1) ORDER BY name");

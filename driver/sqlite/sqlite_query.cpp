@@ -1,0 +1,141 @@
+#include "sqlite_backend.h"
+
+#include "connection.h"
+#include "dialect.h"
+
+#include <cctype>
+
+namespace liteaccess {
+
+namespace {
+
+// The first word of a statement, skipping blanks and comments, in upper case.
+std::string firstKeyword(const std::string &sql)
+{
+    size_t i = 0;
+    while (i < sql.size()) {
+        if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos)
+                return {};
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos)
+                return {};
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
+    return word;
+}
+
+bool onlyBlanksAndSemicolons(const char *tail)
+{
+    for (; tail && *tail; ++tail) {
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    }
+    return true;
+}
+
+// One SQLite statement. It is prepared on the connection's reading handle and moves to the
+// writing one the first time it runs as a write.
+class SqliteQuery : public PreparedQuery {
+public:
+    SqliteQuery(Connection &connection, const std::string &sql) :
+        m_connection(connection), m_text(translateBrackets(sql)), m_firstKeyword(firstKeyword(sql))
+    {
+        sqlite3 *db = m_connection.db();
+        m_stmt = compile(db);
+        m_columns = SqliteResult::describe(m_stmt, db, false);
+    }
+    ~SqliteQuery() override { sqlite3_finalize(m_stmt); }
+    SqliteQuery(const SqliteQuery &) = delete;
+    SqliteQuery &operator=(const SqliteQuery &) = delete;
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    const std::vector<std::string> &leftOut() const override { return m_leftOut; }
+    SQLSMALLINT parameterCount() const override
+    {
+        return static_cast<SQLSMALLINT>(sqlite3_bind_parameter_count(m_stmt));
+    }
+
+    Execution run(const std::vector<Parameter> &parameters, SQLLEN bindOffset) override
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3 *db = m_connection.dbFor(!sqlite3_stmt_readonly(m_stmt));
+        if (db != sqlite3_db_handle(m_stmt)) {
+            sqlite3_stmt *moved = compile(db);
+            sqlite3_finalize(m_stmt);
+            m_stmt = moved;
+        }
+        sqlite3_clear_bindings(m_stmt);
+        bindParameters(m_stmt, parameters, bindOffset);
+        m_connection.beginIfManual(db);
+
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_reset(m_stmt);
+            m_connection.raise(rc, db);
+        }
+        Execution execution;
+        if (sqlite3_column_count(m_stmt) > 0) {
+            execution.result
+                = std::make_unique<SqliteResult>(m_stmt, m_connection, rc == SQLITE_ROW);
+            return execution;
+        }
+        const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE"
+            || m_firstKeyword == "DELETE" || m_firstKeyword == "REPLACE";
+        execution.rowCount
+            = changesRows ? sqlite3_changes64(db) : sqlite3_total_changes64(db) - changesBefore;
+        execution.searched = m_firstKeyword == "UPDATE" || m_firstKeyword == "DELETE";
+        sqlite3_reset(m_stmt);
+        return execution;
+    }
+
+    void closeCursor() override { sqlite3_reset(m_stmt); }
+
+private:
+    // Prepares the text on `db`: one statement, or 42000.
+    sqlite3_stmt *compile(sqlite3 *db) const
+    {
+        const char *tail = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(db, m_text.c_str(), static_cast<int>(m_text.size()) + 1,
+                                          &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            m_connection.raise(rc, db);
+        }
+        if (!stmt)
+            throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
+        if (!onlyBlanksAndSemicolons(tail)) {
+            sqlite3_finalize(stmt);
+            throw OdbcError(Sqlstate::S42000, "Only one statement can be run at a time.");
+        }
+        return stmt;
+    }
+
+    Connection &m_connection;
+    const std::string m_text; // in SQLite's dialect, for preparing again on the other handle
+    const std::string m_firstKeyword; // upper case
+    sqlite3_stmt *m_stmt = nullptr;
+    std::vector<ColumnInfo> m_columns;
+    const std::vector<std::string> m_leftOut;
+};
+
+} // namespace
+
+std::unique_ptr<PreparedQuery> SqliteBackend::prepare(const std::string &sql)
+{
+    return std::make_unique<SqliteQuery>(m_connection, sql);
+}
+
+} // namespace liteaccess
