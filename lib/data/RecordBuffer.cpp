@@ -447,6 +447,13 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
+    const auto copy = width == 4 ? copyRun<4>
+        : width == 6             ? copyRun<6>
+        : width == 8             ? copyRun<8>
+        : width == 16            ? copyRun<16>
+                                 : nullptr;
+    if (!copy)
+        throw std::logic_error("RecordBuffer::SetColumn: a cell size without a run copy");
     while (count > 0) {
         // The part of the run in one chunk.
         Chunk &chunk = chunkOf(p);
@@ -454,22 +461,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
         const int part = std::min(count, kChunkRows - static_cast<int>(from));
         std::byte *cells = chunk.cells.get() + m_offsets[size_t(column)];
         std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
-        switch (width) {
-        case 4:
-            copyRun<4>(cells, nullBits, from, part, elements, stride, indicators);
-            break;
-        case 6:
-            copyRun<6>(cells, nullBits, from, part, elements, stride, indicators);
-            break;
-        case 8:
-            copyRun<8>(cells, nullBits, from, part, elements, stride, indicators);
-            break;
-        case 16:
-            copyRun<16>(cells, nullBits, from, part, elements, stride, indicators);
-            break;
-        default:
-            throw std::logic_error("RecordBuffer::SetColumn: a cell size without a run copy");
-        }
+        copy(cells, nullBits, from, part, elements, stride, indicators);
         p += part;
         count -= part;
         elements += static_cast<std::size_t>(part) * stride;
