@@ -1,5 +1,7 @@
 #include "data_fixture.h"
 
+#include "data/DisplayText.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,6 +17,12 @@ std::string numberedRows(int count)
         script += "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
             + std::to_string(count) + ")\nINSERT INTO test SELECT i, 'row ' || i FROM n;\n";
     return script;
+}
+
+QString cell(const data::TFDQuery &query, int row, int column)
+{
+    return data::DisplayText(query.Fields()[static_cast<size_t>(column)], query.Records(), row,
+                             column, QLocale::c());
 }
 
 void setViewerParams(data::TFDConnection &connection, const QString &database)

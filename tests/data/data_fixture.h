@@ -42,6 +42,9 @@ using testsupport::makeDatabase;
 // named "row <id>".
 std::string numberedRows(int count);
 
+// The text of cell (row, column) of an open query, in a locale-independent form.
+QString cell(const data::TFDQuery &query, int row, int column);
+
 inline QString qtPath(const std::filesystem::path &path)
 {
     return QString::fromStdString(path.string());

@@ -20,11 +20,7 @@ using datatest::Failure;
 using datatest::failureOf;
 using datatest::PrintTo;
 
-QString cell(const data::TFDQuery &query, int row, int column)
-{
-    return data::DisplayText(query.Fields()[static_cast<size_t>(column)], query.Records(), row,
-                             column, QLocale::c());
-}
+using datatest::cell;
 
 // The number of rows in table `test`, read through SQLite itself.
 int countRows(const std::filesystem::path &file)

@@ -14,12 +14,7 @@ using datatest::CaseName;
 using datatest::DatabaseTest;
 using datatest::PrintTo;
 
-// The text of cell (row, column) in a locale-independent form.
-QString cell(const data::TFDQuery &query, int row, int column)
-{
-    return data::DisplayText(query.Fields()[static_cast<size_t>(column)], query.Records(), row,
-                             column, QLocale::c());
-}
+using datatest::cell;
 
 // ---- Fields ---------------------------------------------------------------------------------
 
