@@ -4,6 +4,7 @@
 
 #include "rtl/ExecutablePath.h"
 #include "ui/Dialogs.h"
+#include "ui/Scaling.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -144,6 +145,8 @@ void TApplication::Initialize()
     m_argc = 1;
     m_argv[0] = m_programName.data();
     m_argv[1] = nullptr;
+    // Qt reads its scaling settings as it starts.
+    TakeOverDisplayScaling();
     m_qt = std::make_unique<QtApplication>(*this, m_argc, m_argv);
 
     RegisterUiResources();

@@ -30,7 +30,8 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     // Creates the Qt application object (the program reads no command line, so it sees only
-    // the program's name), registers the icon and the font substitute, and makes SIGTERM and
+    // the program's name) with Qt's own display scaling off, since the forms scale themselves
+    // (see Scaling.h), registers the icon and the font substitute, and makes SIGTERM and
     // the end of the desktop session (logging off, or the X display going away) end the
     // process at once with exit code 0. Calling it again while Qt is up does nothing.
     void Initialize();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <exception>
 
 namespace ui {
@@ -89,11 +90,28 @@ void TDBGrid::SetTitleFont(const QFont &font)
     viewport()->update();
 }
 
+void TDBGrid::SetDpi(int dpi)
+{
+    if (dpi <= 0 || dpi == m_dpi)
+        return;
+    const int before = m_dpi;
+    m_dpi = dpi;
+    m_geometry.SetMeasures(GridMeasures::AtDpi(dpi));
+    m_titleFont = ScaleFont(m_titleFont, dpi, before);
+    for (GridColumn &column : m_geometry.Columns())
+        column.width = std::max(1, ScaleMeasure(column.width, dpi, before));
+    updateMetrics();
+    layoutRows();
+    viewport()->update();
+}
+
 void TDBGrid::updateMetrics()
 {
-    // A row is as high as the text "Wg" plus 4 pixels; the title row likewise in its font.
-    const int rowHeight = QFontMetrics(font()).height() + 4;
-    const int titleHeight = QFontMetrics(m_titleFont).height() + 4;
+    // A row is as high as the text "Wg" plus the cell's padding; the title row likewise in its
+    // font.
+    const int padding = m_geometry.Measures().cellPadding;
+    const int rowHeight = QFontMetrics(font()).height() + padding;
+    const int titleHeight = QFontMetrics(m_titleFont).height() + padding;
     m_geometry.SetMetrics(rowHeight, Options & dgTitles ? titleHeight : 0, 1);
 }
 
@@ -107,19 +125,20 @@ void TDBGrid::buildColumns()
     const QFontMetrics cellMetrics(font());
     const QFontMetrics titleMetrics(m_titleFont);
     const int digit = cellMetrics.horizontalAdvance(QLatin1Char('0'));
+    const GridMeasures &measures = m_geometry.Measures();
     const QLocale locale = QLocale::system();
     for (int f = 0; f < query->FieldCount(); ++f) {
         const data::TField &field = query->Fields()[static_cast<size_t>(f)];
         // A text column is as wide as its declared length in "0"s; a column of another kind
         // shows its widest usual value whole, between the cell's text insets.
-        int width = digit * field.DisplayWidth() + 4;
+        int width = digit * field.DisplayWidth() + measures.cellPadding;
         if (!field.IsText()) {
             width = 0;
             for (const QString &text : data::WidestDisplayTexts(field, locale))
                 width = std::max(width, cellMetrics.horizontalAdvance(text));
-            width += 2 * GridPainter::kTextLeft;
+            width += 2 * measures.textLeft;
         }
-        const int title = titleMetrics.horizontalAdvance(field.FieldName) + 4;
+        const int title = titleMetrics.horizontalAdvance(field.FieldName) + measures.cellPadding;
         columns.push_back({f, std::max(width, title)});
     }
     m_geometry.SetLeftColumn(0);
@@ -202,7 +221,7 @@ void TDBGrid::updateScrollBars()
 
     QScrollBar *horizontal = horizontalScrollBar();
     const int columns = m_geometry.ColumnCount();
-    int total = GridGeometry::kIndicatorWidth + 1;
+    int total = m_geometry.IndicatorWidth() + 1;
     for (const GridColumn &column : m_geometry.Columns())
         total += column.width + 1;
     setHorizontalScrollBarPolicy(total > viewport()->width() || m_geometry.LeftColumn() > 0

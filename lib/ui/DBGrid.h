@@ -5,6 +5,7 @@
 #include "ui/GridGeometry.h"
 #include "ui/GridInput.h"
 #include "ui/GridPainter.h"
+#include "ui/Scaling.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -31,6 +32,13 @@ public:
     bool ReadOnly = false;
     const QFont &TitleFont() const { return m_titleFont; }
     void SetTitleFont(const QFont &font);
+
+    // The DPI the grid's own measures (indicator column, text insets, sizing zone) are scaled
+    // to; 96 until set. Setting it scales those measures, the title font and the widths of the
+    // columns from the DPI before; the grid's bounds and its inherited font are its window's
+    // to scale.
+    int Dpi() const { return m_dpi; }
+    void SetDpi(int dpi);
 
     GridGeometry &Geometry() { return m_geometry; }
     const GridGeometry &Geometry() const { return m_geometry; }
@@ -93,6 +101,7 @@ private:
 
     QPointer<TDataSource> m_dataSource;
     QFont m_titleFont;
+    int m_dpi = kDesignDpi;
     GridGeometry m_geometry;
     GridPainter m_painter;
     GridInput m_input;

@@ -1,7 +1,10 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/DBGrid.h"
 #include "ui/FramePlacement.h"
+#include "ui/LayoutLoader.h"
+#include "ui/Scaling.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -10,21 +13,11 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <utility>
 
 namespace ui {
 
 namespace {
-
-// A measure stored at `pixelsPerInch`, in logical pixels at 96 per inch (Qt scales those to
-// the screen), rounded to the nearest, halves away from zero.
-int FromDesign(int value, int pixelsPerInch)
-{
-    if (pixelsPerInch <= 0 || pixelsPerInch == 96)
-        return value;
-    return static_cast<int>(std::lround(value * 96.0 / pixelsPerInch));
-}
 
 // Half of `difference`, rounded down also when the difference is negative.
 int FloorHalf(int difference)
@@ -34,20 +27,15 @@ int FloorHalf(int difference)
 
 } // namespace
 
-TForm::TForm(const FormLayout &layout) : QWidget(nullptr, Qt::Window), m_position(layout.position)
+TForm::TForm(const FormLayout &layout) :
+    QWidget(nullptr, Qt::Window), m_position(layout.position), m_dpi(ScreenDpi(screen()))
 {
     setObjectName(layout.name);
     setWindowTitle(layout.caption);
 
+    // The layout's measures are at its own resolution, and go to the screen's.
     const int ppi = layout.pixelsPerInch;
-    QFont font(layout.font.family);
-    // A negative height is the character height, which is what a pixel size means to Qt; a
-    // positive one includes the internal leading, for which the pixel size is the closest fit.
-    if (layout.font.height != 0)
-        font.setPixelSize(std::abs(FromDesign(layout.font.height, ppi)));
-    font.setBold(layout.font.bold);
-    font.setItalic(layout.font.italic);
-    setFont(font);
+    setFont(LayoutFont(layout.font, m_dpi, ppi));
 
     if (layout.font.color != QPalette::WindowText) {
         QPalette palette = this->palette();
@@ -57,10 +45,10 @@ TForm::TForm(const FormLayout &layout) : QWidget(nullptr, Qt::Window), m_positio
     setBackgroundRole(layout.color);
     setAutoFillBackground(true);
 
-    resize(FromDesign(layout.clientSize.width(), ppi), FromDesign(layout.clientSize.height(), ppi));
+    resize(ScaleSize(layout.clientSize, m_dpi, ppi));
     if (m_position == FormPosition::Designed)
-        move(FromDesign(layout.storedPosition.x(), ppi),
-             FromDesign(layout.storedPosition.y(), ppi));
+        move(ScaleMeasure(layout.storedPosition.x(), m_dpi, ppi),
+             ScaleMeasure(layout.storedPosition.y(), m_dpi, ppi));
     else
         m_placement = new FramePlacement(*this, [this](const QSize &outer) {
             QScreen *screen = this->screen();
@@ -75,6 +63,10 @@ void TForm::setVisible(bool visible)
     // isHidden() is false for a minimised window: restoring it is not a new showing.
     if (visible && isHidden()) {
         RunShowHandler();
+        // Creating the native window tells which screen the window lies on, whose DPI the
+        // window follows from now on, and lets the window system say how wide its frame is.
+        create();
+        FollowScreen();
         if (!m_placed && m_position == FormPosition::ScreenCenter)
             CentreOnWorkArea();
         m_placed = true;
@@ -101,14 +93,53 @@ void TForm::RunShowHandler()
 
 void TForm::CentreOnWorkArea()
 {
-    // Creating the native window lets the window system say how wide its frame is.
-    create();
     // Moving a window drops a maximised state that was set on it before its first showing;
     // the state is put back, and the centred place is where it restores to.
     const Qt::WindowStates state = windowState();
     m_placement->Place();
     if (windowState() != state)
         setWindowState(state);
+}
+
+void TForm::ChangeDpi(int dpi)
+{
+    if (dpi <= 0 || dpi == m_dpi)
+        return;
+    const int before = std::exchange(m_dpi, dpi);
+    // Children that inherit the window's font follow it by themselves.
+    setFont(ScaleFont(font(), dpi, before));
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        child->setGeometry(ScaleBounds(child->geometry(), dpi, before));
+        if (child->testAttribute(Qt::WA_SetFont))
+            child->setFont(ScaleFont(child->font(), dpi, before));
+        if (auto *grid = qobject_cast<TDBGrid *>(child))
+            grid->SetDpi(dpi);
+    }
+    // A maximised or full-screen window keeps the size its state gives it.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(ScaleSize(size(), dpi, before));
+}
+
+void TForm::FollowScreen()
+{
+    QWindow *window = windowHandle();
+    if (!window || window == m_followedWindow)
+        return;
+    m_followedWindow = window;
+    connect(window, &QWindow::screenChanged, this, &TForm::ScreenChanged);
+    ScreenChanged(window->screen());
+}
+
+void TForm::ScreenChanged(QScreen *screen)
+{
+    disconnect(m_screenDpiWatch);
+    if (!screen)
+        return;
+    m_screenDpiWatch = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                               [this, screen] { ChangeDpi(ScreenDpi(screen)); });
+    ChangeDpi(ScreenDpi(screen));
 }
 
 QPoint CentredInArea(const QRect &area, const QSize &outer)

@@ -1,8 +1,19 @@
 #include "ui/GridGeometry.h"
 
+#include "ui/Scaling.h"
+
 #include <algorithm>
 
 namespace ui {
+
+GridMeasures GridMeasures::AtDpi(int dpi)
+{
+    GridMeasures m;
+    for (int *measure : {&m.indicatorWidth, &m.resizeLeft, &m.resizeRight, &m.textLeft, &m.textTop,
+                         &m.cellPadding, &m.triangle})
+        *measure = ScaleMeasure(*measure, dpi, kDesignDpi);
+    return m;
+}
 
 void GridGeometry::SetMetrics(int rowHeight, int titleHeight, int lineWidth)
 {
@@ -20,7 +31,7 @@ int GridGeometry::ColumnLeft(int column) const
 {
     if (column < m_leftColumn || column >= ColumnCount())
         return -1;
-    int x = kIndicatorWidth + m_lineWidth;
+    int x = IndicatorWidth() + m_lineWidth;
     for (int c = m_leftColumn; c < column; ++c)
         x += m_columns[static_cast<size_t>(c)].width + m_lineWidth;
     return x;
@@ -28,7 +39,7 @@ int GridGeometry::ColumnLeft(int column) const
 
 int GridGeometry::LastVisibleColumn() const
 {
-    int x = kIndicatorWidth + m_lineWidth;
+    int x = IndicatorWidth() + m_lineWidth;
     int last = -1;
     for (int c = m_leftColumn; c < ColumnCount() && x < m_viewport.width(); ++c) {
         last = c;
@@ -63,7 +74,7 @@ int GridGeometry::DataRight() const
 {
     const int last = LastVisibleColumn();
     if (last < 0)
-        return kIndicatorWidth;
+        return IndicatorWidth();
     return ColumnLeft(last) + m_columns[static_cast<size_t>(last)].width;
 }
 
@@ -77,7 +88,7 @@ QRect GridGeometry::TitleRect(int column) const
 
 QRect GridGeometry::TitleIndicatorRect() const
 {
-    return QRect(0, 0, kIndicatorWidth, m_titleHeight);
+    return QRect(0, 0, IndicatorWidth(), m_titleHeight);
 }
 
 QRect GridGeometry::CellRect(int column, int row) const
@@ -92,7 +103,7 @@ QRect GridGeometry::CellRect(int column, int row) const
 QRect GridGeometry::IndicatorRect(int row) const
 {
     const int top = m_titleHeight + m_lineWidth + row * (m_rowHeight + m_lineWidth);
-    return QRect(0, top, kIndicatorWidth, m_rowHeight);
+    return QRect(0, top, IndicatorWidth(), m_rowHeight);
 }
 
 GridGeometry::Hit GridGeometry::HitTest(QPoint point) const
@@ -103,17 +114,18 @@ GridGeometry::Hit GridGeometry::HitTest(QPoint point) const
         return hit;
     const bool inTitle = point.y() < m_titleHeight + m_lineWidth;
     if (inTitle) {
-        // The sizing zone runs from 3 pixels left to 4 pixels right of a column's right edge.
+        // The sizing zone runs from a little left to a little right of a column's right edge.
         for (int c = m_leftColumn; c <= LastVisibleColumn(); ++c) {
             const int right = ColumnLeft(c) + m_columns[static_cast<size_t>(c)].width;
-            if (point.x() >= right - kResizeLeft && point.x() <= right + kResizeRight) {
+            if (point.x() >= right - m_measures.resizeLeft
+                && point.x() <= right + m_measures.resizeRight) {
                 hit.area = Hit::ResizeEdge;
                 hit.column = c;
                 return hit;
             }
         }
     }
-    if (point.x() < kIndicatorWidth + m_lineWidth) {
+    if (point.x() < IndicatorWidth() + m_lineWidth) {
         hit.area = inTitle ? Hit::TitleIndicator : Hit::Indicator;
     } else {
         for (int c = m_leftColumn; c <= LastVisibleColumn(); ++c) {

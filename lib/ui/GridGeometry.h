@@ -14,15 +14,28 @@ struct GridColumn {
     int width = 0;
 };
 
+// The grid's own measures of its design, in pixels at 96 per inch, and scaled to a DPI. Grid
+// lines are no measure of the design: they stay 1 pixel wide.
+struct GridMeasures {
+    int indicatorWidth = 11; // the indicator column
+    int resizeLeft = 3; // how far left of a column's right edge the pointer starts a resize
+    int resizeRight = 4; // and how far right of it
+    int textLeft = 3; // text inset from either side of a cell
+    int textTop = 2; // and from its top
+    int cellPadding = 4; // room added to a text's height for a row, and to a text's width for
+                         // a column
+    int triangle = 8; // the current record's triangle is at most this high
+
+    static GridMeasures AtDpi(int dpi);
+};
+
 // Where everything of the grid lies: title row, indicator column, columns (from the first one
 // scrolled into view) and rows. It knows sizes only, never data, and answers hit tests.
 class GridGeometry {
 public:
-    // The indicator column's width, and how far either side of a column's right edge the
-    // pointer starts a resize.
-    static constexpr int kIndicatorWidth = 11;
-    static constexpr int kResizeLeft = 3;
-    static constexpr int kResizeRight = 4;
+    const GridMeasures &Measures() const { return m_measures; }
+    void SetMeasures(const GridMeasures &measures) { m_measures = measures; }
+    int IndicatorWidth() const { return m_measures.indicatorWidth; }
 
     void SetMetrics(int rowHeight, int titleHeight, int lineWidth);
     void SetViewport(QSize size) { m_viewport = size; }
@@ -64,6 +77,7 @@ public:
     Hit HitTest(QPoint point) const;
 
 private:
+    GridMeasures m_measures;
     std::vector<GridColumn> m_columns;
     QSize m_viewport;
     int m_leftColumn = 0;

@@ -127,7 +127,7 @@ void GridInput::MouseMove(QMouseEvent *event)
             && geometry.LastVisibleColumn() < geometry.ColumnCount() - 1) {
             geometry.SetLeftColumn(geometry.LeftColumn() + 1);
             m_grid.ColumnsChanged();
-        } else if (point.x() < GridGeometry::kIndicatorWidth && geometry.LeftColumn() > 0) {
+        } else if (point.x() < geometry.IndicatorWidth() && geometry.LeftColumn() > 0) {
             geometry.SetLeftColumn(geometry.LeftColumn() - 1);
             m_grid.ColumnsChanged();
         }

@@ -61,7 +61,7 @@ void GridPainter::paintTitles(QPainter &painter, const GridPaintState &state) co
         if (!text.isEmpty()) {
             painter.setFont(state.titleFont);
             painter.setPen(m_widget.palette().color(QPalette::ButtonText));
-            const QRect textRect = rect.adjusted(kTextLeft, kTextTop, -kTextLeft, 0);
+            const QRect textRect = TextRect(rect);
             painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         }
     };
@@ -116,7 +116,7 @@ void GridPainter::paintRows(QPainter &painter, const GridPaintState &state) cons
             if (text.isEmpty())
                 continue;
             painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-            const QRect textRect = cell.adjusted(kTextLeft, kTextTop, -kTextLeft, 0);
+            const QRect textRect = TextRect(cell);
             const Qt::Alignment align = info.IsNumeric() ? Qt::AlignRight : Qt::AlignLeft;
             painter.save();
             painter.setClipRect(cell);
@@ -137,8 +137,7 @@ void GridPainter::paintLines(QPainter &painter, const GridPaintState &state, int
     const int right = m_geometry.DataRight();
     if (state.columnLines) {
         if (state.indicator)
-            painter.drawLine(GridGeometry::kIndicatorWidth, 0, GridGeometry::kIndicatorWidth,
-                             bottom);
+            painter.drawLine(m_geometry.IndicatorWidth(), 0, m_geometry.IndicatorWidth(), bottom);
         for (int c = m_geometry.LeftColumn(); c <= m_geometry.LastVisibleColumn(); ++c) {
             const QRect cell = m_geometry.TitleRect(c);
             painter.drawLine(cell.right() + 1, 0, cell.right() + 1, bottom);
@@ -152,10 +151,18 @@ void GridPainter::paintLines(QPainter &painter, const GridPaintState &state, int
     }
 }
 
+QRect GridPainter::TextRect(const QRect &cell) const
+{
+    const GridMeasures &m = m_geometry.Measures();
+    return cell.adjusted(m.textLeft, m.textTop, -m.textLeft, 0);
+}
+
 void GridPainter::paintTriangle(QPainter &painter, const QRect &cell) const
 {
     // A small black triangle pointing right, centred in the indicator cell.
-    const int height = std::min(cell.height() - 4, 8) | 1;
+    const int height = std::min(cell.height() - m_geometry.Measures().cellPadding,
+                                m_geometry.Measures().triangle)
+        | 1;
     const int half = height / 2;
     const QPoint middle(cell.left() + cell.width() / 2 - half / 2, cell.top() + cell.height() / 2);
     const QPoint points[3]

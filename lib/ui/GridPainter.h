@@ -42,11 +42,9 @@ public:
 
     void Paint(QPainter &painter, const QRect &exposed, const GridPaintState &state) const;
 
-    // Text insets inside a cell: 3 pixels from the side, 2 from the top.
-    static constexpr int kTextLeft = 3;
-    static constexpr int kTextTop = 2;
-
 private:
+    // Where a cell's text goes: inside the cell's text insets.
+    QRect TextRect(const QRect &cell) const;
     void paintTitles(QPainter &painter, const GridPaintState &state) const;
     void paintRows(QPainter &painter, const GridPaintState &state) const;
     void paintLines(QPainter &painter, const GridPaintState &state, int rows) const;

@@ -4,25 +4,28 @@
 #include "data/FDQuery.h"
 #include "ui/DBGrid.h"
 #include "ui/DataSource.h"
+#include "ui/Form.h"
+#include "ui/Scaling.h"
 
 #include <QFont>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace ui {
 
-QFont LayoutFont(const FontSpec &spec)
+QFont LayoutFont(const FontSpec &spec, int dpi, int pixelsPerInch)
 {
     QFont font(spec.family);
-    if (spec.height < 0)
-        font.setPixelSize(-spec.height);
-    else
-        font.setPointSize(spec.height);
+    if (spec.height != 0)
+        font.setPixelSize(std::max(1, std::abs(ScaleMeasure(spec.height, dpi, pixelsPerInch))));
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
     return font;
 }
 
-void LoadComponents(QWidget &form, const FormLayout &layout)
+void LoadComponents(TForm &form, const FormLayout &layout)
 {
     auto *query = new data::TFDQuery(&form);
     query->setObjectName(layout.query.name);
@@ -33,10 +36,12 @@ void LoadComponents(QWidget &form, const FormLayout &layout)
 
     auto *grid = new TDBGrid(&form);
     grid->setObjectName(layout.grid.name);
-    grid->setGeometry(layout.grid.bounds); // fixed: resizing the window leaves it in place
+    // Fixed: resizing the window leaves it in place.
+    grid->setGeometry(ScaleBounds(layout.grid.bounds, form.Dpi(), layout.pixelsPerInch));
     grid->Options = layout.grid.options;
     grid->ReadOnly = layout.grid.readOnly;
-    grid->SetTitleFont(LayoutFont(layout.grid.titleFont));
+    grid->SetDpi(form.Dpi());
+    grid->SetTitleFont(LayoutFont(layout.grid.titleFont, form.Dpi(), layout.pixelsPerInch));
 
     auto *connection = new data::TFDConnection(&form);
     connection->setObjectName(layout.connection.name);

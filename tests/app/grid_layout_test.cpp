@@ -123,7 +123,7 @@ TEST_F(WindowTest, UsualValuesOfEveryKindShowWhole)
     ASSERT_EQ(Grid().Geometry().ColumnCount(), int(kUsualValues.size()));
 
     const QFontMetrics metrics(Grid().font());
-    const int insets = 2 * ui::GridPainter::kTextLeft;
+    const int insets = 2 * Grid().Geometry().Measures().textLeft;
     for (int c = 0; c < int(kUsualValues.size()); ++c) {
         const int width = Grid().Geometry().Columns()[size_t(c)].width;
         for (int recNo = 1; recNo <= RecordCount(); ++recNo) {

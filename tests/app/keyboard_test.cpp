@@ -146,7 +146,7 @@ TEST_F(WindowTest, CtrlRightBringsTheFirstColumnBack)
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
                       apptest::ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center());
     ASSERT_EQ(Grid().Geometry().LeftColumn(), 2);
-    EXPECT_EQ(Grid().Geometry().ColumnLeft(2), ui::GridGeometry::kIndicatorWidth + 1);
+    EXPECT_EQ(Grid().Geometry().ColumnLeft(2), Grid().Geometry().IndicatorWidth() + 1);
 
     Key(Qt::Key_Left, kCtrl);
     EXPECT_EQ(Grid().Geometry().LeftColumn(), 2) << "Ctrl+Left does nothing";

@@ -124,20 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     apptest::CaseName());
 
-// Run with QT_SCALE_FACTOR=1.5 in a process of its own (see CMakeLists.txt).
+// At 150 %, asked for in either of the two ways a desktop asks: QT_SCALE_FACTOR=1.5, or the X
+// resource Xft.dpi: 144 on an X server. CTest runs it both ways, each in a process of its own
+// that sets TV_TEST_AT_150_PERCENT (see CMakeLists.txt). Every stored measure is scaled by
+// 144 / 96 and rounded, halves away from zero; a control's edges are scaled, and its size
+// follows from them.
 TEST(ScaledWindow, KeepsItsLayoutAtOneAndAHalf)
 {
-    if (qgetenv("QT_SCALE_FACTOR") != "1.5")
-        GTEST_SKIP() << "needs QT_SCALE_FACTOR=1.5";
+    if (!qEnvironmentVariableIsSet("TV_TEST_AT_150_PERCENT"))
+        GTEST_SKIP() << "runs at 150 % in a process of its own";
     TForm1 form;
     form.OnShow = nullptr;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.size(), QSize(785, 439)) << "logical pixels do not change";
+    EXPECT_EQ(form.devicePixelRatioF(), 1.0) << "the program scales, not Qt";
+    EXPECT_EQ(form.size(), QSize(1178, 659)) << "785 x 439 scaled";
+    EXPECT_EQ(form.DBGrid1->geometry(), QRect(72, 84, 1010, 494))
+        << "edges 48, 56, 721, 385 scaled to 72, 84, 1082, 578";
+    for (const QFont &font : {form.font(), form.DBGrid1->font(), form.DBGrid1->TitleFont()})
+        EXPECT_EQ(QFontInfo(font).pixelSize(), 24) << "height -16 scaled to -24";
+    EXPECT_EQ(form.DBGrid1->Geometry().TitleIndicatorRect().width(), 17) << "11 scaled";
+
     const QImage image = form.grab().toImage();
     EXPECT_EQ(image.size(), QSize(1178, 659));
-    EXPECT_EQ(form.DBGrid1->grab().size(), QSize(1010, 494)) << "the grid in device pixels";
-
     // Where the grid shows in the window's picture: whatever differs from the window's colour.
     const QColor background = form.palette().color(QPalette::Button);
     QRect grid;
@@ -147,13 +156,7 @@ TEST(ScaledWindow, KeepsItsLayoutAtOneAndAHalf)
                 grid |= QRect(x, y, 1, 1);
         }
     }
-    EXPECT_EQ(grid.topLeft(), QPoint(72, 84));
-    // Its right and bottom edges fall at 1081.5 and 577.5 device pixels: the half pixel there
-    // may be left to the window.
-    EXPECT_GE(grid.width(), 1009);
-    EXPECT_LE(grid.width(), 1010);
-    EXPECT_GE(grid.height(), 493);
-    EXPECT_LE(grid.height(), 494);
+    EXPECT_EQ(grid, QRect(72, 84, 1010, 494)) << "not a pixel less";
 }
 
 } // namespace

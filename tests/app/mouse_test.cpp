@@ -266,7 +266,7 @@ TEST_P(SizingCursorTest, ShowsOnlyWhereAColumnCanBeSized)
     const CursorCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(OpenOn(kFourColumns));
     const ui::GridGeometry &geometry = Grid().Geometry();
-    const int edge = c.indicator ? ui::GridGeometry::kIndicatorWidth
+    const int edge = c.indicator ? geometry.IndicatorWidth()
                                  : geometry.ColumnLeft(1) + geometry.Columns()[1].width;
     const int y = c.titleRow ? geometry.TitleHeight() / 2 : CellCentre(0, 0).y();
     // Start from the other cursor, so that the move has to change it.
@@ -296,14 +296,14 @@ TEST_F(WindowTest, IndicatorColumnCannotBeSized)
     ASSERT_NO_FATAL_FAILURE(OpenOn(kFourColumns));
     const std::vector<int> before = ColumnWidths(Grid());
     const int y = Grid().Geometry().TitleHeight() / 2;
-    const QPoint start(ui::GridGeometry::kIndicatorWidth - 1, y);
-    const QPoint end(ui::GridGeometry::kIndicatorWidth + 30, y);
+    const QPoint start(Grid().Geometry().IndicatorWidth() - 1, y);
+    const QPoint end(Grid().Geometry().IndicatorWidth() + 30, y);
     QTest::mousePress(&Viewport(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(&Viewport(), end);
     QTest::mouseRelease(&Viewport(), Qt::LeftButton, Qt::NoModifier, end);
     EXPECT_EQ(ColumnWidths(Grid()), before);
     EXPECT_EQ(ColumnOrder(Grid()), std::vector<int>({0, 1, 2, 3}));
-    EXPECT_EQ(Grid().Geometry().ColumnLeft(0), ui::GridGeometry::kIndicatorWidth + 1);
+    EXPECT_EQ(Grid().Geometry().ColumnLeft(0), Grid().Geometry().IndicatorWidth() + 1);
 }
 
 // --- Wheel ----------------------------------------------------------------------------------

@@ -205,17 +205,18 @@ TEST(Form, AnExceptionFromTheShowHandlerIsReportedAndTheFormStillAppears)
     EXPECT_TRUE(form.isVisible());
 }
 
-// Run with QT_SCALE_FACTOR=1.5 by its own CTest entry: sizes are logical pixels, which Qt
-// scales to the screen.
-TEST(ScaledForm, GrabsAtOneAndAHalfTimesItsLogicalSize)
+// Run with QT_SCALE_FACTOR=1.5 by its own CTest entry, which sets TV_TEST_AT_150_PERCENT: the
+// form scales its stored measures to 144 pixels per inch itself, and Qt adds no factor of its
+// own on top.
+TEST(ScaledForm, ScalesItsStoredMeasuresToOneAndAHalf)
 {
-    if (qgetenv("QT_SCALE_FACTOR") != "1.5")
-        GTEST_SKIP() << "needs QT_SCALE_FACTOR=1.5";
+    if (!qEnvironmentVariableIsSet("TV_TEST_AT_150_PERCENT"))
+        GTEST_SKIP() << "runs at 150 % in a process of its own";
     ui::TForm form(Layout());
     form.show();
-    EXPECT_EQ(form.size(), QSize(785, 439));
-    EXPECT_EQ(form.grab().size(), QSize(1178, 659));
-    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 16) << "still 16 logical pixels";
+    EXPECT_EQ(form.size(), QSize(1178, 659)) << "785 x 439, each rounded half away from zero";
+    EXPECT_EQ(form.grab().size(), QSize(1178, 659)) << "one pixel of the picture per pixel";
+    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 24);
 }
 
 } // namespace
