@@ -106,8 +106,14 @@ void TForm::ChangeDpi(int dpi)
     if (dpi <= 0 || dpi == m_dpi)
         return;
     const int before = std::exchange(m_dpi, dpi);
-    // Children that inherit the window's font follow it by themselves.
     setFont(ScaleFont(font(), dpi, before));
+    // The widgets that inherit the window's font follow it. Qt's own handling of a screen change
+    // leaves each of them holding the font it had, so each is told to inherit again, parents
+    // before their children (the order findChildren gives).
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (widget->window() == this && !widget->testAttribute(Qt::WA_SetFont))
+            widget->setFont(QFont());
+    }
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow())
             continue;

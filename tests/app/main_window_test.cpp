@@ -2,12 +2,16 @@
 // a grid that keeps its place whatever happens to the window.
 #include "app_fixture.h"
 
+#include "ui/Scaling.h"
+
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -157,6 +161,53 @@ TEST(ScaledWindow, KeepsItsLayoutAtOneAndAHalf)
         }
     }
     EXPECT_EQ(grid, QRect(72, 84, 1010, 494)) << "not a pixel less";
+}
+
+// Run on two screens, at 96 and at 144 pixels per inch, in a process of its own that sets
+// TV_TEST_MIXED_DPI_SCREENS (see CMakeLists.txt). Moved to the other screen, the window scales
+// every measure again, from the DPI it had to the new one.
+class MixedDpiScreens : public WindowTest { };
+
+TEST_F(MixedDpiScreens, WindowScalesAgainOnAScreenOfAnotherDpi)
+{
+    if (!qEnvironmentVariableIsSet("TV_TEST_MIXED_DPI_SCREENS"))
+        GTEST_SKIP() << "runs on screens of two DPIs in a process of its own";
+    ASSERT_NO_FATAL_FAILURE(OpenOn(apptest::NumberedRows(30)));
+    ASSERT_EQ(m_form->Dpi(), 96);
+    std::vector<int> widths;
+    for (const ui::GridColumn &column : Grid().Geometry().Columns())
+        widths.push_back(column.width);
+
+    struct Step {
+        const char *name;
+        QPoint to;
+        int dpi;
+        QSize client;
+        QRect grid;
+        int font; // pixel size of the grid's fonts
+        int indicator;
+    };
+    const Step steps[] = {
+        {"to 144", QPoint(1100, 50), 144, QSize(1178, 659), QRect(72, 84, 1010, 494), 24, 17},
+        {"back to 96", QPoint(50, 50), 96, QSize(785, 439), QRect(48, 56, 673, 329), 16, 11},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        m_form->move(step.to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Dpi() == step.dpi; }));
+        EXPECT_EQ(m_form->size(), step.client);
+        EXPECT_EQ(Grid().geometry(), step.grid);
+        EXPECT_EQ(QFontInfo(Grid().font()).pixelSize(), step.font);
+        EXPECT_EQ(QFontInfo(Viewport().font()).pixelSize(), step.font) << "the cells' font";
+        EXPECT_EQ(QFontInfo(Grid().TitleFont()).pixelSize(), step.font);
+        EXPECT_EQ(Grid().Geometry().IndicatorWidth(), step.indicator);
+        EXPECT_EQ(Grid().Geometry().RowHeight(),
+                  QFontMetrics(Grid().font()).height() + ui::ScaleMeasure(4, step.dpi, 96));
+        for (size_t c = 0; c < widths.size(); ++c)
+            EXPECT_EQ(Grid().Geometry().Columns()[c].width,
+                      ui::ScaleMeasure(widths[c], step.dpi, 96))
+                << "column " << c;
+    }
 }
 
 } // namespace

@@ -72,6 +72,46 @@ TEST(Form, ScalesALayoutStoredAtAnotherResolution)
     EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 8);
 }
 
+// A new DPI scales every measure again from the DPI the form had: its client size, its
+// children's edges and its font, which children inherit, and the fonts children set themselves.
+TEST(Form, ScalesAgainWhenItsDpiChanges)
+{
+    ui::TForm form(Layout());
+    ASSERT_EQ(form.Dpi(), 96);
+    auto *inherits = new QWidget(&form);
+    inherits->setGeometry(48, 56, 673, 329);
+    auto *ownFont = new QWidget(&form);
+    ownFont->setGeometry(0, 0, 11, 11);
+    QFont font = ownFont->font();
+    font.setPixelSize(10);
+    ownFont->setFont(font);
+
+    struct Step {
+        int dpi;
+        QSize client;
+        QRect inherits;
+        int formFont;
+        QRect ownFont;
+        int ownFontSize;
+    };
+    const Step steps[] = {
+        {144, QSize(1178, 659), QRect(72, 84, 1010, 494), 24, QRect(0, 0, 17, 17), 15},
+        {96, QSize(785, 439), QRect(48, 56, 673, 329), 16, QRect(0, 0, 11, 11), 10},
+        {120, QSize(981, 549), QRect(60, 70, 841, 411), 20, QRect(0, 0, 14, 14), 13},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.dpi);
+        form.ChangeDpi(step.dpi);
+        EXPECT_EQ(form.Dpi(), step.dpi);
+        EXPECT_EQ(form.size(), step.client);
+        EXPECT_EQ(inherits->geometry(), step.inherits);
+        EXPECT_EQ(QFontInfo(form.font()).pixelSize(), step.formFont);
+        EXPECT_EQ(QFontInfo(inherits->font()).pixelSize(), step.formFont);
+        EXPECT_EQ(ownFont->geometry(), step.ownFont);
+        EXPECT_EQ(QFontInfo(ownFont->font()).pixelSize(), step.ownFontSize);
+    }
+}
+
 TEST(Form, FindsItsComponentsByNameAndClass)
 {
     ui::TForm form(Layout());
