@@ -1,5 +1,6 @@
 // The stored layout of the main window: every value the window and its components are
-// created with. Sizes are pixels at 96 pixels per inch; the display scales them.
+// created with. Sizes are pixels at 96 pixels per inch; the window scales them to the DPI of
+// its screen.
 
 #include "Unit1.h"
 
