@@ -73,8 +73,11 @@ int ScreenDpi(const QScreen *screen)
 {
     if (!screen)
         return kDesignDpi;
-    const long dpi = std::lround(screen->logicalDotsPerInch() * g_userFactor);
-    return dpi > 0 && dpi < 100000 ? static_cast<int>(dpi) : kDesignDpi;
+    const double dpi = screen->logicalDotsPerInch() * g_userFactor;
+    // A DPI no screen has (a mistyped factor) scales nothing.
+    if (!(dpi >= 1 && dpi <= 10000))
+        return kDesignDpi;
+    return static_cast<int>(std::lround(dpi));
 }
 
 } // namespace ui
