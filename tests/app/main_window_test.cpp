@@ -145,7 +145,8 @@ TEST(ScaledWindow, KeepsItsLayoutAtOneAndAHalf)
     EXPECT_EQ(form.size(), QSize(1178, 659)) << "785 x 439 scaled";
     EXPECT_EQ(form.DBGrid1->geometry(), QRect(72, 84, 1010, 494))
         << "edges 48, 56, 721, 385 scaled to 72, 84, 1082, 578";
-    for (const QFont &font : {form.font(), form.DBGrid1->font(), form.DBGrid1->TitleFont()})
+    for (const QFont &font : {form.font(), form.DBGrid1->font(), form.DBGrid1->viewport()->font(),
+                              form.DBGrid1->TitleFont()})
         EXPECT_EQ(QFontInfo(font).pixelSize(), 24) << "height -16 scaled to -24";
     EXPECT_EQ(form.DBGrid1->Geometry().TitleIndicatorRect().width(), 17) << "11 scaled";
 
