@@ -1,5 +1,6 @@
 #include "ui/Scaling.h"
 
+#include <QByteArray>
 #include <QScreen>
 #include <QtGlobal>
 
@@ -12,8 +13,6 @@ namespace ui {
 
 namespace {
 
-// The factor QT_SCALE_FACTOR asked for when the program started; 1 when it asked for none.
-double g_userFactor = 1.0;
 bool g_tookOver = false;
 
 } // namespace
@@ -62,19 +61,27 @@ void TakeOverDisplayScaling()
     g_tookOver = true;
     bool ok = false;
     const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    if (ok && std::isfinite(factor) && factor > 0)
-        g_userFactor = factor;
     // Qt applies QT_SCALE_FACTOR even with its screen scaling off, so the variable goes.
     qunsetenv("QT_SCALE_FACTOR");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (!ok || !std::isfinite(factor) || factor <= 0 || factor == 1)
+        return;
+    // The factor goes into the DPI Qt gives every screen, so that all Qt sizes from it (text
+    // in points, the style's measures, the message boxes) grows with the windows. That DPI
+    // stands in for the desktop's (Xft.dpi): the factor applies to QT_FONT_DPI when that is
+    // set, and to 96 otherwise.
+    const int fontDpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    const double dpi = (fontDpi > 0 ? fontDpi : kDesignDpi) * factor;
+    if (dpi >= 1 && dpi <= 10000)
+        qputenv("QT_FONT_DPI", QByteArray::number(qRound(dpi)));
 }
 
 int ScreenDpi(const QScreen *screen)
 {
     if (!screen)
         return kDesignDpi;
-    const double dpi = screen->logicalDotsPerInch() * g_userFactor;
-    // A DPI no screen has (a mistyped factor) scales nothing.
+    const double dpi = screen->logicalDotsPerInch();
+    // A DPI no screen has scales nothing.
     if (!(dpi >= 1 && dpi <= 10000))
         return kDesignDpi;
     return static_cast<int>(std::lround(dpi));

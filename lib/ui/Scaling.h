@@ -27,14 +27,15 @@ QRect ScaleBounds(const QRect &bounds, int toDpi, int fromDpi);
 // screen's DPI already turns points into pixels.
 QFont ScaleFont(const QFont &font, int toDpi, int fromDpi);
 
-// Takes the scale factor asked for with QT_SCALE_FACTOR away from Qt and turns Qt's own
-// high-DPI scaling off, so that Qt draws one pixel for each of the program's. Call it before
-// the Qt application object exists; later calls change nothing. The factor goes into
-// ScreenDpi.
+// Turns Qt's own high-DPI scaling off, so that Qt draws one pixel for each of the program's,
+// and takes the factor asked for with QT_SCALE_FACTOR away from Qt's scaling into the logical
+// DPI of the screens: 96 times the factor (or QT_FONT_DPI times it, when that is set) then
+// stands for every screen, in place of the desktop's DPI. Call it before the Qt application
+// object exists; later calls change nothing.
 void TakeOverDisplayScaling();
 
-// The DPI windows on `screen` are scaled to: the screen's logical DPI (what the desktop asks
-// for, such as Xft.dpi on X11) times the factor from QT_SCALE_FACTOR, rounded. 96 without a
+// The DPI windows on `screen` are scaled to: the screen's logical DPI, which is what the
+// desktop asks for (Xft.dpi on X11) or what QT_SCALE_FACTOR made of it, rounded. 96 without a
 // screen.
 int ScreenDpi(const QScreen *screen);
 
