@@ -32,10 +32,10 @@ Bytes row(const Format &format, Bytes page, uint16_t slot)
     return page.sub(start, end - start, "row");
 }
 
-Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what)
+Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page)
 {
-    const Bytes page = file.page(pointer >> 8, PageType::Data, what);
-    return row(file.format(), page, uint16_t(pointer & 0xff));
+    const Bytes bytes = file.load(pointer >> 8, PageType::Data, what, page);
+    return row(file.format(), bytes, uint16_t(pointer & 0xff));
 }
 
 } // namespace liteaccess::jet::data_page

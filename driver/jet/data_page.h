@@ -20,9 +20,9 @@ uint16_t slotWord(const Format &format, Bytes page, uint16_t slot);
 // The bytes of row `slot`, whatever its flags; throws when the slot table points outside the
 // page or the rows overlap the slot table.
 Bytes row(const Format &format, Bytes page, uint16_t slot);
-// Row `slot` of page `pageNumber` read through a 4-byte row pointer (row in the low byte, page
-// in the upper three); the page must be a data page.
-Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what);
+// The row a 4-byte row pointer names (row in the low byte, page in the upper three), read
+// into `page`, which must stay as it is while the row is used; the page must be a data page.
+Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page);
 
 } // namespace data_page
 

@@ -1,25 +1,15 @@
 #include "page_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace liteaccess::jet {
 
 namespace {
-
-// Closes a descriptor on every path out of the constructor.
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 [[noreturn]] void ioError(const std::string &path, const char *doing)
 {
@@ -28,59 +18,109 @@ struct Descriptor {
                        + std::strerror(errno) + ".");
 }
 
+// Reads up to `length` bytes at `offset`, retrying reads that stop early; returns how many
+// were read, fewer only at the end of the file.
+size_t readAt(int fd, const std::string &path, uint8_t *out, size_t length, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, out + done, length - done, off_t(offset + done));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ioError(path, "read");
+        }
+        done += size_t(n);
+    }
+    return done;
+}
+
 } // namespace
 
-PageFile::PageFile(const std::string &path)
+PageFile::PageFile(const std::string &path) : m_path(path)
 {
-    const Descriptor file {::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
         ioError(path, "opened");
-    struct stat info { };
-    if (::fstat(file.fd, &info) != 0)
-        ioError(path, "read");
-    if (!S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        ioError(path, "read as a database");
-    }
-    m_size = size_t(info.st_size);
-    if (m_size == 0)
-        corrupt("The file \"" + path + "\" is empty, so it is not an Access database.");
-
-    void *mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, file.fd, 0);
-    if (mapped == MAP_FAILED)
-        ioError(path, "mapped into memory");
-    m_data = static_cast<const uint8_t *>(mapped);
-    ::madvise(mapped, m_size, MADV_SEQUENTIAL);
-
     try {
-        m_header = readHeader(Bytes(m_data, m_size, "file"));
+        struct stat info { };
+        if (::fstat(m_fd, &info) != 0)
+            ioError(path, "read");
+        if (!S_ISREG(info.st_mode)) {
+            errno = EINVAL;
+            ioError(path, "read as a database");
+        }
+        const auto size = uint64_t(info.st_size);
+        if (size == 0)
+            corrupt("The file \"" + path + "\" is empty, so it is not an Access database.");
+        // Tables are read in file order; the hint lets the kernel read ahead further.
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+        // The first page of the smallest page size holds the whole header.
+        std::vector<uint8_t> start(std::min<uint64_t>(size, 2048));
+        start.resize(readAt(m_fd, path, start.data(), start.size(), 0));
+        m_header = readHeader(Bytes(start.data(), start.size(), "file"));
+        m_pageCount = uint32_t(std::min<uint64_t>(size / m_header.format.pageSize, UINT32_MAX));
     } catch (...) {
-        ::munmap(mapped, m_size);
+        ::close(m_fd);
         throw;
     }
-    m_pageCount = uint32_t(std::min<size_t>(m_size / m_header.format.pageSize, UINT32_MAX));
 }
 
 PageFile::~PageFile()
 {
-    ::munmap(const_cast<uint8_t *>(m_data), m_size);
+    ::close(m_fd);
 }
 
-Bytes PageFile::page(uint32_t number) const
+void PageFile::loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const
 {
-    if (number >= m_pageCount)
-        corrupt("The file is damaged or truncated: page " + std::to_string(number)
-                + " is named, but the file has only " + std::to_string(m_pageCount) + " pages.");
-    return Bytes(m_data + size_t(number) * pageSize(), pageSize(), "page");
+    if (first >= m_pageCount || count > m_pageCount - first)
+        corrupt("The file is damaged or truncated: page "
+                + std::to_string(uint64_t(first) + count - 1) + " is named, but the file has only "
+                + std::to_string(m_pageCount) + " pages.");
+    const size_t length = size_t(count) * pageSize();
+    buffer.resize(length);
+    const size_t read = readAt(m_fd, m_path, buffer.data(), length, uint64_t(first) * pageSize());
+    if (read < length)
+        corrupt("The file is truncated: page " + std::to_string(first + read / pageSize())
+                + " can no longer be read, because the file has been cut short since it was "
+                  "opened.");
 }
 
-Bytes PageFile::page(uint32_t number, PageType type, const char *what) const
+Bytes PageFile::load(uint32_t number, Page &page) const
 {
-    Bytes bytes = page(number);
-    if (bytes.u8(0) != uint8_t(type))
-        corrupt("The file is damaged: page " + std::to_string(number) + " should hold " + what
-                + " but its page type is " + std::to_string(bytes.u8(0)) + ".");
+    loadRun(number, 1, page.m_data);
+    return page.bytes();
+}
+
+Bytes PageFile::load(uint32_t number, PageType type, const char *what, Page &page) const
+{
+    const Bytes bytes = load(number, page);
+    requirePageType(bytes, number, type, what);
     return bytes;
+}
+
+Page PageFile::page(uint32_t number) const
+{
+    Page page;
+    load(number, page);
+    return page;
+}
+
+Page PageFile::page(uint32_t number, PageType type, const char *what) const
+{
+    Page page;
+    load(number, type, what, page);
+    return page;
+}
+
+void requirePageType(Bytes page, uint32_t number, PageType type, const char *what)
+{
+    if (page.u8(0) != uint8_t(type))
+        corrupt("The file is damaged: page " + std::to_string(number) + " should hold " + what
+                + " but its page type is " + std::to_string(page.u8(0)) + ".");
 }
 
 } // namespace liteaccess::jet

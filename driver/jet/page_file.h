@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace liteaccess::jet {
 
@@ -18,13 +19,27 @@ enum class PageType : uint8_t {
     UsageMap = 0x05,
 };
 
-// The one place where the file's pages are read. The file is mapped read-only and shared, with
-// no lock of any kind, so Access users with the file open are never blocked and the file stays
-// byte-identical. Writing pages (through a journal) belongs here too when deletes come.
+// One page read into memory that the page owns, so that its bytes stay valid whatever else
+// the file reads or another program does to the file. A page can be loaded again and again
+// without allocating.
+class Page {
+public:
+    Bytes bytes() const { return Bytes(m_data.data(), m_data.size(), "page"); }
+
+private:
+    friend class PageFile;
+    std::vector<uint8_t> m_data;
+};
+
+// The one place where the file's pages are read. The file is opened read-only, with no lock
+// of any kind, so Access users with the file open are never blocked and the file stays
+// byte-identical. Pages are copied out with pread, never mapped: a file that another program
+// cuts short while it is read gives a clear error instead of a fault. Writing pages (through a
+// journal) belongs here too when deletes come.
 class PageFile {
 public:
-    // Opens and maps the file and decodes its header. Throws JetError (Io) when the file
-    // cannot be opened, and whatever readHeader refuses.
+    // Opens the file and decodes its header. Throws JetError (Io) when the file cannot be
+    // opened, and whatever readHeader refuses.
     explicit PageFile(const std::string &path);
     ~PageFile();
     PageFile(const PageFile &) = delete;
@@ -33,19 +48,29 @@ public:
     const Header &header() const { return m_header; }
     const Format &format() const { return m_header.format; }
     uint32_t pageSize() const { return m_header.format.pageSize; }
-    // Whole pages in the file; a trailing partial page does not count.
+    // Whole pages in the file when it was opened; a trailing partial page does not count.
     uint32_t pageCount() const { return m_pageCount; }
 
-    // Page `number`; throws a Corrupt JetError for a page past the end of the file.
-    Bytes page(uint32_t number) const;
+    // Page `number`; throws a Corrupt JetError for a page past the end of the file, whether
+    // it was past the end when the file was opened or the file has been cut short since.
+    Page page(uint32_t number) const;
     // Page `number`, which must be of the given type; `what` names it in the error.
-    Bytes page(uint32_t number, PageType type, const char *what) const;
+    Page page(uint32_t number, PageType type, const char *what) const;
+    // Loads page `number` into `page`, reusing its memory, and returns its bytes.
+    Bytes load(uint32_t number, Page &page) const;
+    Bytes load(uint32_t number, PageType type, const char *what, Page &page) const;
+    // Reads `count` consecutive pages from `first` in one read into `buffer`, which is
+    // resized to hold them. The same errors as page().
+    void loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const;
 
 private:
-    const uint8_t *m_data = nullptr;
-    size_t m_size = 0;
+    int m_fd = -1;
+    std::string m_path;
     uint32_t m_pageCount = 0;
     Header m_header;
 };
+
+// Throws unless `page` is of the given type; `what` names it and `number` places it.
+void requirePageType(Bytes page, uint32_t number, PageType type, const char *what);
 
 } // namespace liteaccess::jet

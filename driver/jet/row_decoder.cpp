@@ -249,7 +249,7 @@ void RowDecoder::readLongValue(Bytes field, std::string &out)
                 + " bytes, more than the whole file.");
     uint32_t pointer = field.u32(4);
     auto lvalRow = [&]() {
-        const Bytes page = m_file.page(pointer >> 8, PageType::Data, "a long value");
+        const Bytes page = m_file.load(pointer >> 8, PageType::Data, "a long value", m_page);
         if (std::memcmp(page.data() + 4, "LVAL", 4) != 0)
             corrupt("The file is damaged: a long value points to page "
                     + std::to_string(pointer >> 8) + ", which holds no long values.");

@@ -37,6 +37,7 @@ private:
     bool m_hasVarColumns = false;
     std::vector<uint16_t> m_varOffsets; // start of each variable column, then the data's end
     std::string m_longValue;
+    Page m_page; // the long value page read last
 };
 
 } // namespace liteaccess::jet

@@ -16,11 +16,12 @@ std::vector<uint8_t> loadDefinition(const PageFile &file, uint32_t first)
 {
     std::vector<uint8_t> bytes;
     std::set<uint32_t> seen;
+    Page buffer;
     for (uint32_t page = first; page != 0;) {
         if (!seen.insert(page).second)
             corrupt("The file is damaged: the definition of the table on page "
                     + std::to_string(first) + " loops back to page " + std::to_string(page) + ".");
-        const Bytes part = file.page(page, PageType::TableDefinition, "a table definition");
+        const Bytes part = file.load(page, PageType::TableDefinition, "a table definition", buffer);
         const size_t skip = bytes.empty() ? 0 : 8;
         bytes.insert(bytes.end(), part.data() + skip, part.data() + part.size());
         page = part.u32(4);

@@ -32,7 +32,8 @@ void addBits(const PageFile &file, Bytes bitmap, uint64_t firstPage, std::vector
 
 std::vector<uint32_t> usedPages(const PageFile &file, uint32_t pointer)
 {
-    const Bytes map = data_page::rowAt(file, pointer, "a page usage map");
+    Page mapRow;
+    const Bytes map = data_page::rowAt(file, pointer, "a page usage map", mapRow);
     std::vector<uint32_t> pages;
     if (map.size() == 0)
         return pages;
@@ -43,11 +44,12 @@ std::vector<uint32_t> usedPages(const PageFile &file, uint32_t pointer)
         break;
     case referenceMap: {
         const uint64_t pagesPerMap = uint64_t(file.pageSize() - 4) * 8;
+        Page bitmap;
         for (size_t i = 0; 1 + 4 * i + 4 <= map.size(); ++i) {
             const uint32_t mapPage = map.u32(1 + 4 * i);
             if (mapPage == 0)
                 continue;
-            const Bytes page = file.page(mapPage, PageType::UsageMap, "a page usage map");
+            const Bytes page = file.load(mapPage, PageType::UsageMap, "a page usage map", bitmap);
             addBits(file, page.sub(4, page.size() - 4, "page usage map"), i * pagesPerMap, pages);
         }
         break;

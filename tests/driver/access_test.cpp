@@ -344,6 +344,28 @@ TEST_F(AccessTest, RefusesWritesAndLeavesTheFileAsItWas)
     EXPECT_EQ(std::filesystem::last_write_time(file), modified);
 }
 
+// Another program may cut the file short while it is read: the fetch fails with a message
+// that says so, and the process lives on.
+TEST_F(AccessTest, AFileCutShortWhileReadGivesAClearError)
+{
+    const auto file = m_dir.path() / "copy.accdb";
+    std::filesystem::copy_file(jettest::fixture("binIdxTestV2010.accdb"), file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    SQLHSTMT stmt = run("select * from Test");
+    std::filesystem::resize_file(file, 4 * 4096);
+
+    EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(records.size(), 1u) << describe(records);
+    EXPECT_EQ(records[0].state, "HY000");
+    EXPECT_NE(records[0].message.find("truncated"), std::string::npos) << records[0].message;
+    // A new statement on the same connection is refused the same way.
+    SQLHSTMT again = newStatement();
+    EXPECT_EQ(SQLExecDirect(again, sqlText("select * from Test"), SQL_NTS), SQL_ERROR);
+    EXPECT_NE(describe(SQL_HANDLE_STMT, again).find("truncated"), std::string::npos)
+        << describe(SQL_HANDLE_STMT, again);
+}
+
 } // namespace
 
 namespace {

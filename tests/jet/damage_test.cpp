@@ -59,7 +59,8 @@ Layout layoutOf(const std::string &file, const std::string &table)
     const TableDef def = db.table(table);
     const std::vector<uint32_t> pages = usedPages(db.file(), def.ownedPages);
     for (const uint32_t page : pages) {
-        const Bytes bytes = db.file().page(page);
+        const Page held = db.file().page(page);
+        const Bytes bytes = held.bytes();
         if (bytes.u8(0) == 1 && bytes.u32(4) == def.page)
             return {db.file().pageSize(), db.file().format(), def.page, page};
     }
@@ -137,6 +138,30 @@ TEST(DamageTest, TruncatedFilesNeverLoseRowsSilently)
             } else {
                 EXPECT_EQ(std::get<0>(result), std::get<0>(expected))
                     << file << " cut at " << length;
+            }
+        }
+    }
+}
+
+// A file cut short after it was opened (by another program) gives a clear error at the first
+// page that is gone, for every table, and never a fault. Each row read before is whole.
+TEST(DamageTest, FilesCutShortWhileOpenGiveAClearError)
+{
+    testsupport::TempDir dir;
+    for (const char *file : {"testV1997.mdb", "test2V2003.mdb", "binIdxTestV2010.accdb"}) {
+        const auto copy = dir.path() / file;
+        std::filesystem::copy_file(fixture(file), copy);
+        const Database db(copy.string());
+        const size_t pageSize = db.file().pageSize();
+        std::filesystem::resize_file(copy, 3 * pageSize + 100);
+        for (const TableEntry &entry : db.userTables()) {
+            try {
+                jettest::readRows(db, entry.name);
+                ADD_FAILURE() << file << ": " << entry.name << " read whole";
+            } catch (const JetError &error) {
+                EXPECT_EQ(error.kind(), ErrorKind::Corrupt);
+                EXPECT_NE(std::string(error.what()).find("truncated"), std::string::npos)
+                    << file << ": " << error.what();
             }
         }
     }

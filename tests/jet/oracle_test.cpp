@@ -271,7 +271,8 @@ TEST(OracleTest, DeletedRowsAreSkipped)
     const TableDef table = db.table("Table");
     size_t deleted = 0;
     for (const uint32_t number : usedPages(db.file(), table.ownedPages)) {
-        const Bytes page = db.file().page(number);
+        const Page held = db.file().page(number);
+        const Bytes page = held.bytes();
         if (page.u8(0) != 1 || page.u32(4) != table.page)
             continue;
         for (uint16_t slot = 0; slot < data_page::rowCount(db.file().format(), page); ++slot)
