@@ -1,8 +1,12 @@
 #include "header.h"
 
+#include "values.h"
+
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -54,6 +58,18 @@ Version versionFromByte(uint8_t code)
                     "(format code "
                     + std::to_string(code) + ").");
     }
+}
+
+// Whether the header's code page and creation date are ones Access writes: a Windows ANSI
+// code page (or none) and a date in Access's range. Jet 3 keeps no creation date (0).
+bool plausible(uint16_t codePage, double creationDate)
+{
+    constexpr uint16_t codePages[]
+        = {0, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    const bool knownCodePage
+        = std::find(std::begin(codePages), std::end(codePages), codePage) != std::end(codePages);
+    DateTime date;
+    return knownCodePage && dateFromDouble(creationDate, date);
 }
 
 } // namespace
@@ -110,6 +126,12 @@ Header readHeader(Bytes start)
         header.sortOrder = page.u16(sortOrderJet4);
         header.sortVersion = page.u8(sortOrderJet4 + 3);
     }
+
+    // Encryption and passwords are read from the masked region, so a region that did not
+    // decode to sound values means damage, not encryption.
+    if (!plausible(header.codePage, jet3 ? 0.0 : page.f64(creationDateOffset)))
+        corrupt("The file is damaged or is not a Microsoft Access database: its header names "
+                "Access but does not hold the values an Access database keeps there.");
 
     if (page.u32(encodingKeyOffset) != 0)
         unsupported("The database is encrypted; this driver reads only unencrypted Access "

@@ -24,7 +24,9 @@ bool looksLikeJet(Bytes start);
 
 // Decodes the header. Refuses with an Unsupported JetError a file that is encrypted, has a
 // database password, is an MSISAM file or comes from an engine newer than this reader knows;
-// refuses with a Corrupt JetError a file that is not a Jet/ACE file at all.
+// refuses with a Corrupt JetError a file that is not a Jet/ACE file at all, or whose header
+// names the engine but does not decode to the values Access keeps there (so damage is never
+// reported as encryption).
 Header readHeader(Bytes start);
 
 // Applies the RC4 keystream of `key` to `data` in place (the header's masking scheme).

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +128,41 @@ TEST(HeaderTest, RefusesWhatItCannotRead)
         const JetError error = openError(file.path());
         EXPECT_EQ(error.kind(), refusal.kind) << refusal.file << " @" << refusal.offset;
         EXPECT_NE(std::string(error.what()).find(refusal.words), std::string::npos) << error.what();
+    }
+}
+
+// A header that is zeroed or overwritten is damage, whatever its masked fields then seem to
+// say about encryption or a password; only a sound header is refused as encrypted.
+TEST(HeaderTest, DamagedHeadersAreNotReportedAsEncrypted)
+{
+    struct Case {
+        const char *what;
+        const char *file;
+        size_t from; // bytes from here to the end of the first page are overwritten
+        bool random; // with random bytes, else with zeros
+    };
+    const Case cases[] = {
+        {"ACE, zeroed after the signature", "testV2010.accdb", 0x18, false},
+        {"Jet 4, zeroed after the version", "fixedNumericTestV2000.mdb", 0x15, false},
+        {"Jet 3, zeroed after the signature", "testV1997.mdb", 0x18, false},
+        {"ACE, random after the signature", "testV2010.accdb", 0x18, true},
+        {"Jet 3, random after the signature", "testV1997.mdb", 0x18, true},
+        {"ACE, whole first page zeroed", "testV2010.accdb", 0, false},
+        {"Jet 4, whole first page random", "fixedNumericTestV2000.mdb", 0, true},
+    };
+    std::mt19937 random(7);
+    for (const Case &c : cases) {
+        const PatchedFile file(c.file, [&](std::vector<uint8_t> &bytes) {
+            const size_t pageEnd = bytes[0x14] == 0 ? 2048 : 4096;
+            for (size_t i = c.from; i < pageEnd; ++i)
+                bytes[i] = c.random ? uint8_t(random()) : 0;
+        });
+        const JetError error = openError(file.path());
+        const std::string message = error.what();
+        EXPECT_EQ(error.kind(), ErrorKind::Corrupt) << c.what << ": " << message;
+        EXPECT_NE(message.find("not a Microsoft Access database"), std::string::npos)
+            << c.what << ": " << message;
+        EXPECT_EQ(message.find("encrypted"), std::string::npos) << c.what << ": " << message;
     }
 }
 
