@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <strings.h>
 
 namespace liteaccess {
@@ -78,6 +79,14 @@ bool nullable(const ColumnDef &column)
     return column.nullable() && column.kind != ColumnKind::Boolean;
 }
 
+// A stored number in full precision, for messages.
+std::string storedNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 [[noreturn]] void raise(const jet::JetError &error)
 {
     switch (error.kind()) {
@@ -143,6 +152,14 @@ public:
             return textCell(index, jet::decimalText(value.decimal));
         case jet::CellType::DateTime:
             return textCell(index, jet::dateTimeText(value.dateTime));
+        case jet::CellType::InvalidDate:
+            // An error for this value alone: the fetch reports it for its row and column and
+            // hands out the rest of the row and the rows after it.
+            throw OdbcError("22008",
+                            "Column '" + m_table.columns[index].name
+                                + "' holds a date outside the years 100 to 9999 "
+                                  "(stored as "
+                                + storedNumber(value.real) + "), which cannot be shown as a date.");
         case jet::CellType::Guid:
             return textCell(index, jet::guidText(value.guid));
         }

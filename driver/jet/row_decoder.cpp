@@ -179,10 +179,9 @@ void RowDecoder::decodeValue(const ColumnDef &column, Bytes data, Cell &cell)
         cell.real = data.f64(0);
         break;
     case ColumnKind::DateTime:
-        cell.type = CellType::DateTime;
-        if (!dateFromDouble(data.f64(0), cell.dateTime))
-            corrupt("The file is damaged: column \"" + column.name
-                    + "\" holds a date outside the years 100 to 9999.");
+        cell.real = data.f64(0);
+        cell.type
+            = dateFromDouble(cell.real, cell.dateTime) ? CellType::DateTime : CellType::InvalidDate;
         break;
     case ColumnKind::Guid:
         cell.type = CellType::Guid;

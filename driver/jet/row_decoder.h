@@ -18,7 +18,8 @@ public:
     RowDecoder(const PageFile &file, const TableDef &table);
 
     // Decodes `row` into `cells`, one per column of the table in defined order. Columns marked
-    // unsupported come out as Null. Throws a Corrupt JetError when an offset or length in the
+    // unsupported come out as Null; a date outside Access's range comes out as InvalidDate and
+    // the row reads on. Throws a Corrupt JetError when an offset or length in the
     // row points outside it, or a long value's pages are damaged.
     void decode(Bytes row, std::span<Cell> cells);
 

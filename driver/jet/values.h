@@ -37,6 +37,9 @@ enum class CellType : uint8_t {
     Currency, // `integer` is the amount in ten-thousandths
     Real, // Single (widened exactly) and Double: `real`
     DateTime, // `dateTime`
+    // A stored date outside the years 100 to 9999 (or not a number), which Access cannot
+    // show: `real` holds the stored value. Only this value is unreadable, not its row.
+    InvalidDate,
     Guid, // `guid`, the 16 bytes as stored
     Decimal, // `decimal`
     Text, // `bytes` holds UTF-8

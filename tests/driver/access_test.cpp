@@ -366,6 +366,51 @@ TEST_F(AccessTest, AFileCutShortWhileReadGivesAClearError)
         << describe(SQL_HANDLE_STMT, again);
 }
 
+// A stored date outside the years 100 to 9999 is an error for that value alone (22008 for its
+// row and column); the other values of its row and the other rows are handed out.
+TEST_F(AccessTest, ADateOutsideTheRangeIsAnErrorForThatValueOnly)
+{
+    const auto file = m_dir.path() / "dates.accdb";
+    jettest::writeWithStoredDouble(file, "testV2010.accdb", "Table1", "G", 0, 1e7);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    SQLHSTMT stmt = run("select * from Table1");
+    constexpr SQLULEN kRows = 2;
+    SQLUSMALLINT status[kRows] = {};
+    char a[kRows][16] = {}, g[kRows][32] = {};
+    SQLLEN aLength[kRows] = {}, gLength[kRows] = {};
+    ASSERT_ODBC_OK(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0),
+        SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0), SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_CHAR, a, sizeof a[0], aLength), SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 7, SQL_C_CHAR, g, sizeof g[0], gLength), SQL_HANDLE_STMT, stmt);
+
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(status[0], SQL_ROW_ERROR);
+    EXPECT_EQ(status[1], SQL_ROW_SUCCESS);
+    EXPECT_STREQ(a[0], "a"); // the row's other values are there
+    EXPECT_STREQ(a[1], "abcdefg");
+    EXPECT_STREQ(g[1], "1974-09-21 00:00:00");
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(records.size(), 1u) << describe(records);
+    EXPECT_EQ(records[0].state, "22008");
+    EXPECT_EQ(records[0].message,
+              odbctest::kMessageTag
+                  + std::string("Column 'G' holds a date outside the years 100 to 9999 (stored as "
+                                "10000000), which cannot be shown as a date."));
+    SQLLEN rowNumber = 0;
+    SQLINTEGER columnNumber = 0;
+    ASSERT_ODBC_OK(
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &rowNumber, 0, nullptr),
+        SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_COLUMN_NUMBER, &columnNumber,
+                                   0, nullptr),
+                   SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(rowNumber, 1);
+    EXPECT_EQ(columnNumber, 7);
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+}
+
 } // namespace
 
 namespace {

@@ -1,10 +1,13 @@
 #include "jet_files.h"
 
+#include "data_page.h"
 #include "table_reader.h"
+#include "usage_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -65,6 +68,11 @@ std::string cellText(const Cell &cell)
     }
     case CellType::DateTime:
         return dateTimeText(cell.dateTime);
+    case CellType::InvalidDate: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "<INVALID DATE %.17g>", cell.real);
+        return buffer;
+    }
     case CellType::Guid:
         return guidText(cell.guid);
     case CellType::Decimal:
@@ -96,6 +104,39 @@ std::vector<std::vector<std::string>> readRows(const Database &db, const std::st
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void writeWithStoredDouble(const std::filesystem::path &copy, const std::string &name,
+                           const std::string &table, const std::string &column, size_t row,
+                           double value)
+{
+    std::vector<uint8_t> bytes = readAll(fixture(name));
+    const Database db(fixture(name).string());
+    const TableDef def = db.table(table);
+    const ColumnDef &target = def.columns.at(def.findColumn(column).value());
+    ASSERT_TRUE(target.fixed());
+    const Format &format = db.file().format();
+    size_t live = 0;
+    for (const uint32_t number : usedPages(db.file(), def.ownedPages)) {
+        const Page held = db.file().page(number);
+        const Bytes page = held.bytes();
+        if (page.u8(0) != 1 || page.u32(4) != def.page)
+            continue;
+        for (uint16_t slot = 0; slot < data_page::rowCount(format, page); ++slot) {
+            if (data_page::slotWord(format, page, slot)
+                & (data_page::deletedFlag | data_page::overflowFlag))
+                continue; // deleted or moved
+            if (live++ != row)
+                continue;
+            const Bytes stored = data_page::row(format, page, slot);
+            const size_t at = size_t(number) * page.size() + size_t(stored.data() - page.data())
+                + format.rowCountSize + target.fixedOffset;
+            std::memcpy(bytes.data() + at, &value, sizeof value);
+            writeAll(copy, bytes);
+            return;
+        }
+    }
+    FAIL() << table << " has no row " << row;
 }
 
 } // namespace jettest

@@ -28,4 +28,10 @@ std::string cellText(const liteaccess::jet::Cell &cell);
 std::vector<std::vector<std::string>> readRows(const liteaccess::jet::Database &db,
                                                const std::string &table);
 
+// Writes a copy of test file `name` to `copy` with the stored value of the fixed-size column
+// `column` in row `row` (0-based, file order) of `table` replaced by the double `value`.
+void writeWithStoredDouble(const std::filesystem::path &copy, const std::string &name,
+                           const std::string &table, const std::string &column, size_t row,
+                           double value);
+
 } // namespace jettest

@@ -1,7 +1,10 @@
 // Decoding of single values: dates, exact numbers and the ways text is stored.
 
+#include "jet_files.h"
 #include "text.h"
 #include "values.h"
+
+#include <TestFiles.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,26 @@ TEST(ValuesTest, DatesFollowAccess)
     DateTime date;
     for (const double bad : {-657435.0, 2958466.0, double(NAN), double(INFINITY), -1e300})
         EXPECT_FALSE(dateFromDouble(bad, date)) << bad;
+}
+
+// A stored date Access cannot show is unreadable on its own: the row and the rows after it read
+// on, and that one cell says what was stored.
+TEST(ValuesTest, ADateOutsideTheRangeSpoilsOnlyItsValue)
+{
+    testsupport::TempDir dir;
+    const auto original
+        = jettest::readRows(Database(jettest::fixture("testV2010.accdb").string()), "Table1");
+    ASSERT_EQ(original.size(), 2u);
+    const size_t column = 6; // G, a Date/Time column
+    for (const double stored : {1e7, -7e5, double(NAN)}) {
+        const auto copy = dir.path() / "dates.accdb";
+        jettest::writeWithStoredDouble(copy, "testV2010.accdb", "Table1", "G", 0, stored);
+        auto rows = jettest::readRows(Database(copy.string()), "Table1");
+        ASSERT_EQ(rows.size(), 2u) << stored;
+        EXPECT_TRUE(rows[0][column].starts_with("<INVALID DATE")) << rows[0][column];
+        rows[0][column] = original[0][column];
+        EXPECT_EQ(rows, original) << stored;
+    }
 }
 
 TEST(ValuesTest, ExactNumbersKeepEveryDigit)
