@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <strings.h>
 
@@ -22,7 +23,8 @@ using jet::ColumnKind;
 // into the reported ODBC type, as it does for SQLite columns.
 std::string declaration(const jet::Format &format, const ColumnDef &column)
 {
-    switch (column.kind) {
+    // A calculated column is reported as the kind of its result.
+    switch (column.valueKind()) {
     case ColumnKind::Boolean:
         return "YESNO";
     case ColumnKind::Byte:
@@ -42,6 +44,8 @@ std::string declaration(const jet::Format &format, const ColumnDef &column)
     case ColumnKind::Binary:
         return (column.fixed() ? "BINARY(" : "VARBINARY(") + std::to_string(column.length) + ")";
     case ColumnKind::Text:
+        if (column.calculated()) // the stored length counts the result's 23-byte wrapping
+            return "TEXT(" + std::to_string(std::max(column.length, uint16_t(23)) / 2 - 11) + ")";
         return "TEXT(" + std::to_string(column.characters(format)) + ")";
     case ColumnKind::Ole:
         return "OLEOBJECT";
@@ -50,12 +54,17 @@ std::string declaration(const jet::Format &format, const ColumnDef &column)
     case ColumnKind::Guid:
         return "GUID";
     case ColumnKind::Numeric:
+        // A calculated decimal keeps the engine's full precision; each value has its own
+        // scale, which its text keeps.
+        if (column.calculated())
+            return "NUMERIC(28," + std::to_string(column.scale) + ")";
         return "NUMERIC(" + std::to_string(column.precision) + "," + std::to_string(column.scale)
             + ")";
     case ColumnKind::BigInt:
         return "BIGINT";
-    case ColumnKind::Complex:
     case ColumnKind::ExtDateTime:
+        return "TEXT(27)"; // "YYYY-MM-DD HH:MM:SS.fffffff": the value as text
+    case ColumnKind::Complex:
         break;
     }
     return {};
@@ -155,11 +164,12 @@ public:
         case jet::CellType::InvalidDate:
             // An error for this value alone: the fetch reports it for its row and column and
             // hands out the rest of the row and the rows after it.
-            throw OdbcError("22008",
-                            "Column '" + m_table.columns[index].name
-                                + "' holds a date outside the years 100 to 9999 "
-                                  "(stored as "
-                                + storedNumber(value.real) + "), which cannot be shown as a date.");
+            throw OdbcError(
+                "22008",
+                "Column '" + m_table.columns[index].name + "' holds a date "
+                    + (std::isnan(value.real) ? std::string("that cannot be read.")
+                                              : "outside the years 100 to 9999 (stored as "
+                               + storedNumber(value.real) + "), which cannot be shown as a date."));
         case jet::CellType::Guid:
             return textCell(index, jet::guidText(value.guid));
         }

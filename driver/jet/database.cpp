@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "properties.h"
 #include "table_reader.h"
 
 #include <algorithm>
@@ -53,9 +54,11 @@ void Database::readCatalogue()
     const size_t name = requireColumn(catalogue, "Name");
     const size_t type = requireColumn(catalogue, "Type");
     const size_t flags = requireColumn(catalogue, "Flags");
-    // Only these columns are decoded; the rest (properties, owners, dates) are skipped.
+    const size_t none = catalogue.columns.size();
+    const size_t properties = catalogue.findColumn("LvProp").value_or(none);
+    // Only these columns are decoded; the rest (owners, dates, forms' data) are skipped.
     for (size_t i = 0; i < catalogue.columns.size(); ++i) {
-        if (i != id && i != parent && i != name && i != type && i != flags)
+        if (i != id && i != parent && i != name && i != type && i != flags && i != properties)
             catalogue.columns[i].unsupported = "not needed";
     }
 
@@ -63,6 +66,7 @@ void Database::readCatalogue()
         int64_t id, parent, type;
         uint32_t flags;
         std::string name;
+        std::string properties;
     };
     std::vector<Object> objects;
     std::vector<Cell> cells(catalogue.columns.size());
@@ -74,8 +78,10 @@ void Database::readCatalogue()
         auto number = [&](size_t column) {
             return cells[column].isNull() ? int64_t(0) : cells[column].integer;
         };
-        objects.push_back(
-            {number(id), number(parent), number(type), uint32_t(number(flags)), cells[name].bytes});
+        const bool hasProperties = properties != none && cells[properties].type == CellType::Binary;
+        objects.push_back({number(id), number(parent), number(type), uint32_t(number(flags)),
+                           cells[name].bytes,
+                           hasProperties ? cells[properties].bytes : std::string()});
     }
 
     // Tables are the children of the "Tables" container.
@@ -91,9 +97,26 @@ void Database::readCatalogue()
         entry.name = object.name;
         entry.definitionPage = uint32_t(object.id) & definitionPageMask;
         entry.flags = object.flags;
+        entry.properties = object.properties;
         entry.system = (object.flags & systemFlags) != 0 || startsWithNoCase(object.name, "MSys");
         m_tables.push_back(std::move(entry));
     }
+}
+
+TableDef Database::table(std::string_view name) const
+{
+    const TableEntry &found = entry(name);
+    std::map<std::string, uint8_t> resultTypes;
+    try {
+        const auto &blob = found.properties;
+        resultTypes = calculatedResultTypes(
+            Bytes(reinterpret_cast<const uint8_t *>(blob.data()), blob.size(), "property blob"),
+            m_file.format(), m_file.header().codePage);
+    } catch (const JetError &) {
+        // Damaged properties only cost the calculated columns, which are then refused one
+        // by one; the table's other columns still read.
+    }
+    return readTableDef(m_file, found.definitionPage, resultTypes);
 }
 
 std::vector<TableEntry> Database::userTables() const

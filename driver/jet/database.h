@@ -15,6 +15,7 @@ struct TableEntry {
     uint32_t definitionPage = 0;
     uint32_t flags = 0;
     bool system = false; // hidden from users, as Access hides it
+    std::string properties; // the table's property blob, as stored
 };
 
 // An open Jet/ACE database: its pages and its catalogue of tables.
@@ -35,10 +36,7 @@ public:
     // Throws a NotFound JetError naming the table when there is none.
     const TableEntry &entry(std::string_view name) const;
     // The definition of the named table.
-    TableDef table(std::string_view name) const
-    {
-        return readTableDef(m_file, entry(name).definitionPage);
-    }
+    TableDef table(std::string_view name) const;
 
 private:
     void readCatalogue();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace liteaccess::jet {
 
@@ -117,7 +118,7 @@ void RowDecoder::decode(Bytes row, std::span<Cell> cells)
             cell.type = CellType::Null;
         } else if (column.fixed()) {
             const size_t start = m_format.rowCountSize + size_t(column.fixedOffset);
-            decodeValue(column, row.sub(start, fixedSize(column), "row"), cell);
+            decodeValue(column, column.kind, row.sub(start, fixedSize(column), "row"), cell);
         } else if (column.varIndex + 1u >= m_varOffsets.size()) {
             cell.type = CellType::Null; // the row predates the column
         } else {
@@ -129,27 +130,79 @@ void RowDecoder::decode(Bytes row, std::span<Cell> cells)
             if (column.calculated())
                 decodeCalculated(column, data, cell);
             else
-                decodeValue(column, data, cell);
+                decodeValue(column, column.kind, data, cell);
         }
     }
 }
 
-void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell)
+namespace {
+
+// The result of a calculated column's expression, which sits behind a 20-byte header whose
+// last 4 bytes hold its length; an older row may hold the bare value.
+Bytes unwrapCalculated(Bytes data)
 {
-    // The result of the expression sits behind a 20-byte header whose last 4 bytes hold its
-    // length; an older row may hold the bare value.
-    Bytes value = data;
-    if (data.size() >= calculatedHeader) {
-        const size_t length
-            = std::min<size_t>(data.u32(calculatedHeader - 4), data.size() - calculatedHeader);
-        value = data.sub(calculatedHeader, length, "calculated value");
-    }
-    decodeValue(column, value, cell);
+    if (data.size() < calculatedHeader)
+        return data;
+    const size_t length
+        = std::min<size_t>(data.u32(calculatedHeader - 4), data.size() - calculatedHeader);
+    return data.sub(calculatedHeader, length, "calculated value");
 }
 
-void RowDecoder::decodeValue(const ColumnDef &column, Bytes data, Cell &cell)
+// A calculated decimal: its length (2 bytes), scale, sign, then the magnitude's words, least
+// significant first within each group: one 4-byte word when the length is not a multiple of
+// 8, then 8-byte words, most significant group first.
+void decodeCalculatedDecimal(Bytes data, Decimal &value)
 {
-    switch (column.kind) {
+    const size_t stored = data.u16(0);
+    const size_t available = data.size() - 4;
+    size_t length = (stored > 2 ? stored - 2 : available) / 4 * 4;
+    length = std::min<size_t>({length, available / 4 * 4, 16});
+    value.scale = data.u8(2);
+    value.negative = data.u8(3) != 0;
+    value.precision = 28;
+    value.magnitude = 0;
+    size_t pos = 4;
+    if (length % 8 != 0) {
+        value.magnitude = data.u32(pos);
+        pos += 4;
+    }
+    for (; pos < 4 + length; pos += 8)
+        value.magnitude = value.magnitude << 64 | data.u64(pos);
+}
+
+} // namespace
+
+void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell)
+{
+    const ColumnKind kind = column.valueKind();
+    if (kind == ColumnKind::Memo) {
+        // A long value whose bytes are wrapped like any calculated value.
+        m_longValue.clear();
+        readLongValue(data, m_longValue);
+        const Bytes value = unwrapCalculated(Bytes(
+            reinterpret_cast<const uint8_t *>(m_longValue.data()), m_longValue.size(), "memo"));
+        decodeText(column, value.data(), value.size(), cell);
+        return;
+    }
+    const Bytes value = unwrapCalculated(data);
+    if (kind == ColumnKind::Boolean) {
+        cell.type = CellType::Boolean;
+        cell.integer = value.size() > 0 && value.u8(0) != 0 ? 1 : 0;
+    } else if (kind == ColumnKind::Text) {
+        decodeText(column, value.data(), value.size(), cell);
+    } else if (value.size() == 0) {
+        cell.type = CellType::Null; // an empty result of a fixed-size kind
+    } else if (kind == ColumnKind::Numeric) {
+        cell.type = CellType::Decimal;
+        decodeCalculatedDecimal(value, cell.decimal);
+    } else {
+        decodeValue(column, kind, value, cell);
+    }
+}
+
+void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, Bytes data, Cell &cell)
+{
+    switch (kind) {
     case ColumnKind::Byte:
         cell.type = CellType::Integer;
         cell.integer = data.u8(0);
@@ -216,6 +269,14 @@ void RowDecoder::decodeValue(const ColumnDef &column, Bytes data, Cell &cell)
         cell.type = CellType::Binary;
         cell.bytes.clear();
         readLongValue(data, cell.bytes);
+        break;
+    case ColumnKind::ExtDateTime:
+        if (extendedDateText(data.data(), data.size(), cell.bytes)) {
+            cell.type = CellType::Text;
+        } else {
+            cell.type = CellType::InvalidDate;
+            cell.real = std::numeric_limits<double>::quiet_NaN();
+        }
         break;
     default:
         cell.type = CellType::Null;

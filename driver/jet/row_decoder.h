@@ -25,8 +25,9 @@ public:
 
 private:
     void findVarOffsets(Bytes row, size_t nullMaskSize);
-    void decodeValue(const ColumnDef &column, Bytes data, Cell &cell);
-    // A calculated text column's stored result.
+    // Decodes `data` as a value of `kind` (the column's own, or a calculated result's).
+    void decodeValue(const ColumnDef &column, ColumnKind kind, Bytes data, Cell &cell);
+    // A calculated column's stored result, decoded as its result kind.
     void decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell);
     void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell);
     // Appends the bytes of the long value whose 12-byte reference is `field` to `out`.

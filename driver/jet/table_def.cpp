@@ -57,11 +57,15 @@ void requireItems(Bytes def, size_t pos, uint64_t count, size_t size, const char
 
 std::string unsupportedReason(const Format &format, const ColumnDef &column)
 {
-    switch (column.kind) {
+    // A calculated column holds the result of its expression; without the recorded result
+    // type only text results are known to be stored as the column's own kind.
+    if (column.calculated() && !column.resultKind && column.kind != ColumnKind::Text)
+        return "The file does not record the result type of this calculated column, so its "
+               "values cannot be read.";
+    switch (column.valueKind()) {
     case ColumnKind::Complex:
-        return "Attachment and multi-valued columns are not read by this driver yet.";
-    case ColumnKind::ExtDateTime:
-        return "Date/Time Extended columns are not read by this driver yet.";
+        return "Attachment and multi-valued columns keep their values in hidden tables, which "
+               "this driver does not read.";
     case ColumnKind::Text:
     case ColumnKind::Memo:
         if (format.jet3 && !knownCodePage(column.codePage))
@@ -81,15 +85,16 @@ std::string unsupportedReason(const Format &format, const ColumnDef &column)
     case ColumnKind::Guid:
     case ColumnKind::Numeric:
     case ColumnKind::BigInt:
+    case ColumnKind::ExtDateTime:
         break;
     default:
         return "Columns of type code " + std::to_string(unsigned(column.kind))
             + " are not read by this driver.";
     }
-    // The stored results of calculated columns are read for text; for other kinds the
-    // column's type code does not tell how Access stored the result.
-    if (column.calculated() && (column.kind != ColumnKind::Text || column.length == 0))
-        return "Calculated columns other than text are not read by this driver yet.";
+    if (column.calculated()
+        && (column.valueKind() == ColumnKind::Binary || column.valueKind() == ColumnKind::Ole
+            || column.valueKind() == ColumnKind::ExtDateTime))
+        return "Calculated columns of this result type are not read by this driver.";
     return {};
 }
 
@@ -113,7 +118,8 @@ std::optional<size_t> TableDef::findColumn(std::string_view name) const
     return std::nullopt;
 }
 
-TableDef readTableDef(const PageFile &file, uint32_t page)
+TableDef readTableDef(const PageFile &file, uint32_t page,
+                      const std::map<std::string, uint8_t> &resultTypes)
 {
     const Format &format = file.format();
     const uint16_t codePage = file.header().codePage;
@@ -155,6 +161,9 @@ TableDef readTableDef(const PageFile &file, uint32_t page)
     }
     for (ColumnDef &column : table.columns) {
         column.name = readName(format, codePage, def, pos);
+        if (const auto found = resultTypes.find(column.name);
+            column.calculated() && found != resultTypes.end())
+            column.resultKind = ColumnKind(found->second);
         column.unsupported = unsupportedReason(format, column);
     }
 

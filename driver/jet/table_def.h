@@ -3,6 +3,7 @@
 #include "page_file.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct ColumnDef {
     bool inPrimaryKey = false;
     // Why the values of this column are not read; empty when they are.
     std::string unsupported;
+    // For a calculated column, the kind of value its expression yields, as the table's
+    // properties record it; none when they do not.
+    std::optional<ColumnKind> resultKind;
 
     bool fixed() const { return (flags & 0x01) != 0; }
     bool nullable() const { return !inPrimaryKey; }
@@ -55,6 +59,9 @@ struct ColumnDef {
     bool hyperlink() const { return kind == ColumnKind::Memo && (flags & 0x80) != 0; }
     bool calculated() const { return (extFlags & 0xc0) != 0; }
     bool compressedUnicode() const { return (extFlags & 0x01) != 0; }
+    // The kind of the values the column holds: a calculated column's result kind when it is
+    // recorded, else the column's own kind.
+    ColumnKind valueKind() const { return calculated() && resultKind ? *resultKind : kind; }
     // Text length in characters, as the user defined it.
     uint16_t characters(const Format &format) const
     {
@@ -95,8 +102,10 @@ struct TableDef {
     std::optional<size_t> findColumn(std::string_view name) const;
 };
 
-// Reads the table definition starting at `page`, following its continuation pages. Throws a
-// Corrupt JetError for a definition that does not fit its pages or loops.
-TableDef readTableDef(const PageFile &file, uint32_t page);
+// Reads the table definition starting at `page`, following its continuation pages, with the
+// result type codes of its calculated columns by column name (see calculatedResultTypes).
+// Throws a Corrupt JetError for a definition that does not fit its pages or loops.
+TableDef readTableDef(const PageFile &file, uint32_t page,
+                      const std::map<std::string, uint8_t> &resultTypes = {});
 
 } // namespace liteaccess::jet

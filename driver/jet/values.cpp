@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace liteaccess::jet {
 
@@ -73,6 +74,42 @@ bool dateFromDouble(double value, DateTime &out)
     out.minute = uint8_t(ms / 60'000 % 60);
     out.second = uint8_t(ms / 1000 % 60);
     out.nanosecond = uint32_t(ms % 1000 * 1'000'000);
+    return true;
+}
+
+bool extendedDateText(const uint8_t *data, size_t size, std::string &out)
+{
+    constexpr size_t storedSize = 42;
+    constexpr int64_t lastDay = 3'652'058; // 31 Dec 9999, counted from 1 Jan 0001
+    constexpr int64_t firstDayFromUnix = -719'162; // 1 Jan 0001 counted from 1970-01-01
+    if (size != storedSize || data[19] != ':' || data[39] != ':' || data[40] != '7'
+        || data[41] != 0)
+        return false;
+    auto number = [&](size_t from, size_t count, int64_t &value) {
+        value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (data[i] < '0' || data[i] > '9')
+                return false;
+            value = value * 10 + (data[i] - '0');
+        }
+        return true;
+    };
+    int64_t days = 0, seconds = 0, fraction = 0;
+    if (!number(0, 19, days) || !number(20, 12, seconds) || !number(32, 7, fraction)
+        || days > lastDay || seconds >= 86'400)
+        return false;
+    DateTime value;
+    civilFromDays(days + firstDayFromUnix, value.year, value.month, value.day);
+    value.hour = uint8_t(seconds / 3600);
+    value.minute = uint8_t(seconds / 60 % 60);
+    value.second = uint8_t(seconds % 60);
+    out = dateTimeText(value);
+    if (fraction != 0) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, ".%07lld", static_cast<long long>(fraction));
+        std::string_view text(digits);
+        out.append(text.substr(0, text.find_last_not_of('0') + 1));
+    }
     return true;
 }
 

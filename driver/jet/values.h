@@ -67,6 +67,13 @@ struct Cell {
 // or not a number.
 bool dateFromDouble(double value, DateTime &out);
 
+// Writes the text of a Date/Time Extended value, "YYYY-MM-DD HH:MM:SS" with up to seven
+// digits of the second after a point when they are not zero, into `out`. The value is stored
+// as 42 ASCII bytes: 19 digits of days since 1 Jan 0001, ':', 12 digits of seconds into the
+// day, 7 digits of ten-millionths, then ":7" and a zero byte. Returns false, leaving `out`
+// unspecified, for bytes not of that form or a date past 31 Dec 9999.
+bool extendedDateText(const uint8_t *data, size_t size, std::string &out);
+
 // "-12.3400" style text for a currency amount in ten-thousandths, always with four decimals.
 std::string currencyText(int64_t tenThousandths);
 // Text of a decimal with exactly its scale's digits after the point.

@@ -286,12 +286,19 @@ TEST_P(AccessTypeTest, ReportsTheKindsType)
 
 INSTANTIATE_TEST_SUITE_P(
     Access, AccessTypeTest,
-    ::testing::Values(Kind {"testIndexCodesV1997.mdb", "Table13", "data", SQL_GUID, 36, 0},
-                      Kind {"fixedNumericTestV2000.mdb", "test", "col1", SQL_WLONGVARCHAR,
-                            1073741823, 0},
-                      Kind {"fixedNumericTestV2000.mdb", "test", "col2", SQL_NUMERIC, 18, 0},
-                      // A Binary column of 200 bytes, its size as the definition gives it.
-                      Kind {"binIdxTestV2010.accdb", "Test", "BinAsc", SQL_VARBINARY, 200, 0}));
+    ::testing::Values(
+        Kind {"testIndexCodesV1997.mdb", "Table13", "data", SQL_GUID, 36, 0},
+        Kind {"fixedNumericTestV2000.mdb", "test", "col1", SQL_WLONGVARCHAR, 1073741823, 0},
+        Kind {"fixedNumericTestV2000.mdb", "test", "col2", SQL_NUMERIC, 18, 0},
+        // A Binary column of 200 bytes, its size as the definition gives it.
+        Kind {"binIdxTestV2010.accdb", "Test", "BinAsc", SQL_VARBINARY, 200, 0},
+        // Calculated columns, as the kinds of their results.
+        Kind {"calcFieldTestV2010.accdb", "Table1", "LastFirst", SQL_WVARCHAR, 243, 0},
+        Kind {"calcFieldTestV2010.accdb", "Table1", "IsRich", SQL_BIT, 1, 0},
+        Kind {"calcFieldTestV2010.accdb", "Table1", "MonthlySalary", SQL_NUMERIC, 19, 4},
+        Kind {"calcFieldTestV2010.accdb", "Table1", "FloatTest", SQL_REAL, 7, 0},
+        Kind {"calcFieldTestV2010.accdb", "Table1", "BigNumTest", SQL_NUMERIC, 28, 0},
+        Kind {"calcFieldTestV2010.accdb", "Table1", "AllNames", SQL_WLONGVARCHAR, 1073741823, 0}));
 
 class AccessTest : public OdbcTest { };
 

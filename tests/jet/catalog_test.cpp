@@ -2,7 +2,10 @@
 
 #include "jet_files.h"
 
+#include <TestFiles.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace liteaccess::jet;
 using jettest::fixture;
@@ -93,21 +96,66 @@ TEST(CatalogTest, UnreadKindsAreFlaggedPerColumn)
     EXPECT_EQ(jettest::readRows(db, "Test").size(), 3u);
 }
 
-// mdb-export prints calculated columns empty or as garbage, so these are the values Access
-// shows. Text results are read; the other result kinds are flagged.
-TEST(CatalogTest, CalculatedTextColumnsRead)
+// Calculated columns read as the kinds of their results, which the table's properties record
+// (the columns' own type codes do not always say). mdb-export prints them empty or as garbage,
+// so these are the values Access shows (Jackcess's test of this file lists the same).
+TEST(CatalogTest, CalculatedColumnsReadAsTheirResultKinds)
 {
     const Database db(fixture("calcFieldTestV2010.accdb").string());
     const TableDef table = db.table("Table1");
-    const size_t lastFirst = *table.findColumn("LastFirst");
-    EXPECT_TRUE(table.columns[lastFirst].calculated());
-    std::vector<std::string> values;
-    for (const auto &row : jettest::readRows(db, "Table1"))
-        values.push_back(row[lastFirst]);
-    EXPECT_EQ(
-        values,
-        (std::vector<std::string> {"Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"}));
-    EXPECT_FALSE(table.columns[*table.findColumn("MonthlySalary")].unsupported.empty());
+    const std::vector<std::pair<const char *, std::vector<std::string>>> expected = {
+        {"LastFirst", {"Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"}},
+        {"LastFirstLen", {"12", "13", "9", "10"}},
+        {"MonthlySalary", {"83333.3333", "-0.0833", "0.0000", "8.3333"}},
+        {"IsRich", {"1", "0", "0", "0"}},
+        {"AllNames",
+         {"Wayne, Bruce=Wayne, Bruce", "Simpson, Bart=Simpson, Bart", "Doe, John=Doe, John",
+          "User, Test=User, Test"}},
+        {"WeeklySalary", {"19230.7692307692", "-0.0192307692307692", "0", "1.92307692307692"}},
+        {"SalaryTest", {"1000000.0000", "-1.0000", "0.0000", "100.0000"}},
+        {"BoolTest", {"1", "1", "1", "1"}},
+        {"DecimalTest", {"50.325000", "-36.222200", "0.012300", "102030405060.654321"}},
+        {"FloatTest",
+         {"2583.209228515625", "0.0035889593418687582", "0", "1.2741299681984231e-10"}},
+        {"BigNumTest",
+         {"56505085819.424791296572280180", "-0.0784734499180612994241100748", "0.00000000",
+          "0.0000002787019289824216980830"}},
+    };
+    const auto rows = jettest::readRows(db, "Table1");
+    for (const auto &[name, values] : expected) {
+        const size_t column = table.findColumn(name).value();
+        EXPECT_TRUE(table.columns[column].calculated()) << name;
+        EXPECT_TRUE(table.columns[column].unsupported.empty()) << name;
+        std::vector<std::string> read;
+        for (const auto &row : rows)
+            read.push_back(row[column]);
+        EXPECT_EQ(read, values) << name;
+    }
+}
+
+// Without a recorded result type, a calculated column other than text is refused on its own,
+// with a reason; the table's other columns still read.
+TEST(CatalogTest, CalculatedColumnsWithoutAResultTypeAreRefusedAlone)
+{
+    testsupport::TempDir dir;
+    std::vector<uint8_t> bytes = jettest::readAll(fixture("calcFieldTestV2010.accdb"));
+    // Renaming the property that holds result types ("ResultType" in UTF-16) hides them.
+    const std::u16string property = u"ResultType";
+    const auto *raw = reinterpret_cast<const uint8_t *>(property.data());
+    int renamed = 0;
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.end(), raw, raw + 2 * property.size())) != bytes.end();
+         ++renamed)
+        *at = 'X';
+    ASSERT_GT(renamed, 0);
+    const auto copy = dir.path() / "calc.accdb";
+    jettest::writeAll(copy, bytes);
+    const Database db(copy.string());
+    const TableDef table = db.table("Table1");
+    EXPECT_NE(table.columns[*table.findColumn("IsRich")].unsupported.find("result type"),
+              std::string::npos);
+    EXPECT_TRUE(table.columns[*table.findColumn("LastFirst")].unsupported.empty());
+    EXPECT_EQ(jettest::readRows(db, "Table1").at(0).at(1), "Bruce");
 }
 
 TEST(CatalogTest, SystemTablesAreHiddenAndMissingTablesNamed)

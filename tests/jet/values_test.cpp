@@ -68,6 +68,37 @@ TEST(ValuesTest, ADateOutsideTheRangeSpoilsOnlyItsValue)
     }
 }
 
+// Date/Time Extended values are stored as text of days, seconds and ten-millionths; they read
+// as the date's text, and anything not of that form is refused.
+TEST(ValuesTest, ExtendedDatesReadAsText)
+{
+    struct Case {
+        std::string stored;
+        const char *expected; // nullptr: refused
+    };
+    const std::string trailer(":7\0", 3);
+    const Case cases[] = {
+        {"0000000000000000000:0000000000000000000" + trailer, "0001-01-01 00:00:00"},
+        {"0000000000000730119:0000000451230000000" + trailer, "2000-01-01 12:32:03"},
+        {"0000000000000730119:0000000451231234500" + trailer, "2000-01-01 12:32:03.12345"},
+        {"0000000000003652058:0000000863999999999" + trailer, "9999-12-31 23:59:59.9999999"},
+        {"0000000000003652059:0000000000000000000" + trailer, nullptr}, // after the year 9999
+        {"0000000000000000000:0000000864000000000" + trailer, nullptr}, // 86,400 seconds
+        {"000000000000000000x:0000000000000000000" + trailer, nullptr},
+        {"0000000000000000000:0000000000000000000:8" + std::string(1, '\0'), nullptr},
+        {"0000000000000000000:000000000000000000", nullptr}, // too short
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        const bool read = extendedDateText(reinterpret_cast<const uint8_t *>(c.stored.data()),
+                                           c.stored.size(), text);
+        EXPECT_EQ(read, c.expected != nullptr) << c.stored;
+        if (read && c.expected) {
+            EXPECT_EQ(text, c.expected);
+        }
+    }
+}
+
 TEST(ValuesTest, ExactNumbersKeepEveryDigit)
 {
     EXPECT_EQ(currencyText(35000), "3.5000");
