@@ -1,10 +1,16 @@
 #!/usr/bin/python3
 """pyodbc (a Unicode ODBC client we did not write) against our driver: a select, the primary
-key lookup, and the parameterised delete the viewer runs, with its row counts."""
+key lookup, and the parameterised delete the viewer runs, with its row counts; and real Access
+files read through the driver, compared with MDBTools' mdb-export."""
 
+import csv
+import datetime
+import decimal
+import io
 import os
 import shutil
 import sqlite3
+import subprocess
 import tempfile
 import unittest
 
@@ -69,6 +75,85 @@ class PyodbcClientTest(unittest.TestCase):
         cursor = self.connection.cursor()
         row = cursor.execute("SELECT id FROM test WHERE name = ?", "Иван").fetchone()
         self.assertEqual(row.id, 2)
+
+
+ACCESS_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "jet", "files")
+
+
+def exported(path, table):
+    """The table as mdb-export prints it, dates in ISO form: a header and rows of text."""
+    output = subprocess.run(["mdb-export", "-T", "%Y-%m-%d %H:%M:%S", path, table],
+                            check=True, capture_output=True).stdout.decode()
+    # Read as written: a carriage return inside a value stays one.
+    rows = list(csv.reader(io.StringIO(output, newline="")))
+    return rows[0], rows[1:]
+
+
+def as_exported(value):
+    """A value pyodbc hands out, written as mdb-export writes it."""
+    if value is None:
+        return ""
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    if isinstance(value, datetime.datetime):
+        return value.strftime("%Y-%m-%d %H:%M:%S")
+    if isinstance(value, float):
+        return "%.15g" % value
+    return str(value)
+
+
+class PyodbcAccessFileTest(unittest.TestCase):
+    """Real Access files, which the driver opens by their header and only reads."""
+
+    def connect(self, name):
+        path = os.path.join(ACCESS_FILES, name)
+        connection = pyodbc.connect("DRIVER={%s};DBQ=%s" % (DRIVER, path))
+        self.addCleanup(connection.close)
+        return path, connection
+
+    def test_rows_match_mdb_export(self):
+        for name, table in [("testV2010.accdb", "Table1"), ("binIdxTestV2010.accdb", "Test"),
+                            ("testUnicodeCompV2003.mdb", "Table")]:
+            with self.subTest(file=name):
+                path, connection = self.connect(name)
+                header, expected = exported(path, table)
+                cursor = connection.cursor().execute("SELECT * FROM [%s]" % table)
+                columns = [d[0] for d in cursor.description]
+                self.assertEqual(columns, header)
+                binary = {i for i, d in enumerate(cursor.description) if d[1] is bytearray}
+                rows = [[as_exported(v) for i, v in enumerate(row) if i not in binary]
+                        for row in cursor.fetchall()]
+                self.assertEqual(rows, [[v for i, v in enumerate(row) if i not in binary]
+                                        for row in expected])
+
+    def test_typed_values(self):
+        _, connection = self.connect("testV2010.accdb")
+        row = connection.cursor().execute("SELECT * FROM Table1").fetchall()[1]
+        self.assertEqual(row.A, "abcdefg")
+        self.assertEqual(row.E, 333333333)
+        self.assertEqual(row.F, 444.555)
+        self.assertEqual(row.G, datetime.datetime(1974, 9, 21))
+        self.assertEqual(row.H, decimal.Decimal("3.5000"))
+        self.assertIs(row.I, True)
+
+    def test_calculated_columns(self):
+        # mdb-export misreads calculated columns; these are the values Access shows.
+        _, connection = self.connect("calcFieldTestV2010.accdb")
+        rows = connection.cursor().execute("SELECT * FROM Table1").fetchall()
+        self.assertEqual([r.LastFirst for r in rows],
+                         ["Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"])
+        self.assertEqual([r.MonthlySalary for r in rows],
+                         [decimal.Decimal(v) for v in ("83333.3333", "-0.0833", "0.0000",
+                                                       "8.3333")])
+        self.assertEqual([r.IsRich for r in rows], [True, False, False, False])
+        self.assertEqual(rows[0].BigNumTest,
+                         decimal.Decimal("56505085819.424791296572280180"))
+
+    def test_refuses_changes(self):
+        _, connection = self.connect("testV2010.accdb")
+        with self.assertRaises(pyodbc.Error) as refused:
+            connection.cursor().execute("DELETE FROM Table1")
+        self.assertIn("read-only", str(refused.exception))
 
 
 if __name__ == "__main__":
