@@ -123,21 +123,24 @@ const ConnectFailure kConnectFailures[] = {
          return (dir / "short.db").string();
      },
      "The file '%s' is not a SQLite database."},
-    // An Access header alone goes to the Access reader, which refuses it; nothing is created.
+    // An Access header alone goes to the Access reader, which refuses it as damaged (not as
+    // encrypted); nothing is created.
     {"JetFile",
      [](const path &dir) {
          writeFile(dir / "old.mdb", accessHeader("Standard Jet DB"));
          return (dir / "old.mdb").string();
      },
-     "The Access file '%s' cannot be opened: The database is encrypted; this driver reads only "
-     "unencrypted Access files. Remove the encryption in Access and try again."},
+     "The Access file '%s' cannot be opened: The file is damaged or is not a Microsoft Access "
+     "database: its header names Access but does not hold the values an Access database keeps "
+     "there."},
     {"AceFile",
      [](const path &dir) {
          writeFile(dir / "new.accdb", accessHeader("Standard ACE DB"));
          return (dir / "new.accdb").string();
      },
-     "The Access file '%s' cannot be opened: The database is encrypted; this driver reads only "
-     "unencrypted Access files. Remove the encryption in Access and try again."},
+     "The Access file '%s' cannot be opened: The file is damaged or is not a Microsoft Access "
+     "database: its header names Access but does not hold the values an Access database keeps "
+     "there."},
     // A malformed braced value is refused, though a file matching one reading of it exists.
     {"TextAfterClosingBrace",
      [](const path &dir) {
