@@ -105,13 +105,14 @@ void RowDecoder::decode(Bytes row, std::span<Cell> cells)
     for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
         const ColumnDef &column = m_table.columns[i];
         Cell &cell = cells[i];
-        // A set bit means the value is present; a Yes/No value is the bit itself. Columns
+        // A set bit means the value is present; a Yes/No value is the bit itself (but not a
+        // calculated one, which is stored like other calculated results). Columns
         // added after the row was written lie beyond its mask and are absent.
         const bool present = column.number < storedColumns
             && (nullMask[column.number / 8] & (1u << (column.number % 8))) != 0;
         if (!column.unsupported.empty()) {
             cell.type = CellType::Null;
-        } else if (column.kind == ColumnKind::Boolean) {
+        } else if (column.kind == ColumnKind::Boolean && !column.calculated()) {
             cell.type = CellType::Boolean;
             cell.integer = present ? 1 : 0;
         } else if (!present) {
@@ -153,6 +154,8 @@ Bytes unwrapCalculated(Bytes data)
 // 8, then 8-byte words, most significant group first.
 void decodeCalculatedDecimal(Bytes data, Decimal &value)
 {
+    if (data.size() < 4)
+        corrupt("The file is damaged: a calculated decimal is shorter than its header.");
     const size_t stored = data.u16(0);
     const size_t available = data.size() - 4;
     size_t length = (stored > 2 ? stored - 2 : available) / 4 * 4;

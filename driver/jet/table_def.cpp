@@ -88,7 +88,7 @@ std::string unsupportedReason(const Format &format, const ColumnDef &column)
     case ColumnKind::ExtDateTime:
         break;
     default:
-        return "Columns of type code " + std::to_string(unsigned(column.kind))
+        return "Columns of type code " + std::to_string(unsigned(column.valueKind()))
             + " are not read by this driver.";
     }
     if (column.calculated()
