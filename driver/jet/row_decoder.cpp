@@ -312,7 +312,14 @@ void RowDecoder::readLongValue(Bytes field, std::string &out)
                 + " bytes, more than the whole file.");
     uint32_t pointer = field.u32(4);
     auto lvalRow = [&]() {
-        const Bytes page = m_file.load(pointer >> 8, PageType::Data, "a long value", m_page);
+        // Long values of neighbouring rows often share a page: it is read once for them.
+        const uint32_t number = pointer >> 8;
+        if (number != m_pageNumber) {
+            m_pageNumber = noPage; // until the page is read whole
+            m_file.load(number, PageType::Data, "a long value", m_page);
+            m_pageNumber = number;
+        }
+        const Bytes page = m_page.bytes();
         if (std::memcmp(page.data() + 4, "LVAL", 4) != 0)
             corrupt("The file is damaged: a long value points to page "
                     + std::to_string(pointer >> 8) + ", which holds no long values.");

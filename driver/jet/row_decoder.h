@@ -39,7 +39,9 @@ private:
     bool m_hasVarColumns = false;
     std::vector<uint16_t> m_varOffsets; // start of each variable column, then the data's end
     std::string m_longValue;
+    static constexpr uint32_t noPage = UINT32_MAX;
     Page m_page; // the long value page read last
+    uint32_t m_pageNumber = noPage; // its number
 };
 
 } // namespace liteaccess::jet

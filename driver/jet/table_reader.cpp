@@ -9,9 +9,10 @@ namespace {
 
 // Rows moved more often than this are treated as a loop in a damaged file.
 constexpr int maxOverflowHops = 16;
-// The most pages read at once: runs of a table's pages that follow each other in the file
-// come in one read of up to this many pages.
-constexpr size_t maxRunPages = 32;
+// The most pages read at once, and the widest gap between two of a table's pages that one
+// read spans.
+constexpr uint32_t maxRunPages = 32;
+constexpr uint32_t maxRunGap = 4;
 
 } // namespace
 
@@ -21,18 +22,24 @@ TableReader::TableReader(const PageFile &file, const TableDef &table) :
 
 Bytes TableReader::pageAt(size_t index)
 {
-    if (index < m_runStart || index >= m_runStart + m_runLength) {
-        size_t length = 1;
-        while (length < maxRunPages && index + length < m_pages.size()
-               && m_pages[index + length] == m_pages[index] + length)
-            ++length;
-        m_runStart = index;
-        m_runLength = 0; // nothing valid if the read fails
-        m_file.loadRun(m_pages[index], uint32_t(length), m_run);
-        m_runLength = length;
+    const uint32_t number = m_pages[index];
+    if (number < m_runFirst || number - m_runFirst >= m_runCount) {
+        // The run reaches the later pages of the table that lie close by, reading the few
+        // pages between them too: one read of a few pages more costs less than a read each.
+        uint32_t last = number;
+        for (size_t next = index + 1; next < m_pages.size(); ++next) {
+            const uint32_t page = m_pages[next];
+            if (page <= last || page - last > maxRunGap || page - number >= maxRunPages)
+                break;
+            last = page;
+        }
+        m_runCount = 0; // nothing valid if the read fails
+        m_file.loadRun(number, last - number + 1, m_run);
+        m_runFirst = number;
+        m_runCount = last - number + 1;
     }
     const size_t pageSize = m_file.pageSize();
-    return Bytes(m_run.data() + (index - m_runStart) * pageSize, pageSize, "page");
+    return Bytes(m_run.data() + size_t(number - m_runFirst) * pageSize, pageSize, "page");
 }
 
 bool TableReader::next(std::span<Cell> cells)

@@ -29,16 +29,17 @@ public:
 private:
     // The row data for the slot at m_current, following overflow pointers.
     Bytes rowData(Bytes page, uint16_t slot);
-    // The page m_pages[index], reading it with the pages after it when it is not at hand.
+    // The page m_pages[index], reading it with the table's pages after it when it is not at
+    // hand.
     Bytes pageAt(size_t index);
 
     const PageFile &m_file;
     const TableDef &m_table;
     RowDecoder m_decoder;
     std::vector<uint32_t> m_pages;
-    std::vector<uint8_t> m_run; // pages m_pages[m_runStart] onwards, as read
-    size_t m_runStart = 0;
-    size_t m_runLength = 0;
+    std::vector<uint8_t> m_run; // m_runCount pages from page m_runFirst, as read
+    uint32_t m_runFirst = 0;
+    uint32_t m_runCount = 0;
     Page m_moved; // the page a moved row went to
     size_t m_pageIndex = 0;
     uint32_t m_nextSlot = 0;
