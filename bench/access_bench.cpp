@@ -131,7 +131,8 @@ size_t readAll(const Connection &connection, const std::string &table, SQLULEN b
     return rows;
 }
 
-// Copies the table into a new SQLite file with the declared types the driver reports for it.
+// Copies the table into a new SQLite file with the declared types the driver reports for it:
+// binary values as blobs, the others as text.
 void copyToSqlite(const Connection &access, const std::string &table, const std::string &target)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -139,6 +140,7 @@ void copyToSqlite(const Connection &access, const std::string &table, const std:
     check(SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR *)table.c_str(), SQL_NTS, nullptr, 0),
           SQL_HANDLE_STMT, stmt, "columns");
     std::string create = "CREATE TABLE \"" + table + "\" (", marks;
+    std::vector<bool> binary;
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {
         char name[256] = {}, type[64] = {};
         SQLINTEGER size = 0;
@@ -148,6 +150,7 @@ void copyToSqlite(const Connection &access, const std::string &table, const std:
         SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, nullptr);
         SQLGetData(stmt, 9, SQL_C_SSHORT, &digits, 0, nullptr);
         std::string declared = type;
+        binary.push_back(declared.find("BINARY") != std::string::npos || declared == "OLEOBJECT");
         if (declared == "TEXT" || declared == "BINARY" || declared == "VARBINARY")
             declared += "(" + std::to_string(size) + ")";
         else if (declared == "NUMERIC")
@@ -176,10 +179,13 @@ void copyToSqlite(const Connection &access, const std::string &table, const std:
         for (SQLSMALLINT i = 1; i <= columns; ++i) {
             std::vector<char> value(1 << 16);
             SQLLEN length = 0;
-            SQLGetData(stmt, SQLUSMALLINT(i), SQL_C_CHAR, value.data(), SQLLEN(value.size()),
-                       &length);
+            const bool blob = binary.at(size_t(i - 1));
+            SQLGetData(stmt, SQLUSMALLINT(i), blob ? SQL_C_BINARY : SQL_C_CHAR, value.data(),
+                       SQLLEN(value.size()), &length);
             if (length == SQL_NULL_DATA)
                 sqlite3_bind_null(insert, i);
+            else if (blob)
+                sqlite3_bind_blob(insert, i, value.data(), int(length), SQLITE_TRANSIENT);
             else
                 sqlite3_bind_text(insert, i, value.data(), -1, SQLITE_TRANSIENT);
         }
