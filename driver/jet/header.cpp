@@ -2,11 +2,9 @@
 
 #include "values.h"
 
-#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -60,14 +58,12 @@ Version versionFromByte(uint8_t code)
     }
 }
 
-// Whether the header's code page and creation date are ones Access writes: a Windows ANSI
-// code page (or none) and a date in Access's range. Jet 3 keeps no creation date (0).
+// Whether the header's code page and creation date are ones Access writes: none, or a DOS or
+// Windows code page (437 to 1258), and a date in Access's range. Jet 3 keeps no creation date
+// (0). A masked region that was zeroed or overwritten decodes to neither.
 bool plausible(uint16_t codePage, double creationDate)
 {
-    constexpr uint16_t codePages[]
-        = {0, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
-    const bool knownCodePage
-        = std::find(std::begin(codePages), std::end(codePages), codePage) != std::end(codePages);
+    const bool knownCodePage = codePage == 0 || (codePage >= 437 && codePage <= 1258);
     DateTime date;
     return knownCodePage && dateFromDouble(creationDate, date);
 }
