@@ -58,14 +58,16 @@ FileKind checkDatabaseFile(const std::string &path)
     std::fclose(file);
     if (size == 0)
         throw OdbcError(Sqlstate::S08001,
-                        "The file " + quoted(path) + " is empty, so it is not a SQLite database.");
+                        "The file " + quoted(path)
+                            + " is empty, so it is neither an Access nor a SQLite database.");
     if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
         return FileKind::Sqlite;
     if (size >= 19
         && (std::memcmp(header + 4, "Standard Jet DB", 15) == 0
             || std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
         return FileKind::Access;
-    throw OdbcError(Sqlstate::S08001, "The file " + quoted(path) + " is not a SQLite database.");
+    throw OdbcError(Sqlstate::S08001,
+                    "The file " + quoted(path) + " is neither an Access nor a SQLite database.");
 }
 
 // Whether the database keeps its journal in a write-ahead log, where readers and a writer do

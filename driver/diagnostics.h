@@ -28,6 +28,7 @@ inline constexpr const char *kMessageTag = "[LiteAccess]";
     X(22001, "String data, right truncated.")                                                      \
     X(22002, "Indicator variable required but not supplied.")                                      \
     X(22003, "Numeric value out of range.")                                                        \
+    X(22008, "Datetime field overflow.")                                                           \
     X(22018, "Invalid character value for cast specification.")                                    \
     X(23000, "Integrity constraint violation.")                                                    \
     X(24000, "Invalid cursor state.")                                                              \

@@ -165,7 +165,7 @@ public:
             // An error for this value alone: the fetch reports it for its row and column and
             // hands out the rest of the row and the rows after it.
             throw OdbcError(
-                "22008",
+                Sqlstate::S22008,
                 "Column '" + m_table.columns[index].name + "' holds a date "
                     + (std::isnan(value.real) ? std::string("that cannot be read.")
                                               : "outside the years 100 to 9999 (stored as "

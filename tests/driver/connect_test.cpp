@@ -110,19 +110,19 @@ const ConnectFailure kConnectFailures[] = {
          writeFile(dir / "empty.db", "");
          return (dir / "empty.db").string();
      },
-     "The file '%s' is empty, so it is not a SQLite database."},
+     "The file '%s' is empty, so it is neither an Access nor a SQLite database."},
     {"Text",
      [](const path &dir) {
          writeFile(dir / "notes.db", "These are notes, not a database.\n");
          return (dir / "notes.db").string();
      },
-     "The file '%s' is not a SQLite database."},
+     "The file '%s' is neither an Access nor a SQLite database."},
     {"ShortSqliteLookalike",
      [](const path &dir) {
          writeFile(dir / "short.db", "SQLite format 3");
          return (dir / "short.db").string();
      },
-     "The file '%s' is not a SQLite database."},
+     "The file '%s' is neither an Access nor a SQLite database."},
     // An Access header alone goes to the Access reader, which refuses it as damaged (not as
     // encrypted); nothing is created.
     {"JetFile",
