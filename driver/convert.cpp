@@ -319,6 +319,34 @@ Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN termi
     return count < bytes.size() ? Conversion::Truncated : Conversion::Exact;
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Binary as upper-case hex text, written straight into the application's buffer: for a large
+// fetch, no string is made for each value on the way.
+Conversion storeHex(std::string_view bytes, const Target &target)
+{
+    const auto total = static_cast<SQLLEN>(2 * bytes.size());
+    if (target.indicator)
+        *target.indicator = total;
+    if (!target.buffer)
+        return Conversion::Exact;
+    const SQLLEN room = target.bufferLength - 1;
+    if (room < 0)
+        return Conversion::Truncated;
+    const auto count = static_cast<size_t>(std::min(total, room));
+    auto *out = static_cast<char *>(target.buffer);
+    const size_t whole = count / 2;
+    for (size_t i = 0; i < whole; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out[2 * i] = kHexDigits[byte >> 4];
+        out[2 * i + 1] = kHexDigits[byte & 0x0F];
+    }
+    if (count % 2) // the room ends inside a byte: its first digit
+        out[count - 1] = kHexDigits[static_cast<unsigned char>(bytes[whole]) >> 4];
+    out[count] = '\0';
+    return static_cast<SQLLEN>(count) < total ? Conversion::Truncated : Conversion::Exact;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -526,12 +554,11 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
             scratch = formatGuid(guid);
             return scratch;
         }
-        static constexpr char kHex[] = "0123456789ABCDEF";
         scratch.resize(cell.bytes.size() * 2);
         for (size_t i = 0; i < cell.bytes.size(); ++i) {
             const auto byte = static_cast<unsigned char>(cell.bytes[i]);
-            scratch[2 * i] = kHex[byte >> 4];
-            scratch[2 * i + 1] = kHex[byte & 0x0F];
+            scratch[2 * i] = kHexDigits[byte >> 4];
+            scratch[2 * i + 1] = kHexDigits[byte & 0x0F];
         }
         return scratch;
     }
@@ -573,6 +600,8 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     }
     switch (cType) {
     case SQL_C_CHAR: {
+        if (cell.storage == SQLITE_BLOB && type.sqlType != SQL_GUID)
+            return storeHex(cell.bytes, target);
         std::string scratch;
         return storeBytes(cellText(cell, type, scratch), target, 1);
     }

@@ -1,5 +1,8 @@
 #include "diagnostics.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace liteaccess {
 
 namespace {
@@ -44,8 +47,10 @@ void Diagnostics::add(Sqlstate sqlstate, const std::string &message, SQLINTEGER 
     DiagRecord record;
     record.sqlstate = sqlstateCode(sqlstate);
     record.native = native;
-    record.message = std::string(kMessageTag) + " "
-        + (message.empty() ? std::string(sqlstateText(sqlstate)) : message);
+    const std::string_view text
+        = message.empty() ? std::string_view(sqlstateText(sqlstate)) : std::string_view(message);
+    record.message.reserve(std::strlen(kMessageTag) + 1 + text.size());
+    record.message.append(kMessageTag).append(" ").append(text);
     m_records.push_back(std::move(record));
 }
 

@@ -95,6 +95,12 @@ public:
     void add(Sqlstate sqlstate, const std::string &message, SQLINTEGER native = 0);
     void add(const OdbcError &error) { add(error.sqlstate(), error.what(), error.native()); }
     // Adds a record about the value in `row` of the rowset and `column`.
+    void addForValue(SQLLEN row, SQLINTEGER column, Sqlstate sqlstate, const std::string &message)
+    {
+        add(sqlstate, message);
+        m_records.back().row = row;
+        m_records.back().column = column;
+    }
     void addForValue(SQLLEN row, SQLINTEGER column, const OdbcError &error)
     {
         add(error);

@@ -43,19 +43,23 @@ SQLLEN fixedSize(SQLSMALLINT cType)
     }
 }
 
-// The warning for a value that did not convert cleanly.
-OdbcError conversionWarning(Conversion conversion, SQLUSMALLINT column)
+// Reports a value of `row` that did not convert cleanly. Said for many values of a fetch, so
+// it builds one string at the most.
+void warnOfConversion(Diagnostics &diag, SQLLEN row, Conversion conversion, SQLUSMALLINT column)
 {
     switch (conversion) {
     case Conversion::Truncated:
-        return OdbcError(Sqlstate::S01004, "");
+        diag.addForValue(row, column, Sqlstate::S01004, {});
+        return;
     case Conversion::Fractional:
-        return OdbcError(Sqlstate::S01S07, "");
+        diag.addForValue(row, column, Sqlstate::S01S07, {});
+        return;
     default:
-        return OdbcError(Sqlstate::S01000,
+        diag.addForValue(row, column, Sqlstate::S01000,
                          "The value of column " + std::to_string(column)
                              + " is not returned as stored: the requested type holds it only in "
                                "another form.");
+        return;
     }
 }
 
@@ -275,7 +279,7 @@ SQLRETURN Statement::fetchRows()
                                                        columns[size_t(column.index)].type, target);
                 const auto number = static_cast<SQLUSMALLINT>(column.index + 1);
                 if (outcome != Conversion::Exact) {
-                    diag.addForValue(row + 1, number, conversionWarning(outcome, number));
+                    warnOfConversion(diag, row + 1, outcome, number);
                     if (status == SQL_ROW_SUCCESS)
                         status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
@@ -337,7 +341,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
         if (outcome != Conversion::Exact) {
-            diag.addForValue(1, columnNumber, conversionWarning(outcome, columnNumber));
+            warnOfConversion(diag, 1, outcome, columnNumber);
             return SQL_SUCCESS_WITH_INFO;
         }
         return SQL_SUCCESS;
@@ -369,7 +373,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         return SQL_SUCCESS_WITH_INFO;
     }
     if (m_dataChanged) { // said once, with the first part handed out
-        diag.addForValue(1, columnNumber, conversionWarning(Conversion::Changed, columnNumber));
+        warnOfConversion(diag, 1, Conversion::Changed, columnNumber);
         m_dataChanged = false;
     }
     const size_t count = std::min(remaining, static_cast<size_t>(room));

@@ -469,6 +469,39 @@ INSTANTIATE_TEST_SUITE_P(Fetch, TerminatorOnlyTest, ::testing::ValuesIn(kTermina
 
 // A value that a row array cannot hold as stored is reported where it lies: the row's status
 // says so, and the warning names the row in the rowset and the column.
+// Binary bound as text in a row array: upper-case hex in the row's own element, cut to the
+// room with its terminator, the whole length in the indicator.
+TEST_F(OdbcTest, BinaryAsTextInARowArray)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo("CREATE TABLE t(id LONG, b OLEOBJECT);"
+                                      "INSERT INTO t VALUES (1, X'DEADBEEF'), (2, X'0102030405'),"
+                                      " (3, NULL), (4, X'');"));
+    constexpr int kCount = 4;
+    constexpr SQLLEN kRoom = 9; // eight characters and the terminator
+    SQLHSTMT stmt = newStatement();
+    std::array<std::array<char, kRoom>, kCount> texts {};
+    std::array<SQLLEN, kCount> indicators {};
+    SQLULEN fetched = 0;
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kCount}), 0),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
+                   stmt);
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_CHAR, texts.data(), kRoom, indicators.data()),
+                   SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLExecDirect(stmt, odbctest::sqlText("SELECT b FROM t ORDER BY id"), SQL_NTS),
+                   SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(fetched, SQLULEN {kCount});
+    EXPECT_STREQ(texts[0].data(), "DEADBEEF");
+    EXPECT_EQ(indicators[0], 8);
+    EXPECT_STREQ(texts[1].data(), "01020304");
+    EXPECT_EQ(indicators[1], 10);
+    EXPECT_EQ(indicators[2], SQL_NULL_DATA);
+    EXPECT_STREQ(texts[3].data(), "");
+    EXPECT_EQ(indicators[3], 0);
+}
+
 TEST_F(OdbcTest, RowArrayWarningsNameTheirRowAndColumn)
 {
     ASSERT_NO_FATAL_FAILURE(connectTo(
