@@ -32,9 +32,7 @@ protected:
         m_file = m_dir.path() / "binIdxTestV2010.accdb";
         std::filesystem::copy_file(TV_ACCESS_FIXTURE, m_file);
         m_original = contents(m_file);
-        ASSERT_NO_FATAL_FAILURE(connect(m_file));
-        m_query.Connection = &m_connection;
-        m_query.SQL = datatest::kSelectTest;
+        ASSERT_NO_FATAL_FAILURE(connectQuery(m_file));
         const Failure open = failureOf([&] { m_query.Open(); });
         ASSERT_FALSE(open.thrown) << open.message.toStdString();
     }

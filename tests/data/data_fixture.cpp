@@ -50,13 +50,18 @@ void DatabaseTest::connect(const std::filesystem::path &file)
     ASSERT_TRUE(m_connection.Connected());
 }
 
+void DatabaseTest::connectQuery(const std::filesystem::path &file, const QStringList &sql)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    m_query.Connection = &m_connection;
+    m_query.SQL = sql;
+}
+
 void DatabaseTest::openOn(const std::string &script, const QStringList &sql)
 {
     std::filesystem::path file;
     ASSERT_NO_FATAL_FAILURE(file = createDatabase(script));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = sql;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file, sql));
     const Failure failure = failureOf([&] { m_query.Open(); });
     ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
     ASSERT_TRUE(m_query.Active());

@@ -101,6 +101,8 @@ protected:
                                          const std::string &name = "test.db");
     // Connects to the file as the viewer does; fails the test when that does not work.
     void connect(const std::filesystem::path &file);
+    // Connects to the file and sets the query's statement, without opening it.
+    void connectQuery(const std::filesystem::path &file, const QStringList &sql = kSelectTest);
     // Makes the database, connects to it and opens `sql` on it; fails the test on any error.
     void openOn(const std::string &script, const QStringList &sql = kSelectTest);
     // The index of the field called `name`, or -1.

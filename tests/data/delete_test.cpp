@@ -90,9 +90,7 @@ protected:
                                     + ", n LONG);\nINSERT INTO test VALUES (" + c.changed
                                     + ", 1), (" + c.exact + ", 2);\n",
                                 keyed ? "keyed.db" : "keyless.db");
-        ASSERT_NO_FATAL_FAILURE(connect(m_file));
-        m_query.Connection = &m_connection;
-        m_query.SQL = datatest::kSelectTest;
+        ASSERT_NO_FATAL_FAILURE(connectQuery(m_file));
         const Failure open = failureOf([&] { m_query.Open(); });
         ASSERT_FALSE(open.thrown) << open.message.toStdString();
         ASSERT_EQ(m_query.KeyFields().isEmpty(), !keyed);
@@ -177,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Delete, ExactTextTest,
 TEST_F(DatabaseTest, FailedCommitIsRolledBackAtOnce)
 {
     const std::filesystem::path file = createDatabase(datatest::numberedRows(200));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = datatest::kSelectTest;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file));
     m_query.Open();
     m_query.Last();
     m_query.First();
@@ -222,9 +218,7 @@ TEST_P(OtherWriterTest, DeleteWorksWhileRowsRemainToFetch)
     const JournalCase &c = GetParam();
     const std::filesystem::path file
         = createDatabase("PRAGMA journal_mode = " + c.mode + ";\n" + datatest::numberedRows(200));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = datatest::kSelectTest;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file));
     m_query.Open();
     ASSERT_EQ(m_query.RecordCount(), 50);
 

@@ -130,9 +130,7 @@ TEST_F(DatabaseTest, ARecordWithAnUnreadableValueIsNotDeleted)
 {
     std::filesystem::path file;
     ASSERT_NO_FATAL_FAILURE(file = createDatabase(rowsWithTextInLong(60, 55)));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = datatest::kSelectTest;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file));
     m_query.Open();
     EXPECT_TRUE(failureOf([&] { m_query.SetRecNo(55); }).thrown);
     ASSERT_EQ(m_query.RecNo(), 55);
@@ -159,9 +157,7 @@ protected:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)\n"
             "INSERT INTO test SELECT i, printf('row %d %.200c', i, 'x') FROM n;\n");
         ASSERT_NO_FATAL_FAILURE(testsupport::damageLeafPage(m_file, "test", 5));
-        ASSERT_NO_FATAL_FAILURE(connect(m_file));
-        m_query.Connection = &m_connection;
-        m_query.SQL = datatest::kSelectTest;
+        ASSERT_NO_FATAL_FAILURE(connectQuery(m_file));
         const Failure open = failureOf([&] { m_query.Open(); });
         ASSERT_FALSE(open.thrown) << open.message.toStdString();
         ASSERT_EQ(m_query.RecordCount(), 50);
@@ -221,9 +217,7 @@ TEST_F(DatabaseTest, DeletingBesideAnUnreadableRowMakesItCurrent)
 {
     std::filesystem::path file;
     ASSERT_NO_FATAL_FAILURE(file = createDatabase(rowsWithTextInLong(120, 51)));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = datatest::kSelectTest;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file));
     m_query.Open();
     m_query.SetRecNo(50);
 

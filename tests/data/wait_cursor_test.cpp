@@ -129,9 +129,7 @@ TEST_F(WaitCursor, FailedOpenStillEndsTheBracket)
 {
     std::filesystem::path file;
     ASSERT_NO_FATAL_FAILURE(file = createDatabase("CREATE TABLE other (id LONG);"));
-    ASSERT_NO_FATAL_FAILURE(connect(file));
-    m_query.Connection = &m_connection;
-    m_query.SQL = datatest::kSelectTest;
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file));
     const datatest::Failure failure = datatest::failureOf([&] { m_query.Open(); });
     ASSERT_TRUE(failure.thrown);
     EXPECT_GE(m_hook.begins, 1);

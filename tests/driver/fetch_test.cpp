@@ -31,6 +31,21 @@ std::string nameOf(int id)
     return "row " + std::to_string(id);
 }
 
+// Asks for row arrays of `size` rows, with the count of rows fetched and, where given, each
+// row's status.
+void setRowArrays(SQLHSTMT stmt, SQLULEN size, SQLULEN *fetched, SQLUSMALLINT *statuses = nullptr)
+{
+    ASSERT_ODBC_OK(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(size), 0),
+        SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0), SQL_HANDLE_STMT,
+                   stmt);
+    if (statuses) {
+        ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0), SQL_HANDLE_STMT,
+                       stmt);
+    }
+}
+
 class FetchTest : public OdbcTest {
 protected:
     void SetUp() override
@@ -102,13 +117,7 @@ TEST_F(FetchTest, ColumnWiseRowArraysOf50)
     std::array<SQLUSMALLINT, kBlock> statuses {};
     SQLULEN fetched = 0;
 
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kBlock}), 0),
-                   SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
-                   stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_NO_FATAL_FAILURE(setRowArrays(stmt, kBlock, &fetched, statuses.data()));
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SLONG, ids.data(), 0, idInd.data()), SQL_HANDLE_STMT,
                    stmt);
     ASSERT_ODBC_OK(SQLBindCol(stmt, 2, SQL_C_CHAR, names.data(), 21, nameInd.data()),
@@ -162,13 +171,7 @@ TEST_F(FetchTest, RowWiseRowArraysOf50)
     ASSERT_ODBC_OK(
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0),
         SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kBlock}), 0),
-                   SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
-                   stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_NO_FATAL_FAILURE(setRowArrays(stmt, kBlock, &fetched, statuses.data()));
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idInd),
                    SQL_HANDLE_STMT, stmt);
     ASSERT_ODBC_OK(
@@ -210,13 +213,7 @@ TEST_F(FetchTest, EmptyResultGivesNoDataAtOnce)
     std::array<SQLINTEGER, kBlock> ids {};
     std::array<SQLUSMALLINT, kBlock> statuses {};
     SQLULEN fetched = 99;
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kBlock}), 0),
-                   SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
-                   stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_NO_FATAL_FAILURE(setRowArrays(stmt, kBlock, &fetched, statuses.data()));
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SLONG, ids.data(), 0, nullptr), SQL_HANDLE_STMT, stmt);
     ASSERT_ODBC_OK(
         SQLExecDirect(stmt, odbctest::sqlText("SELECT id FROM test WHERE id > 1000"), SQL_NTS),
@@ -482,11 +479,7 @@ TEST_F(OdbcTest, BinaryAsTextInARowArray)
     std::array<std::array<char, kRoom>, kCount> texts {};
     std::array<SQLLEN, kCount> indicators {};
     SQLULEN fetched = 0;
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kCount}), 0),
-                   SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
-                   stmt);
+    ASSERT_NO_FATAL_FAILURE(setRowArrays(stmt, kCount, &fetched));
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_CHAR, texts.data(), kRoom, indicators.data()),
                    SQL_HANDLE_STMT, stmt);
     ASSERT_ODBC_OK(SQLExecDirect(stmt, odbctest::sqlText("SELECT b FROM t ORDER BY id"), SQL_NTS),
@@ -515,13 +508,7 @@ TEST_F(OdbcTest, RowArrayWarningsNameTheirRowAndColumn)
     std::array<SQLLEN, kCount> idInd {}, flagInd {}, nameInd {}, numberInd {};
     std::array<SQLUSMALLINT, kCount> statuses {};
     SQLULEN fetched = 0;
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(SQLULEN {kCount}), 0),
-                   SQL_HANDLE_STMT, stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
-                   stmt);
-    ASSERT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0),
-                   SQL_HANDLE_STMT, stmt);
+    ASSERT_NO_FATAL_FAILURE(setRowArrays(stmt, kCount, &fetched, statuses.data()));
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, SQL_C_SBIGINT, ids.data(), 0, idInd.data()), SQL_HANDLE_STMT,
                    stmt);
     ASSERT_ODBC_OK(SQLBindCol(stmt, 2, SQL_C_SBIGINT, flags.data(), 0, flagInd.data()),
