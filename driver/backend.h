@@ -74,6 +74,12 @@ public:
     virtual std::vector<SchemaIndex> indexes(const std::string &table) const = 0;
     // Prepares one statement; errors name what the backend cannot run.
     virtual std::unique_ptr<PreparedQuery> prepare(const std::string &sql) = 0;
+
+    // Changes a backend keeps itself until the application ends its manual transaction. (An
+    // SQLite file's transactions are SQLite's own, so it keeps none.)
+    virtual bool inTransaction() const { return false; }
+    // Commits or drops those changes. A commit that fails drops them and throws.
+    virtual void endTransaction(bool /*commit*/) { }
 };
 
 } // namespace liteaccess

@@ -174,10 +174,10 @@ void Connection::open(const std::string &path)
     if (m_backend)
         throw OdbcError(Sqlstate::S08002, "The connection is already open.");
     if (checkDatabaseFile(path) == FileKind::Access) {
-        m_backend = openAccessFile(path);
+        m_backend = openAccessFile(path, [this] { return m_autocommit; });
         m_path = path;
         m_autocommit = true;
-        m_readOnly = true;
+        m_readOnly = ::access(path.c_str(), W_OK) != 0;
         return;
     }
     m_readOnly = isReadOnlyFile(path);
@@ -269,7 +269,8 @@ sqlite3 *Connection::dbFor(bool writes)
 bool Connection::inTransaction() const
 {
     return (m_db && !sqlite3_get_autocommit(m_db))
-        || (m_writer && !sqlite3_get_autocommit(m_writer));
+        || (m_writer && !sqlite3_get_autocommit(m_writer))
+        || (m_backend && m_backend->inTransaction());
 }
 
 void Connection::disconnect()
@@ -323,6 +324,8 @@ void Connection::endTransaction(SQLSMALLINT completion)
         if (db && !sqlite3_get_autocommit(db))
             execute(db, completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
     }
+    if (m_backend)
+        m_backend->endTransaction(completion == SQL_COMMIT);
 }
 
 void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)

@@ -4,6 +4,8 @@
 
 #include "database.h"
 #include "error.h"
+#include "jet_delete.h"
+#include "jet_sql.h"
 #include "table_reader.h"
 
 #include <algorithm>
@@ -96,16 +98,6 @@ std::string storedNumber(double value)
     return text;
 }
 
-[[noreturn]] void raise(const jet::JetError &error)
-{
-    switch (error.kind()) {
-    case jet::ErrorKind::NotFound:
-        throw OdbcError(Sqlstate::S42S02, error.what());
-    default:
-        throw OdbcError(Sqlstate::SHY000, error.what());
-    }
-}
-
 // The rows of one table, decoded page by page into cells that are reused for every row.
 class JetResult : public Result {
 public:
@@ -124,7 +116,7 @@ public:
         try {
             return m_reader.next(m_cells);
         } catch (const jet::JetError &error) {
-            raise(error);
+            raiseJetError(error);
         }
     }
 
@@ -210,7 +202,7 @@ public:
         try {
             execution.result = std::make_unique<JetResult>(m_database, m_table, m_columns);
         } catch (const jet::JetError &error) {
-            raise(error); // the table's page map is damaged
+            raiseJetError(error); // the table's page map is damaged
         }
         return execution;
     }
@@ -222,48 +214,30 @@ private:
     std::vector<std::string> m_leftOut;
 };
 
-// Splits a statement into words: bare words, names in [brackets], "quotes" or `backquotes`
-// (without the quotes), and single punctuation characters. Returns false for an unclosed
-// quote.
-bool splitWords(const std::string &sql, std::vector<std::string> &words)
-{
-    size_t i = 0;
-    while (i < sql.size()) {
-        const char c = sql[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-        } else if (c == '[' || c == '"' || c == '`') {
-            const char close = c == '[' ? ']' : c;
-            const size_t end = sql.find(close, i + 1);
-            if (end == std::string::npos)
-                return false;
-            words.push_back(sql.substr(i + 1, end - i - 1));
-            i = end + 1;
-        } else if (c == '*' || c == ';' || c == ',' || c == '(' || c == ')' || c == '=') {
-            words.emplace_back(1, c);
-            ++i;
-        } else {
-            size_t end = i;
-            while (end < sql.size() && !std::isspace(static_cast<unsigned char>(sql[end]))
-                   && std::string_view("[\"`*;,()=").find(sql[end]) == std::string_view::npos)
-                ++end;
-            words.push_back(sql.substr(i, end - i));
-            i = end;
-        }
-    }
-    return true;
-}
-
-bool isWord(const std::string &word, const char *keyword)
-{
-    return strcasecmp(word.c_str(), keyword) == 0;
-}
-
 class JetBackend : public Backend {
 public:
-    explicit JetBackend(const std::string &path) :
-        m_path(path), m_database(std::make_shared<jet::Database>(path))
+    JetBackend(const std::string &path, std::function<bool()> autocommit) :
+        m_path(path), m_database(std::make_shared<jet::Database>(path)),
+        m_autocommit(std::move(autocommit))
     { }
+
+    ~JetBackend() override { m_database->file().dropStaged(); }
+
+    bool inTransaction() const override { return m_database->file().hasStaged(); }
+
+    void endTransaction(bool commit) override
+    {
+        jet::PageFile &file = m_database->file();
+        if (!commit) {
+            file.dropStaged();
+            return;
+        }
+        try {
+            file.commitStaged();
+        } catch (const jet::JetError &error) {
+            raiseJetError(error);
+        }
+    }
 
     std::vector<SchemaTable> tables() const override
     {
@@ -281,7 +255,7 @@ public:
     std::optional<std::string> findTable(const std::string &name) const override
     {
         for (const auto &entry : m_database->allTables()) {
-            if (isWord(entry.name, name.c_str()))
+            if (strcasecmp(entry.name.c_str(), name.c_str()) == 0)
                 return entry.name;
         }
         return std::nullopt;
@@ -317,30 +291,34 @@ public:
 
     std::unique_ptr<PreparedQuery> prepare(const std::string &sql) override
     {
-        std::vector<std::string> words;
-        if (!splitWords(sql, words))
+        std::optional<std::vector<SqlWord>> split = splitWords(sql);
+        if (!split)
             throw OdbcError(Sqlstate::S42000,
                             "The statement has a quoted name that is never closed.");
+        std::vector<SqlWord> &words = *split;
         if (words.empty())
             throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
-        for (const char *write : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER",
-                                  "REPLACE", "UPSERT", "MERGE", "TRUNCATE"}) {
-            if (isWord(words.front(), write))
+        if (words.back().isMark(';'))
+            words.pop_back();
+        if (words.front().is("DELETE"))
+            return prepareJetDelete(m_database, words, m_autocommit);
+        for (const char *write : {"INSERT", "UPDATE", "CREATE", "DROP", "ALTER", "REPLACE",
+                                  "UPSERT", "MERGE", "TRUNCATE"}) {
+            if (words.front().is(write))
                 throw OdbcError(Sqlstate::SHY000,
                                 "The Access file '" + m_path
-                                    + "' is read-only in this version of the driver; it cannot "
-                                      "be changed.");
+                                    + "' can only have rows deleted in this version of the "
+                                      "driver; "
+                                    + write + " statements are not run.");
         }
-        if (words.size() > 4 && words[4] == ";")
-            words.resize(4);
-        if (words.size() != 4 || !isWord(words[0], "SELECT") || words[1] != "*"
-            || !isWord(words[2], "FROM"))
+        if (words.size() != 4 || !words[0].is("SELECT") || !words[1].isMark('*')
+            || !words[2].is("FROM"))
             throw OdbcError(Sqlstate::S42000,
                             "On an Access file this driver runs only statements of the form "
-                            "SELECT * FROM table.");
-        const auto name = findTable(words[3]);
+                            "SELECT * FROM table and DELETE FROM table WHERE column = ? AND ....");
+        const auto name = findTable(words[3].text);
         if (!name)
-            throw OdbcError(Sqlstate::S42S02, "The table '" + words[3] + "' does not exist.");
+            throw OdbcError(Sqlstate::S42S02, "The table '" + words[3].text + "' does not exist.");
         jet::TableDef def = definition(*name);
         std::vector<ColumnInfo> columns;
         for (const size_t i : readableColumns(def)) {
@@ -364,7 +342,7 @@ private:
         try {
             return m_database->table(table);
         } catch (const jet::JetError &error) {
-            raise(error);
+            raiseJetError(error);
         }
     }
 
@@ -386,15 +364,26 @@ private:
     }
 
     std::string m_path;
-    std::shared_ptr<const jet::Database> m_database;
+    std::shared_ptr<jet::Database> m_database;
+    std::function<bool()> m_autocommit;
 };
 
 } // namespace
 
-std::unique_ptr<Backend> openAccessFile(const std::string &path)
+void raiseJetError(const jet::JetError &error)
+{
+    switch (error.kind()) {
+    case jet::ErrorKind::NotFound:
+        throw OdbcError(Sqlstate::S42S02, error.what());
+    default:
+        throw OdbcError(Sqlstate::SHY000, error.what());
+    }
+}
+
+std::unique_ptr<Backend> openAccessFile(const std::string &path, std::function<bool()> autocommit)
 {
     try {
-        return std::make_unique<JetBackend>(path);
+        return std::make_unique<JetBackend>(path, std::move(autocommit));
     } catch (const jet::JetError &error) {
         throw OdbcError(Sqlstate::S08001,
                         "The Access file '" + path + "' cannot be opened: " + error.what());

@@ -26,6 +26,8 @@ public:
     explicit Database(const std::string &path);
 
     const PageFile &file() const { return m_file; }
+    // The pages, to stage a change in or to commit it.
+    PageFile &file() { return m_file; }
     Version version() const { return m_file.format().version; }
 
     // Every local table, system tables included, in catalogue order.

@@ -41,6 +41,7 @@ size_t readAt(int fd, const std::string &path, uint8_t *out, size_t length, uint
 
 PageFile::PageFile(const std::string &path) : m_path(path)
 {
+    recoverJournal(path);
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         ioError(path, "opened");
@@ -87,6 +88,27 @@ void PageFile::loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buf
         corrupt("The file is truncated: page " + std::to_string(first + read / pageSize())
                 + " can no longer be read, because the file has been cut short since it was "
                   "opened.");
+    // Staged pages stand in for what the file holds.
+    for (auto it = m_staged.lower_bound(first); it != m_staged.end() && it->first < first + count;
+         ++it)
+        std::memcpy(buffer.data() + size_t(it->first - first) * pageSize(), it->second.data(),
+                    pageSize());
+}
+
+void PageFile::stage(uint32_t number, std::vector<uint8_t> bytes)
+{
+    if (number >= m_pageCount || bytes.size() != pageSize())
+        throw JetError(ErrorKind::Io,
+                       "A change names page " + std::to_string(number)
+                           + ", which is not a whole page of the file.");
+    m_staged[number] = std::move(bytes);
+}
+
+void PageFile::commitStaged()
+{
+    PageChanges changes;
+    changes.swap(m_staged);
+    writePages(m_path, pageSize(), changes);
 }
 
 Bytes PageFile::load(uint32_t number, Page &page) const

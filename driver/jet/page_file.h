@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "header.h"
+#include "journal.h"
 
 #include <cstdint>
 #include <string>
@@ -31,15 +32,19 @@ private:
     std::vector<uint8_t> m_data;
 };
 
-// The one place where the file's pages are read. The file is opened read-only, with no lock
-// of any kind, so Access users with the file open are never blocked and the file stays
-// byte-identical. Pages are copied out with pread, never mapped: a file that another program
-// cuts short while it is read gives a clear error instead of a fault. Writing pages (through a
-// journal) belongs here too when deletes come.
+// The one place where the file's pages are read and written. The file is opened read-only, with
+// no lock of any kind, so Access users with the file open are never blocked and reading leaves
+// the file byte-identical. Pages are copied out with pread, never mapped: a file that another
+// program cuts short while it is read gives a clear error instead of a fault.
+//
+// A change is staged first: staged pages are what every read returns, while the file itself
+// stays untouched until the change is committed through the journal (journal.h). Dropping it
+// leaves the file exactly as it was.
 class PageFile {
 public:
     // Opens the file and decodes its header. Throws JetError (Io) when the file cannot be
     // opened, and whatever readHeader refuses.
+    // A journal left beside the file by a crash is rolled back first.
     explicit PageFile(const std::string &path);
     ~PageFile();
     PageFile(const PageFile &) = delete;
@@ -63,11 +68,24 @@ public:
     // resized to hold them. The same errors as page().
     void loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const;
 
+    const std::string &path() const { return m_path; }
+    // Stages new contents for page `number`, which must exist and be a whole page.
+    void stage(uint32_t number, std::vector<uint8_t> bytes);
+    bool hasStaged() const { return !m_staged.empty(); }
+    const PageChanges &staged() const { return m_staged; }
+    // Puts back what staged() gave earlier, undoing what was staged since.
+    void restoreStaged(PageChanges staged) { m_staged = std::move(staged); }
+    // Writes the staged pages into the file through the journal and forgets them. When that
+    // fails they are forgotten too, the file is as it was, and the JetError says why.
+    void commitStaged();
+    void dropStaged() { m_staged.clear(); }
+
 private:
     int m_fd = -1;
     std::string m_path;
     uint32_t m_pageCount = 0;
     Header m_header;
+    PageChanges m_staged;
 };
 
 // Throws unless `page` is of the given type; `what` names it and `number` places it.

@@ -207,6 +207,7 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
     for (IndexDef &index : table.indexes) {
         const size_t base = pos + format.logicalIndexLead;
         index.physical = def.u32(base + 4);
+        index.relatedTableType = def.u8(base + 8);
         index.indexType = def.u8(base + 19);
         if (index.physical >= physical.size())
             corrupt("The file is damaged: an index of the table on page " + std::to_string(page)

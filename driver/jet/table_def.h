@@ -81,9 +81,13 @@ struct IndexDef {
     uint8_t flags = 0; // of the physical index: 0x01 unique, 0x02 ignore nulls, 0x08 required
     uint8_t indexType = 0; // 1 primary key, 2 foreign key (relationship), 0 other
     uint32_t physical = 0; // the physical index that holds its entries
+    // For a foreign key: 1 when this table is the relationship's primary (referenced) side.
+    uint8_t relatedTableType = 0;
 
     bool primaryKey() const { return indexType == 1; }
     bool foreignKey() const { return indexType == 2; }
+    // An enforced relationship's half on the table whose rows the other table refers to.
+    bool referencedSide() const { return foreignKey() && relatedTableType == 1; }
     bool unique() const { return primaryKey() || (flags & 0x01) != 0; }
     bool ignoreNulls() const { return (flags & 0x02) != 0; }
 };

@@ -120,8 +120,8 @@ F|8
 G|11
 H|2
 I|-7" "$(access_isql 'help Table1' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
-check "access delete refused" "is read-only in this version of the driver" \
-    "$(access_isql 'DELETE FROM Table1' | grep -o 'is read-only in this version of the driver')"
+check "access delete without WHERE refused" "a delete must have the form" \
+    "$(access_isql 'DELETE FROM Table1' | grep -o 'a delete must have the form')"
 check "access file unchanged" "$accdb_before" "$(sha256sum < "$accdb")"
 
 echo "$passes passed, $failures failed"

@@ -103,7 +103,7 @@ def as_exported(value):
 
 
 class PyodbcAccessFileTest(unittest.TestCase):
-    """Real Access files, which the driver opens by their header and only reads."""
+    """Real Access files, which the driver opens by their header."""
 
     def connect(self, name):
         path = os.path.join(ACCESS_FILES, name)
@@ -149,11 +149,21 @@ class PyodbcAccessFileTest(unittest.TestCase):
         self.assertEqual(rows[0].BigNumTest,
                          decimal.Decimal("56505085819.424791296572280180"))
 
-    def test_refuses_changes(self):
-        _, connection = self.connect("testV2010.accdb")
+    def test_deletes_a_row_named_by_parameters(self):
+        folder = tempfile.mkdtemp(prefix="liteaccess-pyodbc-")
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "delTestV2000.mdb")
+        shutil.copy(os.path.join(ACCESS_FILES, "delTestV2000.mdb"), path)
+        connection = pyodbc.connect("DRIVER={%s};DBQ=%s" % (DRIVER, path))
+        self.addCleanup(connection.close)
+        cursor = connection.cursor()
         with self.assertRaises(pyodbc.Error) as refused:
-            connection.cursor().execute("DELETE FROM Table1")
-        self.assertIn("read-only", str(refused.exception))
+            cursor.execute("DELETE FROM [Table]")
+        self.assertIn("must have the form", str(refused.exception))
+        cursor.execute("DELETE FROM [Table] WHERE a = ? AND b = ?", "z", "y")
+        self.assertEqual(cursor.rowcount, 1)
+        connection.commit()
+        self.assertEqual(exported(path, "Table"), (["a", "b"], [["v", "u"]]))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Access files (Jet 3, Jet 4, ACE) through the driver: the same driver name opens them by their
-// header, answers the catalogue from the file, reads every row, and refuses to change them.
-// The expected rows come from the Jet reader, whose own tests compare it with mdb-export.
+// header, answers the catalogue from the file, reads every row, and refuses every statement but
+// those. The expected rows come from the Jet reader, whose own tests compare it with mdb-export.
 
 #include "odbc_fixture.h"
 
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AccessTest : public OdbcTest { };
 
-TEST_F(AccessTest, RefusesWritesAndLeavesTheFileAsItWas)
+TEST_F(AccessTest, RefusesOtherStatementsAndLeavesTheFileAsItWas)
 {
     const auto file = m_dir.path() / "copy.accdb";
     std::filesystem::copy_file(jettest::fixture("binIdxTestV2010.accdb"), file);
@@ -315,19 +315,23 @@ TEST_F(AccessTest, RefusesWritesAndLeavesTheFileAsItWas)
         const char *state;
         std::string message;
     };
-    const std::string readOnly = "The Access file '" + file.string()
-        + "' is read-only in this version of the driver; it cannot be changed.";
-    const std::string onlySelect
-        = "On an Access file this driver runs only statements of the form SELECT * FROM table.";
+    const std::string prefix = "The Access file '" + file.string()
+        + "' can only have rows deleted in this version of the driver; ";
+    const std::string onlyThese = "On an Access file this driver runs only statements of the "
+                                  "form SELECT * FROM table and DELETE FROM table WHERE column = "
+                                  "? AND ....";
+    const std::string deleteForm = "On an Access file a delete must have the form DELETE FROM "
+                                   "table WHERE column = ? AND column IS NULL ..., with values in "
+                                   "parameters.";
     const Refusal refusals[] = {
-        {"DELETE FROM Test WHERE ID = 1", "HY000", readOnly},
-        {"delete from [Test]", "HY000", readOnly},
-        {"UPDATE Test SET ID = 2", "HY000", readOnly},
-        {"insert into Test (ID) values (7)", "HY000", readOnly},
-        {"DROP TABLE Test", "HY000", readOnly},
-        {"select ID from Test", "42000", onlySelect},
-        {"select * from Test where ID = 1", "42000", onlySelect},
-        {"selec * from Test", "42000", onlySelect},
+        {"DELETE FROM Test WHERE ID = 1", "42000", deleteForm},
+        {"delete from [Test]", "42000", deleteForm},
+        {"UPDATE Test SET ID = 2", "HY000", prefix + "UPDATE statements are not run."},
+        {"insert into Test (ID) values (7)", "HY000", prefix + "INSERT statements are not run."},
+        {"DROP TABLE Test", "HY000", prefix + "DROP statements are not run."},
+        {"select ID from Test", "42000", onlyThese},
+        {"select * from Test where ID = 1", "42000", onlyThese},
+        {"selec * from Test", "42000", onlyThese},
         {"select * from [Test", "42000", "The statement has a quoted name that is never closed."},
         {"select * from Missing", "42S02", "The table 'Missing' does not exist."},
     };

@@ -1,0 +1,107 @@
+#include "row_delete.h"
+
+#include "data_page.h"
+#include "database.h"
+#include "error.h"
+
+namespace liteaccess::jet {
+
+namespace {
+
+// The page's bytes as a copy to change.
+std::vector<uint8_t> pageCopy(const PageFile &file, uint32_t number)
+{
+    const Page page = file.page(number);
+    const Bytes bytes = page.bytes();
+    return {bytes.data(), bytes.data() + bytes.size()};
+}
+
+void put16(std::vector<uint8_t> &page, size_t at, uint16_t value)
+{
+    page[at] = uint8_t(value);
+    page[at + 1] = uint8_t(value >> 8);
+}
+
+uint16_t get16(const std::vector<uint8_t> &page, size_t at)
+{
+    return uint16_t(page[at] | page[at + 1] << 8);
+}
+
+} // namespace
+
+std::string whyNotDeletable(const Database &database, const TableDef &table)
+{
+    for (const IndexDef &index : table.indexes) {
+        if (index.foreignKey() && index.referencedSide())
+            return "Other rows refer to rows of this table through an enforced relationship, "
+                   "and this driver does not yet check such references before a delete.";
+    }
+    for (const ColumnDef &column : table.columns) {
+        if (column.kind == ColumnKind::Complex)
+            return "Column '" + column.name
+                + "' holds attachments or several values per row, kept in hidden tables that "
+                  "this driver does not change.";
+    }
+    (void)database;
+    if (!table.indexes.empty())
+        return "The table has indexes, and this driver cannot yet remove a row's entries from "
+               "them.";
+    return {};
+}
+
+void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
+{
+    const Format &format = file.format();
+    std::vector<uint8_t> page = pageCopy(file, row.page);
+    const Bytes bytes(page.data(), page.size(), "page");
+    requirePageType(bytes, row.page, PageType::Data, "rows of a table");
+    if (bytes.u32(4) != table.page)
+        corrupt("The file is damaged: data page " + std::to_string(row.page)
+                + " does not belong to the table whose row is deleted.");
+    const Bytes stored = data_page::row(format, bytes, row.slot);
+    const size_t at = format.dataRowTable + 2u * row.slot;
+    const uint16_t word = get16(page, at);
+    if (word & data_page::deletedFlag)
+        corrupt("The row to delete, slot " + std::to_string(row.slot) + " of page "
+                + std::to_string(row.page) + ", is already deleted.");
+    // Access marks a deleted row's slot with both flags, whether or not the row had moved, and
+    // leaves its bytes in place until the file is compacted.
+    const bool moved = (word & data_page::overflowFlag) != 0;
+    const uint32_t target = moved ? stored.u32(0) : 0;
+    put16(page, at, uint16_t(word | data_page::deletedFlag | data_page::overflowFlag));
+    file.stage(row.page, std::move(page));
+    if (!moved)
+        return;
+
+    // The slot a moved row went to is already hidden from page scans by its deleted flag; it
+    // is made sure of, so that no reader can come upon the row there.
+    std::vector<uint8_t> other = pageCopy(file, target >> 8);
+    const Bytes otherBytes(other.data(), other.size(), "page");
+    requirePageType(otherBytes, target >> 8, PageType::Data, "a moved row");
+    const auto slot = uint16_t(target & 0xff);
+    data_page::row(format, otherBytes, slot); // checks the slot lies on the page
+    const size_t otherAt = format.dataRowTable + 2u * slot;
+    const uint16_t otherWord = get16(other, otherAt);
+    if (!(otherWord & data_page::deletedFlag)) {
+        put16(other, otherAt, uint16_t(otherWord | data_page::deletedFlag));
+        file.stage(target >> 8, std::move(other));
+    }
+}
+
+void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
+{
+    std::vector<uint8_t> page = pageCopy(file, table.page);
+    const size_t at = file.format().tdefRowCount;
+    const Bytes bytes(page.data(), page.size(), "page");
+    requirePageType(bytes, table.page, PageType::TableDefinition, "a table definition");
+    const uint32_t count = bytes.u32(at);
+    if (count < removed)
+        corrupt("The file is damaged: the table's row count (" + std::to_string(count)
+                + ") is smaller than the rows being deleted.");
+    const uint32_t lowered = count - removed;
+    for (int i = 0; i < 4; ++i)
+        page[at + size_t(i)] = uint8_t(lowered >> (8 * i));
+    file.stage(table.page, std::move(page));
+}
+
+} // namespace liteaccess::jet

@@ -1,0 +1,318 @@
+// Deleting rows of Access files through the driver, with the row named by its stored values in
+// parameters: exactly the matching row goes, checked by mdb-export and mdb-count and by which
+// pages changed; a rolled-back transaction leaves the file byte-identical; a delete the driver
+// cannot do safely is refused with its reason and changes nothing.
+
+#include "odbc_fixture.h"
+
+#include "jet_files.h"
+
+#include "database.h"
+#include "journal.h"
+#include "table_reader.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using odbctest::OdbcTest;
+using odbctest::Row;
+using odbctest::sqlText;
+
+std::string quoted(const std::string &name)
+{
+    return "[" + name + "]";
+}
+
+// mdb-export's lines of the table, header first.
+std::multiset<std::string> exported(const fs::path &file, const std::string &table)
+{
+    const std::string text = jettest::capture("mdb-export '" + file.string() + "' '" + table + "'");
+    std::multiset<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(text.substr(start, end - start));
+    return lines;
+}
+
+long mdbCount(const fs::path &file, const std::string &table)
+{
+    return std::stol(jettest::capture("mdb-count '" + file.string() + "' '" + table + "'"));
+}
+
+// The numbers of the pages in which the two files differ.
+std::set<uint32_t> changedPages(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
+                                uint32_t pageSize)
+{
+    std::set<uint32_t> pages;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i])
+            pages.insert(uint32_t(i / pageSize));
+    }
+    return pages;
+}
+
+class AccessDeleteTest : public OdbcTest {
+protected:
+    fs::path copyOf(const std::string &name)
+    {
+        const fs::path file = m_dir.path() / name;
+        fs::copy_file(jettest::fixture(name), file);
+        return file;
+    }
+
+    std::vector<Row> rows(const std::string &table)
+    {
+        return odbctest::fetchAll(run("SELECT * FROM " + quoted(table)));
+    }
+
+    // Runs a delete that names every column of `row`: = ? with its text, or IS NULL. Returns
+    // SQLExecute's answer and the row count.
+    std::pair<SQLRETURN, SQLLEN> deleteRow(const std::string &table,
+                                           const std::vector<std::string> &columns, const Row &row)
+    {
+        std::string sql = "DELETE FROM " + quoted(table) + "\r\nWHERE ";
+        std::vector<std::string> values;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? " AND " : "") + quoted(columns[i]) + (row[i] ? " = ?" : " IS NULL");
+            if (row[i])
+                values.push_back(*row[i]);
+        }
+        SQLHSTMT stmt = newStatement();
+        EXPECT_ODBC_OK(SQLPrepare(stmt, sqlText(sql), SQL_NTS), SQL_HANDLE_STMT, stmt);
+        std::vector<SQLLEN> lengths(values.size(), SQL_NTS);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_ODBC_OK(SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                            SQL_VARCHAR, 255, 0, values[i].data(), 0, &lengths[i]),
+                           SQL_HANDLE_STMT, stmt);
+        const SQLRETURN rc = SQLExecute(stmt);
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(rc))
+            SQLRowCount(stmt, &count);
+        m_lastStatement = stmt;
+        return {rc, count};
+    }
+
+    void disconnect()
+    {
+        for (SQLHSTMT stmt : m_statements)
+            ASSERT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
+        m_statements.clear();
+        ASSERT_EQ(SQLDisconnect(m_dbc), SQL_SUCCESS);
+        m_connected = false;
+    }
+
+    void manualCommit()
+    {
+        ASSERT_ODBC_OK(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+                       SQL_HANDLE_DBC, m_dbc);
+    }
+
+    SQLHSTMT m_lastStatement = SQL_NULL_HSTMT;
+};
+
+struct DeleteCase {
+    const char *name;
+    const char *file;
+    const char *table;
+    std::vector<std::string> columns;
+    size_t row;
+};
+
+class AccessDeleteRowTest : public AccessDeleteTest,
+                            public ::testing::WithParamInterface<DeleteCase> { };
+
+// Each case deletes one row, named by all its values, in a copy of the file.
+TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
+{
+    const DeleteCase &c = GetParam();
+    const fs::path file = copyOf(c.file);
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    const auto exportBefore = exported(file, c.table);
+    const long countBefore = mdbCount(file, c.table);
+
+    // Where the row and the table's definition lie: the only pages the delete may change.
+    std::set<uint32_t> allowed;
+    uint32_t pageSize = 0;
+    {
+        const liteaccess::jet::Database db(file.string());
+        const auto def = db.table(c.table);
+        pageSize = db.file().pageSize();
+        allowed.insert(def.page);
+        liteaccess::jet::TableReader reader(db.file(), def);
+        std::vector<liteaccess::jet::Cell> cells(def.columns.size());
+        for (size_t i = 0; i <= c.row; ++i)
+            ASSERT_TRUE(reader.next(cells));
+        allowed.insert(reader.current().page);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    const std::vector<Row> rowsBefore = rows(c.table);
+    ASSERT_LT(c.row, rowsBefore.size());
+    const auto [rc, count] = deleteRow(c.table, c.columns, rowsBefore[c.row]);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
+    EXPECT_EQ(count, 1);
+    std::vector<Row> expected = rowsBefore;
+    expected.erase(expected.begin() + long(c.row));
+    EXPECT_EQ(rows(c.table), expected);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+
+    // mdb-export lists the same lines less exactly one, and mdb-count one row fewer.
+    const auto exportAfter = exported(file, c.table);
+    ASSERT_EQ(exportAfter.size() + 1, exportBefore.size());
+    for (const std::string &line : exportAfter)
+        EXPECT_GE(exportBefore.count(line), exportAfter.count(line)) << line;
+    EXPECT_EQ(mdbCount(file, c.table), countBefore - 1);
+    const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+    EXPECT_EQ(changed, allowed);
+    EXPECT_FALSE(fs::exists(liteaccess::jet::journalPath(file.string())));
+}
+
+const std::vector<std::string> kOverflowColumns
+    = {"data1", "data3", "data4", "data5", "data6", "data7", "data8", "data9", "data10"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, AccessDeleteRowTest,
+    ::testing::Values(
+        // Rows moved to overflow pages, first, middle and last in file order.
+        DeleteCase {"OverflowFirst", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 0},
+        DeleteCase {"OverflowMiddle", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 3},
+        DeleteCase {"OverflowLast", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 6},
+        // A table with rows Access deleted itself.
+        DeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", {"a", "b"}, 1},
+        // Numbers, Yes/No and a decimal compared with their text; the memo is left out.
+        DeleteCase {"Numbers",
+                    "fixedNumericTestV2000.mdb",
+                    "test",
+                    {"col1", "col2", "col3", "col4", "col5", "col6"},
+                    0}),
+    odbctest::CaseName());
+
+TEST_F(AccessDeleteTest, ARolledBackDeleteLeavesTheFileByteIdentical)
+{
+    const fs::path file = copyOf("overflowTestV2000.mdb");
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    ASSERT_NO_FATAL_FAILURE(manualCommit());
+    const std::vector<Row> all = rows("Table1");
+
+    // The transaction sees its own delete; nothing reaches the file before the commit.
+    EXPECT_EQ(deleteRow("Table1", kOverflowColumns, all[2]).second, 1);
+    EXPECT_EQ(rows("Table1").size(), all.size() - 1);
+    EXPECT_EQ(jettest::readAll(file), before);
+    ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(rows("Table1"), all);
+    EXPECT_EQ(jettest::readAll(file), before);
+
+    // Two deletes in one transaction land together.
+    EXPECT_EQ(deleteRow("Table1", kOverflowColumns, all[0]).second, 1);
+    EXPECT_EQ(deleteRow("Table1", kOverflowColumns, all[5]).second, 1);
+    ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_dbc);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(mdbCount(file, "Table1"), long(all.size()) - 2);
+
+    // Disconnecting is refused while a delete waits for its commit.
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    ASSERT_NO_FATAL_FAILURE(manualCommit());
+    const std::vector<uint8_t> committed = jettest::readAll(file);
+    EXPECT_EQ(deleteRow("Table1", kOverflowColumns, rows("Table1")[0]).second, 1);
+    EXPECT_EQ(SQLDisconnect(m_dbc), SQL_ERROR);
+    ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(jettest::readAll(file), committed);
+}
+
+TEST_F(AccessDeleteTest, AMatchOfNoneOrManyIsReported)
+{
+    const fs::path file = copyOf("overflowTestV2000.mdb");
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    ASSERT_NO_FATAL_FAILURE(manualCommit());
+    Row missing(kOverflowColumns.size());
+    missing[0] = "no such row";
+    EXPECT_EQ(deleteRow("Table1", kOverflowColumns, missing).first, SQL_NO_DATA);
+    // No row has a value in data5, data6, data8 or data10: a delete naming only those columns
+    // as Null matches every row, and the caller rolls back.
+    const auto [rc, count]
+        = deleteRow("Table1", {"data5", "data6", "data8", "data10"}, Row(4, std::nullopt));
+    EXPECT_TRUE(SQL_SUCCEEDED(rc));
+    EXPECT_EQ(count, 7);
+    ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(jettest::readAll(file), before);
+}
+
+// A delete that cannot be done safely is refused whole: the file stays byte-identical.
+TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
+{
+    struct Refusal {
+        const char *name;
+        const char *file;
+        const char *sql;
+        const char *state;
+        const char *says;
+    };
+    const Refusal refusals[] = {
+        {"no WHERE", "overflowTestV2000.mdb", "DELETE FROM Table1", "42000", "must have the form"},
+        {"a literal", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE data1 = 'x'", "42000",
+         "must have the form"},
+        {"an OR", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE data1 = ? OR data3 = ?",
+         "42000", "must have the form"},
+        {"unknown column", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE nope = ?", "42S22",
+         "has no column 'nope'"},
+        {"unknown table", "overflowTestV2000.mdb", "DELETE FROM Nope WHERE a = ?", "42S02",
+         "has no table named \"Nope\""},
+        {"other writes", "overflowTestV2000.mdb", "UPDATE Table1 SET data1 = ?", "HY000",
+         "can only have rows deleted"},
+        {"read-only file", "delTestV2000.mdb", "DELETE FROM [Table] WHERE a = ?", "HY000",
+         "is read-only"},
+        {"live lock file", "delTestV2000.mdb", "DELETE FROM [Table] WHERE a = ?", "HY000",
+         "is open in another program"},
+        {"attachments", "unsupportedFieldsTestV2007.accdb", "DELETE FROM Test WHERE ID = ?",
+         "HY000", "attachments or several values"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const fs::path file = m_dir.path()
+            / (std::string(refusal.name) + fs::path(refusal.file).extension().string());
+        fs::copy_file(jettest::fixture(refusal.file), file);
+        int lockHolder = -1;
+        if (std::string(refusal.name) == "read-only file")
+            fs::permissions(file, fs::perms::owner_read);
+        if (std::string(refusal.name) == "live lock file") {
+            lockHolder = ::open(liteaccess::jet::lockFilePath(file.string()).c_str(),
+                                O_RDWR | O_CREAT, 0644);
+            struct flock lock { };
+            lock.l_type = F_WRLCK;
+            lock.l_len = 1;
+            ASSERT_EQ(::fcntl(lockHolder, F_OFD_SETLK, &lock), 0);
+        }
+        const std::vector<uint8_t> before = jettest::readAll(file);
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        SQLHSTMT stmt = newStatement();
+        SQLRETURN rc = SQLPrepare(stmt, sqlText(refusal.sql), SQL_NTS);
+        char value[] = "z";
+        SQLLEN length = SQL_NTS;
+        if (SQL_SUCCEEDED(rc)) {
+            SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, value, 0,
+                             &length);
+            rc = SQLExecute(stmt);
+        }
+        EXPECT_EQ(rc, SQL_ERROR);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, refusal.state);
+        EXPECT_NE(records[0].message.find(refusal.says), std::string::npos) << records[0].message;
+        ASSERT_NO_FATAL_FAILURE(disconnect());
+        EXPECT_EQ(jettest::readAll(file), before);
+        if (lockHolder >= 0)
+            ::close(lockHolder);
+    }
+}
+
+} // namespace
