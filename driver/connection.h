@@ -25,7 +25,7 @@ struct AttributeValue {
     static AttributeValue string(std::string value) { return {Kind::String, 0, std::move(value)}; }
 };
 
-// A connection handle: one open database file (SQLite, or Access read-only) and its
+// A connection handle: one open database file (SQLite or Access) and its
 // transaction mode.
 class Connection : public Handle {
 public:
