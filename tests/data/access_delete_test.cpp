@@ -1,0 +1,122 @@
+// Deleting the current record of an Access file through our driver, with the parameters the
+// data layer binds for each kind of field: the record goes from the query and from the file, as
+// mdb-export and mdb-count read it; a refused delete keeps the record and the file as they were.
+
+#include "data_fixture.h"
+
+#include "data/DisplayText.h"
+
+#include <QLocale>
+#include <QProcess>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using datatest::DatabaseTest;
+using datatest::Failure;
+using datatest::failureOf;
+
+std::string contents(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What an MDBTools program prints for the file and table.
+QString mdbTool(const QString &program, const std::filesystem::path &file, const QString &table)
+{
+    QProcess process;
+    process.start(program, {QString::fromStdString(file.string()), table});
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct AccessDeleteCase {
+    std::string name;
+    const char *file;
+    const char *table;
+    int record; // 1-based, as RecNo counts
+};
+using datatest::PrintTo;
+
+class AccessDelete : public DatabaseTest,
+                     public ::testing::WithParamInterface<AccessDeleteCase> { };
+
+// Every record of the open query, each as its fields' display texts.
+std::vector<QStringList> records(const data::TFDQuery &query)
+{
+    std::vector<QStringList> rows;
+    for (int row = 0; row < query.RecordCount(); ++row) {
+        QStringList fields;
+        for (int column = 0; column < query.FieldCount(); ++column)
+            fields.append(data::DisplayText(query.Fields()[size_t(column)], query.Records(), row,
+                                            column, QLocale::c()));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST_P(AccessDelete, RemovesTheCurrentRecordFromTheFile)
+{
+    const AccessDeleteCase &c = GetParam();
+    const auto file = m_dir.path() / c.file;
+    std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / c.file, file);
+    const QStringList exportBefore
+        = mdbTool("mdb-export", file, c.table).split('\n', Qt::SkipEmptyParts);
+    ASSERT_NO_FATAL_FAILURE(
+        connectQuery(file, {QStringLiteral("select * from [%1]").arg(c.table)}));
+    m_query.Open();
+    std::vector<QStringList> expected = records(m_query);
+    m_query.SetRecNo(c.record);
+    const Failure failure = failureOf([&] { m_query.Delete(); });
+    ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
+    expected.erase(expected.begin() + (c.record - 1));
+    EXPECT_EQ(records(m_query), expected);
+    // Read again from the file, the same records are there.
+    m_query.Close();
+    m_query.Open();
+    EXPECT_EQ(records(m_query), expected);
+    m_query.Close();
+    m_connection.SetConnected(false);
+
+    // mdb-export lists one line fewer, all of them lines it listed before; mdb-count agrees.
+    const QStringList exportAfter
+        = mdbTool("mdb-export", file, c.table).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(exportAfter.size(), exportBefore.size() - 1);
+    for (const QString &line : exportAfter)
+        EXPECT_GE(exportBefore.count(line), exportAfter.count(line)) << line.toStdString();
+    EXPECT_EQ(mdbTool("mdb-count", file, c.table).trimmed().toInt(), int(expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, AccessDelete,
+    ::testing::Values(
+        // Text, Long, Integer, Yes/No, Byte, decimals, and a memo that is left out of the key.
+        AccessDeleteCase {"NumbersAndMemo", "fixedNumericTestV2000.mdb", "test", 1},
+        // Text columns, most of them Null, in rows moved to other pages.
+        AccessDeleteCase {"MovedRows", "overflowTestV2000.mdb", "Table1", 4},
+        // A table with rows Access deleted itself.
+        AccessDeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", 2}),
+    datatest::CaseName());
+
+TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
+{
+    const auto file = m_dir.path() / "testV2010.accdb";
+    std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "testV2010.accdb", file);
+    const std::string before = contents(file);
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));
+    m_query.Open();
+    m_query.SetRecNo(2);
+    const Failure failure = failureOf([&] { m_query.Delete(); });
+    ASSERT_TRUE(failure.thrown);
+    EXPECT_TRUE(failure.message.contains("indexes")) << failure.message.toStdString();
+    EXPECT_EQ(m_query.RecordCount(), 2);
+    EXPECT_EQ(m_query.RecNo(), 2);
+    m_query.Close();
+    m_connection.SetConnected(false);
+    EXPECT_TRUE(contents(file) == before) << "the file changed";
+}
+
+} // namespace
