@@ -260,10 +260,7 @@ public:
                 throw OdbcError(Sqlstate::SHY000,
                                 "No row of table '" + m_table + "' was deleted. " + refusal);
             const std::vector<jet::RowId> rows = matchingRows(table);
-            for (const jet::RowId &row : rows)
-                jet::stageRowDelete(file, table, row);
-            if (!rows.empty())
-                jet::stageRowCountDrop(file, table, uint32_t(rows.size()));
+            jet::stageRowDeletes(file, table, rows);
             execution.rowCount = SQLLEN(rows.size());
             if (m_autocommit())
                 file.commitStaged();

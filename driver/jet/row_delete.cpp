@@ -27,28 +27,6 @@ uint16_t get16(const std::vector<uint8_t> &page, size_t at)
     return uint16_t(page[at] | page[at + 1] << 8);
 }
 
-} // namespace
-
-std::string whyNotDeletable(const Database &database, const TableDef &table)
-{
-    for (const IndexDef &index : table.indexes) {
-        if (index.foreignKey() && index.referencedSide())
-            return "Other rows refer to rows of this table through an enforced relationship, "
-                   "and this driver does not yet check such references before a delete.";
-    }
-    for (const ColumnDef &column : table.columns) {
-        if (column.kind == ColumnKind::Complex)
-            return "Column '" + column.name
-                + "' holds attachments or several values per row, kept in hidden tables that "
-                  "this driver does not change.";
-    }
-    (void)database;
-    if (!table.indexes.empty())
-        return "The table has indexes, and this driver cannot yet remove a row's entries from "
-               "them.";
-    return {};
-}
-
 void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
 {
     const Format &format = file.format();
@@ -73,8 +51,10 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
     if (!moved)
         return;
 
-    // The slot a moved row went to is already hidden from page scans by its deleted flag; it
-    // is made sure of, so that no reader can come upon the row there.
+    // The slot a moved row went to carries the deleted flag alone, which hides it from page
+    // scans in Access and in Jackcess; MDBTools reads the two flags the other way round and
+    // lists it as a row of its own. Both flags, as Access gives a deleted row, hide it from
+    // every reader.
     std::vector<uint8_t> other = pageCopy(file, target >> 8);
     const Bytes otherBytes(other.data(), other.size(), "page");
     requirePageType(otherBytes, target >> 8, PageType::Data, "a moved row");
@@ -82,10 +62,8 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
     data_page::row(format, otherBytes, slot); // checks the slot lies on the page
     const size_t otherAt = format.dataRowTable + 2u * slot;
     const uint16_t otherWord = get16(other, otherAt);
-    if (!(otherWord & data_page::deletedFlag)) {
-        put16(other, otherAt, uint16_t(otherWord | data_page::deletedFlag));
-        file.stage(target >> 8, std::move(other));
-    }
+    put16(other, otherAt, uint16_t(otherWord | data_page::deletedFlag | data_page::overflowFlag));
+    file.stage(target >> 8, std::move(other));
 }
 
 void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
@@ -102,6 +80,43 @@ void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
     for (int i = 0; i < 4; ++i)
         page[at + size_t(i)] = uint8_t(lowered >> (8 * i));
     file.stage(table.page, std::move(page));
+}
+
+} // namespace
+
+std::string whyNotDeletable(const Database &database, const TableDef &table)
+{
+    for (const IndexDef &index : table.indexes) {
+        if (index.foreignKey() && index.referencedSide())
+            return "Other rows refer to rows of this table through an enforced relationship, "
+                   "and this driver does not yet check such references before a delete.";
+    }
+    for (const ColumnDef &column : table.columns) {
+        if (column.kind == ColumnKind::Complex)
+            return "Column '" + column.name
+                + "' holds attachments or several values per row, kept in hidden tables that "
+                  "this driver does not change.";
+    }
+    (void)database;
+    if (!table.indexes.empty())
+        return "The table has indexes, and this driver cannot yet remove a row's entries from "
+               "them.";
+    return {};
+}
+
+void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<RowId> &rows)
+{
+    if (rows.empty())
+        return;
+    const PageChanges before = file.staged();
+    try {
+        for (const RowId &row : rows)
+            stageRowDelete(file, table, row);
+        stageRowCountDrop(file, table, uint32_t(rows.size()));
+    } catch (...) {
+        file.restoreStaged(before);
+        throw;
+    }
 }
 
 } // namespace liteaccess::jet

@@ -15,13 +15,11 @@ class Database;
 // hidden tables), and a table with an index whose keys this driver cannot rebuild.
 std::string whyNotDeletable(const Database &database, const TableDef &table);
 
-// Stages the deletion of the live row whose header is `row` in `table`, in the pages of
-// `file`: the row's slot is marked deleted, and for a row moved to another page the slot it
-// moved to is too. Long values stay where they are, as Access leaves them until it compacts
-// the file. Throws a Corrupt JetError when the slot is not a live row of the table.
-void stageRowDelete(PageFile &file, const TableDef &table, RowId row);
-
-// Stages the table's row count, in its definition page, lowered by `removed`.
-void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed);
+// Stages the deletion of the live rows whose headers are `rows` in `table`, in the pages of
+// `file`: each row's slot is marked deleted (and, for a row moved to another page, the slot it
+// moved to), and the table's row count is lowered. Long values stay where they are, as Access
+// leaves them until it compacts the file. Throws a Corrupt JetError, with nothing staged, when a
+// slot is not a live row of the table.
+void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<RowId> &rows);
 
 } // namespace liteaccess::jet

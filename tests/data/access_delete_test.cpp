@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Text, Long, Integer, Yes/No, Byte, decimals, and a memo that is left out of the key.
         AccessDeleteCase {"NumbersAndMemo", "fixedNumericTestV2000.mdb", "test", 1},
         // Text columns, most of them Null, in rows moved to other pages.
-        AccessDeleteCase {"MovedRows", "overflowTestV2000.mdb", "Table1", 4},
+        AccessDeleteCase {"MovedRows", "overflowTestV2000.mdb", "Table1", 5},
         // A table with rows Access deleted itself.
         AccessDeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", 2}),
     datatest::CaseName());

@@ -7,6 +7,7 @@
 
 #include "jet_files.h"
 
+#include "data_page.h"
 #include "database.h"
 #include "journal.h"
 #include "table_reader.h"
@@ -124,6 +125,11 @@ struct DeleteCase {
     size_t row;
 };
 
+void PrintTo(const DeleteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class AccessDeleteRowTest : public AccessDeleteTest,
                             public ::testing::WithParamInterface<DeleteCase> { };
 
@@ -148,7 +154,14 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
         std::vector<liteaccess::jet::Cell> cells(def.columns.size());
         for (size_t i = 0; i <= c.row; ++i)
             ASSERT_TRUE(reader.next(cells));
-        allowed.insert(reader.current().page);
+        const liteaccess::jet::RowId row = reader.current();
+        allowed.insert(row.page);
+        // A moved row's slot points to the one it moved to, which is hidden as well.
+        const liteaccess::jet::Page page = db.file().page(row.page);
+        namespace data_page = liteaccess::jet::data_page;
+        if (data_page::slotWord(db.file().format(), page.bytes(), row.slot)
+            & data_page::overflowFlag)
+            allowed.insert(data_page::row(db.file().format(), page.bytes(), row.slot).u32(0) >> 8);
     }
 
     ASSERT_NO_FATAL_FAILURE(connect(file));
@@ -179,9 +192,10 @@ const std::vector<std::string> kOverflowColumns
 INSTANTIATE_TEST_SUITE_P(
     Access, AccessDeleteRowTest,
     ::testing::Values(
-        // Rows moved to overflow pages, first, middle and last in file order.
+        // A table with rows moved to other pages: the first and last rows, and moved rows.
         DeleteCase {"OverflowFirst", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 0},
-        DeleteCase {"OverflowMiddle", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 3},
+        DeleteCase {"OverflowMoved", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 2},
+        DeleteCase {"OverflowMovedToo", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 4},
         DeleteCase {"OverflowLast", "overflowTestV2000.mdb", "Table1", kOverflowColumns, 6},
         // A table with rows Access deleted itself.
         DeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", {"a", "b"}, 1},
