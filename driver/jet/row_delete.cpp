@@ -42,8 +42,13 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
     if (word & data_page::deletedFlag)
         corrupt("The row to delete, slot " + std::to_string(row.slot) + " of page "
                 + std::to_string(row.page) + ", is already deleted.");
-    // Access marks a deleted row's slot with both flags, whether or not the row had moved, and
-    // leaves its bytes in place until the file is compacted.
+    // Access marks a deleted row's slot with both flags, whether or not the row had moved, as
+    // the delTest files show. What happens to the row's bytes differs: in the Jet 3 and Jet 4
+    // files every deleted slot has zero length, so Access moved the rows below it up and gave
+    // the room back to the page's free space; in the ACE file most deleted rows keep their
+    // bytes, and the page's free-space count leaves them out, exactly as here. Keeping the
+    // bytes changes one word of the page, moves no other row, and every reader skips the slot
+    // by its flags; Access takes the room back when it compacts the file.
     const bool moved = (word & data_page::overflowFlag) != 0;
     const uint32_t target = moved ? stored.u32(0) : 0;
     put16(page, at, uint16_t(word | data_page::deletedFlag | data_page::overflowFlag));
