@@ -224,6 +224,9 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
 {
     if (changes.empty())
         return;
+    // Checked again here: another program may have opened the file since the change was staged.
+    if (const std::string why = whyNotWritable(path); !why.empty())
+        throw JetError(ErrorKind::Io, why + " Nothing was changed.");
     Fd fd(openLocked(path));
     if (fd.get() < 0) {
         if (errno == EAGAIN)

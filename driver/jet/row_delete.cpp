@@ -46,7 +46,7 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
     // the delTest files show. What happens to the row's bytes differs: in the Jet 3 and Jet 4
     // files every deleted slot has zero length, so Access moved the rows below it up and gave
     // the room back to the page's free space; in the ACE file most deleted rows keep their
-    // bytes, and the page's free-space count leaves them out, exactly as here. Keeping the
+    // bytes, which the page's free-space count does not count as free, exactly as here. Keeping the
     // bytes changes one word of the page, moves no other row, and every reader skips the slot
     // by its flags; Access takes the room back when it compacts the file.
     const bool moved = (word & data_page::overflowFlag) != 0;

@@ -181,6 +181,9 @@ TEST_F(JournalTest, SaysWhyTheFileCannotBeWritten)
     lock.l_len = 1;
     ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
     EXPECT_NE(whyNotWritable(path).find("is open in another program"), std::string::npos);
+    // A change staged before the other program opened the file is not written either.
+    EXPECT_THROW(write(), JetError);
+    EXPECT_EQ(jettest::readAll(m_file), m_before);
     ::close(holder);
     EXPECT_EQ(whyNotWritable(path), "");
 
