@@ -255,7 +255,7 @@ public:
             const jet::TableDef table = m_database->table(m_table);
             std::string refusal = jet::whyNotWritable(file.path());
             if (refusal.empty())
-                refusal = jet::whyNotDeletable(*m_database, table);
+                refusal = jet::whyNotDeletable(table);
             if (!refusal.empty())
                 throw OdbcError(Sqlstate::SHY000,
                                 "No row of table '" + m_table + "' was deleted. " + refusal);
@@ -287,8 +287,13 @@ private:
                 if (!match)
                     break;
             }
-            if (match)
-                rows.push_back(reader.current());
+            if (!match)
+                continue;
+            if (const std::string why = jet::whyRowNotDeletable(*m_database, table, cells);
+                !why.empty())
+                throw OdbcError(Sqlstate::S23000,
+                                "No row of table '" + m_table + "' was deleted. " + why);
+            rows.push_back(reader.current());
         }
         return rows;
     }

@@ -213,7 +213,7 @@ private:
             Database db(copy.string());
             for (const TableEntry &entry : db.userTables()) {
                 const TableDef candidate = db.table(entry.name);
-                const std::string why = whyNotDeletable(db, candidate);
+                const std::string why = whyNotDeletable(candidate);
                 if (!why.empty()) {
                     if (m_seenTables.insert(source.string() + "/" + entry.name).second)
                         ++m_skipped[why];

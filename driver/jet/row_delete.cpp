@@ -4,6 +4,9 @@
 #include "database.h"
 #include "error.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace liteaccess::jet {
 
 namespace {
@@ -87,14 +90,48 @@ void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
     file.stage(table.page, std::move(page));
 }
 
+// Whether two decoded values are the same value. Null is never the same as anything, as a Null
+// reference refers to no row.
+bool sameValue(const Cell &a, const Cell &b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case CellType::Null:
+        return false;
+    case CellType::Real:
+    case CellType::InvalidDate:
+        return a.real == b.real;
+    case CellType::DateTime:
+        return a.dateTime == b.dateTime;
+    case CellType::Guid:
+        return a.guid == b.guid;
+    case CellType::Decimal:
+        return decimalText(a.decimal) == decimalText(b.decimal);
+    case CellType::Text:
+        // Access matches text keys without regard to case; a match that way is taken as a
+        // reference, so that no referenced row is ever deleted.
+        return a.bytes.size() == b.bytes.size()
+            && std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x))
+                       == std::tolower(static_cast<unsigned char>(y));
+               });
+    case CellType::Binary:
+        return a.bytes == b.bytes;
+    default:
+        return a.integer == b.integer;
+    }
+}
+
 } // namespace
 
-std::string whyNotDeletable(const Database &database, const TableDef &table)
+std::string whyNotDeletable(const TableDef &table)
 {
     for (const IndexDef &index : table.indexes) {
-        if (index.foreignKey() && index.referencedSide())
-            return "Other rows refer to rows of this table through an enforced relationship, "
-                   "and this driver does not yet check such references before a delete.";
+        if (index.referencedSide() && index.cascadeDeletes)
+            return "Deleting a row of this table deletes or clears the rows of another table "
+                   "that refer to it (relationship '"
+                + index.name + "'), and this driver changes no table but the one it deletes from.";
     }
     for (const ColumnDef &column : table.columns) {
         if (column.kind == ColumnKind::Complex)
@@ -102,10 +139,41 @@ std::string whyNotDeletable(const Database &database, const TableDef &table)
                 + "' holds attachments or several values per row, kept in hidden tables that "
                   "this driver does not change.";
     }
-    (void)database;
     if (!table.indexes.empty())
         return "The table has indexes, and this driver cannot yet remove a row's entries from "
                "them.";
+    return {};
+}
+
+std::string whyRowNotDeletable(const Database &database, const TableDef &table,
+                               std::span<const Cell> cells)
+{
+    for (const IndexDef &index : table.indexes) {
+        if (!index.referencedSide())
+            continue;
+        const TableDef other = readTableDef(database.file(), index.relatedTablePage);
+        const auto referring
+            = std::ranges::find(other.indexes, index.relatedIndex, &IndexDef::number);
+        if (referring == other.indexes.end() || referring->columns.size() != index.columns.size())
+            corrupt("The file is damaged: relationship '" + index.name
+                    + "' names an index that its other table does not have.");
+        std::string otherName = "on page " + std::to_string(other.page);
+        for (const TableEntry &entry : database.allTables()) {
+            if (entry.definitionPage == other.page)
+                otherName = "'" + entry.name + "'";
+        }
+        TableReader reader(database.file(), other);
+        std::vector<Cell> row(other.columns.size());
+        while (reader.next(row)) {
+            bool refers = true;
+            for (size_t i = 0; i < index.columns.size() && refers; ++i)
+                refers
+                    = sameValue(cells[index.columns[i].column], row[referring->columns[i].column]);
+            if (refers)
+                return "A row of table " + otherName + " refers to it through the relationship '"
+                    + index.name + "', which Access enforces.";
+        }
+    }
     return {};
 }
 

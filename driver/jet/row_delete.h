@@ -3,6 +3,7 @@
 #include "table_def.h"
 #include "table_reader.h"
 
+#include <span>
 #include <string>
 
 namespace liteaccess::jet {
@@ -10,10 +11,16 @@ namespace liteaccess::jet {
 class Database;
 
 // Why rows of `table` cannot be deleted safely, one full sentence; empty when they can.
-// Refused: a table that another table refers to through an enforced relationship (its rows
-// may be referenced), a table with attachment or multi-value columns (their values live in
-// hidden tables), and a table with an index whose keys this driver cannot rebuild.
-std::string whyNotDeletable(const Database &database, const TableDef &table);
+// Refused: a table whose relationships delete or clear the rows that refer to a deleted row
+// (this driver does not change other tables), a table with attachment or multi-value columns
+// (their values live in hidden tables), and a table with an index whose keys this driver cannot
+// rebuild.
+std::string whyNotDeletable(const TableDef &table);
+
+// Why the row of `table` whose values are `cells` cannot be deleted: a row of another table
+// refers to it through an enforced relationship. Empty when no row does.
+std::string whyRowNotDeletable(const Database &database, const TableDef &table,
+                               std::span<const Cell> cells);
 
 // Stages the deletion of the live rows whose headers are `rows` in `table`, in the pages of
 // `file`: each row's slot is marked deleted (and, for a row moved to another page, the slot it

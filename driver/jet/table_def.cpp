@@ -207,7 +207,11 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
     for (IndexDef &index : table.indexes) {
         const size_t base = pos + format.logicalIndexLead;
         index.physical = def.u32(base + 4);
+        index.number = def.u32(base);
         index.relatedTableType = def.u8(base + 8);
+        index.relatedIndex = def.u32(base + 9);
+        index.relatedTablePage = def.u32(base + 13);
+        index.cascadeDeletes = def.u8(base + 18) != 0;
         index.indexType = def.u8(base + 19);
         if (index.physical >= physical.size())
             corrupt("The file is damaged: an index of the table on page " + std::to_string(page)

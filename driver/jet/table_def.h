@@ -81,8 +81,14 @@ struct IndexDef {
     uint8_t flags = 0; // of the physical index: 0x01 unique, 0x02 ignore nulls, 0x08 required
     uint8_t indexType = 0; // 1 primary key, 2 foreign key (relationship), 0 other
     uint32_t physical = 0; // the physical index that holds its entries
-    // For a foreign key: 1 when this table is the relationship's primary (referenced) side.
+    uint32_t number = 0; // the logical index's number, by which relationships name it
+    // For a foreign key: 1 when this table is the relationship's primary (referenced) side; the
+    // other table's definition page and the number of its index of the relationship; and
+    // whether deleting a referenced row deletes, or sets to Null, the rows referring to it.
     uint8_t relatedTableType = 0;
+    uint32_t relatedTablePage = 0;
+    uint32_t relatedIndex = 0;
+    bool cascadeDeletes = false;
 
     bool primaryKey() const { return indexType == 1; }
     bool foreignKey() const { return indexType == 2; }
