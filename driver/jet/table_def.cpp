@@ -157,6 +157,9 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         }
         column.fixedOffset = def.u16(pos + format.columnFixedOffset);
         column.length = def.u16(pos + format.columnLength);
+        if (column.kind == ColumnKind::Text || column.kind == ColumnKind::Memo)
+            column.sortOrder
+                = columnSortOrder(file.header(), def.sub(pos, format.columnSize, "column"));
         pos += format.columnSize;
     }
     for (ColumnDef &column : table.columns) {

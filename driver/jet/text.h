@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace liteaccess::jet {
 
@@ -25,5 +26,21 @@ void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std
 
 // Appends one code point as UTF-8.
 void appendUtf8(char32_t codePoint, std::string &out);
+
+// The same stored text as UTF-16 code units, unit for unit as Access keeps it (an unpaired
+// surrogate stays as it is), for the index keys that Access builds from those units.
+
+// Jet 4 / ACE text, plain or compressed; a trailing odd byte is dropped.
+void appendJet4Units(const uint8_t *data, size_t size, std::u16string &out);
+
+// Jet 3 text in one of the code pages knownCodePage accepts.
+void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, std::u16string &out);
+
+// Text as this reader's cells hold it (UTF-8) back in UTF-16 units. Returns false for bytes
+// that are not well-formed UTF-8.
+bool appendUtf8Units(std::string_view utf8, std::u16string &out);
+
+// The Windows-1252 byte that stands for `unit`, or -1 when that code page has none.
+int windows1252Byte(char16_t unit);
 
 } // namespace liteaccess::jet
