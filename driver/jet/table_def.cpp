@@ -185,7 +185,8 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
             if (number == unusedColumn)
                 continue;
             IndexColumn column;
-            column.ascending = (def.u8(base + 3 * k + 2) & 0x01) != 0;
+            column.flags = def.u8(base + 3 * k + 2);
+            column.ascending = (column.flags & 0x01) != 0;
             bool found = false;
             for (size_t c = 0; c < table.columns.size() && !found; ++c) {
                 if (table.columns[c].number == number) {

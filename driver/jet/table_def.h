@@ -74,6 +74,7 @@ struct ColumnDef {
 struct IndexColumn {
     size_t column = 0; // position in TableDef::columns
     bool ascending = true;
+    uint8_t flags = 0x01; // as stored; 0x01 is ascending, no other bit is known
 };
 
 struct IndexDef {
