@@ -147,40 +147,6 @@ void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, st
         out.push_back(codePageUnit(data[i], codePage));
 }
 
-bool appendUtf8Units(std::string_view utf8, std::u16string &out)
-{
-    for (size_t i = 0; i < utf8.size();) {
-        const uint8_t lead = uint8_t(utf8[i]);
-        const size_t length = lead < 0x80 ? 1
-            : lead < 0xc2                 ? 0
-            : lead < 0xe0                 ? 2
-            : lead < 0xf0                 ? 3
-            : lead < 0xf5                 ? 4
-                                          : 0;
-        if (length == 0 || length > utf8.size() - i)
-            return false;
-        char32_t c = length == 1 ? lead : lead & (0x7f >> length);
-        for (size_t k = 1; k < length; ++k) {
-            const uint8_t next = uint8_t(utf8[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            c = c << 6 | (next & 0x3f);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-            return false;
-        if (c >= 0x10000) {
-            out.push_back(char16_t(0xd800 + ((c - 0x10000) >> 10)));
-            out.push_back(char16_t(0xdc00 + ((c - 0x10000) & 0x3ff)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-        i += length;
-    }
-    return true;
-}
-
 int windows1252Byte(char16_t unit)
 {
     if (unit < 0x80 || (unit >= 0xa0 && unit <= 0xff))

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace liteaccess::jet {
 
@@ -35,10 +34,6 @@ void appendJet4Units(const uint8_t *data, size_t size, std::u16string &out);
 
 // Jet 3 text in one of the code pages knownCodePage accepts.
 void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, std::u16string &out);
-
-// Text as this reader's cells hold it (UTF-8) back in UTF-16 units. Returns false for bytes
-// that are not well-formed UTF-8.
-bool appendUtf8Units(std::string_view utf8, std::u16string &out);
 
 // The Windows-1252 byte that stands for `unit`, or -1 when that code page has none.
 int windows1252Byte(char16_t unit);
