@@ -1,5 +1,8 @@
 #include "index_key.h"
 
+#include "sort_order.h"
+#include "text.h"
+
 #include <algorithm>
 
 namespace liteaccess::jet {
@@ -19,16 +22,28 @@ constexpr char nullFlagAscending = char(0x00);
 constexpr char nullFlagDescending = char(0xff);
 constexpr size_t binarySegment = 8;
 
-// Text keys are made of the codes of Access's sort orders, which this driver does not have
-// yet; this is the one place where they will be built.
+// Text keys are made of the codes of the column's sort order (sort_order.h), from the
+// UTF-16 units of the stored text.
 std::string textKeyProblem(const ColumnDef &column)
 {
-    return "The keys of text column \"" + column.name + "\" are not built by this driver yet.";
+    if (column.sortOrder == SortOrder::Unknown)
+        return "Text column \"" + column.name
+            + "\" is sorted in an order whose index keys this driver cannot build.";
+    return {};
 }
 
-void appendTextKey(const ColumnDef &column, Bytes, bool, std::string &)
+void appendText(const Format &format, const ColumnDef &column, Bytes data, bool ascending,
+                std::string &out)
 {
-    unsupported(textKeyProblem(column));
+    std::u16string text;
+    if (format.jet3)
+        appendCodePageUnits(data.data(), data.size(), column.codePage, text);
+    else
+        appendJet4Units(data.data(), data.size(), text);
+    if (!appendTextKey(column.sortOrder, text, ascending, out))
+        unsupported("A value of text column \"" + column.name + "\" has a character that the "
+                    + sortOrderName(column.sortOrder)
+                    + " sort order cannot place, so its index key cannot be built.");
 }
 
 std::string columnProblem(const ColumnDef &column)
@@ -101,7 +116,8 @@ void appendBinary(std::string_view value, bool ascending, std::string &out)
     out += run;
 }
 
-void appendValue(const ColumnDef &column, Bytes data, bool ascending, std::string &out)
+void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool ascending,
+                 std::string &out)
 {
     switch (column.kind) {
     case ColumnKind::Byte: {
@@ -156,7 +172,7 @@ void appendValue(const ColumnDef &column, Bytes data, bool ascending, std::strin
                      ascending, out);
         break;
     case ColumnKind::Text:
-        appendTextKey(column, data, ascending, out);
+        appendText(format, column, data, ascending, out);
         break;
     default:
         unsupported(columnProblem(column));
@@ -219,7 +235,7 @@ bool buildIndexKey(const Format &format, const TableDef &table, const IndexDef &
             continue;
         }
         key.push_back(part.ascending ? valueFlagAscending : valueFlagDescending);
-        appendValue(column, field.data, part.ascending, key);
+        appendValue(format, column, field.data, part.ascending, key);
     }
     return !(index.ignoreNulls() && nulls == index.columns.size());
 }

@@ -3,7 +3,8 @@
 
 #include "jet_files.h"
 
-#include "index_page.h"
+#include "index_key.h"
+#include "index_tree.h"
 #include "sort_order.h"
 #include "table_reader.h"
 #include "text.h"
@@ -23,6 +24,7 @@ struct IndexCheck {
     std::string name; // table.index
     SortOrder order = SortOrder::Unknown; // of its first column
     size_t rows = 0;
+    std::string problem; // why its keys cannot be built at all; empty when they can
     size_t refused = 0; // rows with a value appendTextKey refused
     std::set<char16_t> beyondAscii; // the characters past U+007F its values hold
     std::vector<std::string> faults; // rows whose key differs from the stored entry
@@ -45,27 +47,6 @@ std::string rowName(RowId row)
     return std::to_string(row.page) + ":" + std::to_string(row.slot);
 }
 
-// Every leaf entry of the index whose root is `root`, by row: down the first children to the
-// first leaf, then along the leaves.
-std::map<std::pair<uint32_t, uint16_t>, std::string> storedKeys(const PageFile &file, uint32_t root)
-{
-    std::map<std::pair<uint32_t, uint16_t>, std::string> keys;
-    Page buffer;
-    uint32_t number = root;
-    std::set<uint32_t> seen;
-    while (number != 0 && seen.insert(number).second) {
-        const IndexPage page = readIndexPage(file.format(), file.load(number, buffer), number);
-        if (!page.leaf) {
-            number = page.entries.empty() ? page.tail : page.entries.front().child;
-            continue;
-        }
-        for (const IndexEntry &entry : page.entries)
-            keys[{entry.row.page, entry.row.slot}] = entry.key;
-        number = page.next;
-    }
-    return keys;
-}
-
 // The UTF-16 units of a stored Text value.
 std::u16string storedText(const Format &format, const ColumnDef &column, Bytes data)
 {
@@ -77,72 +58,73 @@ std::u16string storedText(const Format &format, const ColumnDef &column, Bytes d
     return text;
 }
 
-// Checks each physical index of `table` whose columns are all Text.
+// Checks each physical index of `table` that has a Text column, row by row: the key built from
+// the row's stored bytes against the entry the index holds for that row.
 std::vector<IndexCheck> checkTable(const Database &db, const std::string &tableName)
 {
     const PageFile &file = db.file();
+    const Format &format = file.format();
     const TableDef table = db.table(tableName);
     std::vector<IndexCheck> checks;
-    std::set<uint32_t> physicalDone;
-    for (const IndexDef &index : table.indexes) {
-        bool allText = !index.columns.empty();
-        for (const IndexColumn &column : index.columns)
-            allText = allText && table.columns[column.column].kind == ColumnKind::Text;
-        if (!allText || !physicalDone.insert(index.physical).second)
+    for (const IndexDef *index : physicalIndexes(table)) {
+        const IndexColumn *text = nullptr;
+        for (const IndexColumn &column : index->columns) {
+            if (table.columns[column.column].kind == ColumnKind::Text && text == nullptr)
+                text = &column;
+        }
+        if (text == nullptr)
             continue;
-
         IndexCheck check;
-        check.name = tableName + "." + index.name;
-        check.order = table.columns[index.columns.front().column].sortOrder;
-        const auto stored = storedKeys(file, index.rootPage);
-        std::set<std::pair<uint32_t, uint16_t>> matched;
+        check.name = tableName + "." + index->name;
+        check.order = table.columns[text->column].sortOrder;
+        check.problem = indexKeyProblem(format, table, *index);
+        if (!check.problem.empty()) {
+            checks.push_back(std::move(check));
+            continue;
+        }
+        std::map<std::pair<uint32_t, uint16_t>, std::string> stored;
+        for (const IndexEntry &entry : readIndexEntries(file, table, *index))
+            stored[{entry.row.page, entry.row.slot}] = entry.key;
 
         TableReader reader(file, table);
         std::vector<StoredField> fields(table.columns.size());
+        std::string key;
         while (reader.nextStored(fields)) {
             ++check.rows;
-            std::string key;
-            bool refused = false;
-            bool allNull = true;
-            for (const IndexColumn &column : index.columns) {
+            for (const IndexColumn &column : index->columns) {
                 const ColumnDef &def = table.columns[column.column];
-                const StoredField &field = fields[column.column];
-                if (!field.present) {
-                    key.push_back(char(column.ascending ? 0x00 : 0xff));
+                if (def.kind != ColumnKind::Text || !fields[column.column].present)
                     continue;
-                }
-                allNull = false;
-                for (const char16_t unit : storedText(file.format(), def, field.data)) {
+                for (const char16_t unit : storedText(format, def, fields[column.column].data)) {
                     if (unit > 0x7f)
                         check.beyondAscii.insert(unit);
                 }
-                key.push_back(char(column.ascending ? 0x7f : 0x80));
-                refused = refused
-                    || !appendTextKey(def.sortOrder, storedText(file.format(), def, field.data),
-                                      column.ascending, key);
             }
             const RowId row = reader.current();
             const auto found = stored.find({row.page, row.slot});
-            if (refused) {
+            bool hasEntry = false;
+            try {
+                hasEntry = buildIndexKey(format, table, *index, fields, key);
+            } catch (const JetError &) {
                 ++check.refused;
                 if (found != stored.end())
-                    matched.insert(found->first);
+                    stored.erase(found);
                 continue;
             }
-            if (found == stored.end()) {
-                if (!(allNull && index.ignoreNulls()))
-                    check.faults.push_back("row " + rowName(row) + " has no entry");
-                continue;
-            }
-            matched.insert(found->first);
-            if (found->second != key)
+            if (!hasEntry) {
+                if (found != stored.end())
+                    check.faults.push_back("row " + rowName(row) + " should have no entry");
+            } else if (found == stored.end()) {
+                check.faults.push_back("row " + rowName(row) + " has no entry");
+            } else if (found->second != key) {
                 check.faults.push_back("row " + rowName(row) + ": built " + hex(key) + "\n stored "
                                        + hex(found->second));
+            }
+            if (found != stored.end())
+                stored.erase(found);
         }
-        for (const auto &[row, key] : stored) {
-            if (matched.count(row) == 0)
-                check.faults.push_back("entry for missing row " + rowName({row.first, row.second}));
-        }
+        for (const auto &[row, entryKey] : stored)
+            check.faults.push_back("entry for missing row " + rowName({row.first, row.second}));
         checks.push_back(std::move(check));
     }
     return checks;
@@ -173,7 +155,7 @@ TEST(TextKeys, EqualTheEntriesAccessWrote)
         size_t indexes; // text indexes in the file
     };
     const Case cases[] = {
-        {"testIndexCodesV1997.mdb", SortOrder::Access97, 36},
+        {"testIndexCodesV1997.mdb", SortOrder::Access97, 40},
         {"testUnicodeCompV2003.mdb", SortOrder::GeneralLegacy, 1},
         {"testEmoticonsV2010.accdb", SortOrder::General, 1},
     };
@@ -184,6 +166,7 @@ TEST(TextKeys, EqualTheEntriesAccessWrote)
         for (const IndexCheck &check : checks) {
             SCOPED_TRACE(check.name);
             EXPECT_EQ(check.order, c.order);
+            EXPECT_EQ(check.problem, "");
             EXPECT_GT(check.rows, 0u);
             EXPECT_EQ(check.refused, 0u);
             for (const std::string &fault : check.faults)
@@ -200,7 +183,8 @@ TEST(TextKeys, Survey)
     if (folder == nullptr)
         GTEST_SKIP() << "TV_JET_KEY_SURVEY is not set";
     struct Tally {
-        size_t indexes = 0, matching = 0, refusing = 0, faulty = 0, rows = 0, refusedRows = 0;
+        size_t indexes = 0, matching = 0, refusing = 0, faulty = 0, skipped = 0, rows = 0,
+               refusedRows = 0;
     };
     std::map<std::string, Tally> tallies;
     for (const auto &item : std::filesystem::recursive_directory_iterator(folder)) {
@@ -216,12 +200,17 @@ TEST(TextKeys, Survey)
         }
         for (const IndexCheck &check : checks) {
             std::printf("%s %s: %s, %zu rows, %zu refused, %zu faults, %zu characters past "
-                        "U+007F\n",
+                        "U+007F%s%s\n",
                         item.path().filename().c_str(), check.name.c_str(),
                         sortOrderName(check.order).c_str(), check.rows, check.refused,
-                        check.faults.size(), check.beyondAscii.size());
+                        check.faults.size(), check.beyondAscii.size(),
+                        check.problem.empty() ? "" : "; not built: ", check.problem.c_str());
             Tally &tally = tallies[sortOrderName(check.order)];
             ++tally.indexes;
+            if (!check.problem.empty()) {
+                ++tally.skipped;
+                continue;
+            }
             tally.rows += check.rows;
             tally.refusedRows += check.refused;
             if (!check.faults.empty())
@@ -235,9 +224,9 @@ TEST(TextKeys, Survey)
         }
     }
     for (const auto &[order, t] : tallies)
-        std::printf("%s: %zu text indexes, %zu matching, %zu with refused rows, %zu faulty; "
-                    "%zu rows, %zu refused\n",
-                    order.c_str(), t.indexes, t.matching, t.refusing, t.faulty, t.rows,
+        std::printf("%s: %zu indexes with text, %zu matching, %zu with refused rows, %zu faulty, "
+                    "%zu not built; %zu rows, %zu refused\n",
+                    order.c_str(), t.indexes, t.matching, t.refusing, t.faulty, t.skipped, t.rows,
                     t.refusedRows);
 }
 
