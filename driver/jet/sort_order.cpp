@@ -62,36 +62,50 @@ public:
     // lines: their codes are computed).
     explicit CodeTable(const CodeLines &lines)
     {
-        std::vector<Entry> entries;
-        size_t line = 0;
-        for (char32_t c = 0; c <= 0xffff && line < lines.count; ++c)
-            entries.push_back(c >= 0xd800 && c <= 0xdfff ? Entry {} : parse(lines.lines[line++]));
-        // The pool is complete, so views into it stay valid.
-        m_codes.reserve(entries.size());
-        for (const Entry &entry : entries) {
-            m_codes.push_back({entry.kind,
-                               {m_pool.data() + entry.head, entry.headSize},
-                               {m_pool.data() + entry.tail, entry.tailSize},
-                               entry.special});
+        char32_t c = 0;
+        for (size_t k = 0; k < lines.count; ++k) {
+            std::string_view chunk = lines.chunks[k];
+            while (!chunk.empty() && c <= 0xffff) {
+                if (c >= 0xd800 && c <= 0xdfff) {
+                    m_entries.emplace_back();
+                } else {
+                    const size_t end = std::min(chunk.find('\n'), chunk.size());
+                    m_entries.push_back(parse(chunk.substr(0, end)));
+                    chunk.remove_prefix(std::min(end + 1, chunk.size()));
+                }
+                ++c;
+            }
         }
     }
 
     // The codes of `unit`; Invalid past the table's end.
-    Code at(char16_t unit) const { return unit < m_codes.size() ? m_codes[unit] : Code {}; }
+    Code at(char16_t unit) const
+    {
+        if (unit >= m_entries.size())
+            return {};
+        const Entry &entry = m_entries[unit];
+        return {entry.kind,
+                {m_pool.data() + entry.head, entry.headSize},
+                {m_pool.data() + entry.tail, entry.tailSize},
+                entry.special};
+    }
 
 private:
+    // A character's codes as kept: where its bytes lie in the pool.
     struct Entry {
+        uint32_t head = 0, tail = 0;
+        uint8_t headSize = 0, tailSize = 0, special = 0;
         CodeKind kind = CodeKind::Invalid;
-        uint32_t head = 0, headSize = 0, tail = 0, tailSize = 0;
-        uint8_t special = 0;
     };
 
     // Appends the bytes that `hex` spells (a missing leading zero allowed) to the pool; false
     // when it is not hexadecimal, or spells none and `required`.
-    bool hexBytes(std::string_view hex, bool required, uint32_t &at, uint32_t &size)
+    bool hexBytes(std::string_view hex, bool required, uint32_t &at, uint8_t &size)
     {
         at = uint32_t(m_pool.size());
-        size = uint32_t((hex.size() + 1) / 2);
+        if (hex.size() > 2 * UINT8_MAX)
+            return false;
+        size = uint8_t((hex.size() + 1) / 2);
         for (size_t i = 0; i < hex.size();) {
             const size_t digits = i == 0 && hex.size() % 2 != 0 ? 1 : 2;
             int value = 0;
@@ -141,7 +155,8 @@ private:
             break;
         case 'P': {
             entry.kind = CodeKind::AccentModifier;
-            uint32_t at = 0, size = 0;
+            uint32_t at = 0;
+            uint8_t size = 0;
             ok = count(1) && hexBytes(fields[0], true, at, size) && size == 1;
             entry.special = ok ? m_pool[at] : 0;
             break;
@@ -163,7 +178,7 @@ private:
     }
 
     std::vector<uint8_t> m_pool;
-    std::vector<Code> m_codes;
+    std::vector<Entry> m_entries;
 };
 
 const CodeTable &generalTable()
@@ -213,7 +228,7 @@ Code surrogateCode(char16_t unit, uint8_t (&head)[2])
     if (unit < 0xdc00) {
         sortValue = unit - 10238;
     } else {
-        // The low surrogates run in blocks of 1,024 whose sort values step back by 2 after the
+        // In each block of 1,024 low surrogates the sort values skip two codes after the
         // first 8 units and after each further 254.
         const int place = (unit - 0xdc00) % 1024;
         const int step = place < 8 ? 0 : place < 262 ? 1 : place < 516 ? 2 : place < 770 ? 3 : 4;

@@ -4,11 +4,12 @@
 
 namespace liteaccess::jet {
 
-// The code tables of the text sort orders as their files hold them, one line per character,
-// embedded at build time (sort_orders/embed.cmake). General and General Legacy cover U+0000 to
-// U+FFFF less the surrogates; Access 97 covers U+0000 to U+00FF.
+// The code tables of the text sort orders as their files (sort_orders/) hold them, one line
+// per character, each line ended by a newline, in chunks of whole lines
+// (sort_order_codes.cpp, made by tools/embed-sort-orders.cmake). General and General Legacy
+// cover U+0000 to U+FFFF less the surrogates; Access 97 covers U+0000 to U+00FF.
 struct CodeLines {
-    const char *const *lines;
+    const char *const *chunks;
     size_t count;
 };
 
