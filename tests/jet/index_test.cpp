@@ -187,50 +187,52 @@ std::vector<std::pair<const IndexDef *, std::string>> keysOf(const PageFile &fil
 }
 
 // Deletes a row as the driver's delete does: its entry from every index whose keys can be built,
-// then the deleted mark on its slot and the table's row count one lower.
-void deleteRow(const std::filesystem::path &path, const std::string &tableName, RowId row)
+// then the deleted mark on its slot and the table's row count one lower. Returns the index pages
+// that emptied, which are left in the file unused.
+std::vector<uint32_t> deleteRow(const std::filesystem::path &path, const std::string &tableName,
+                                RowId row)
 {
-    {
-        const Database db(path.string());
-        const TableDef table = db.table(tableName);
-        const Format &format = db.file().format();
-        for (const auto &[index, key] : keysOf(db.file(), table, row))
-            applyPages(path, format.pageSize, removeIndexEntry(db.file(), table, *index, key, row));
-
-        PageImage data {row.page, {}};
-        const Page dataPage = db.file().page(row.page);
-        const Bytes page = dataPage.bytes();
-        data.bytes.assign(page.data(), page.data() + page.size());
-        const size_t slot = format.dataRowTable + 2u * row.slot;
-        data.bytes[slot + 1] |= uint8_t((data_page::deletedFlag | data_page::overflowFlag) >> 8);
-        PageImage definition {table.page, {}};
-        const Page tdefPage = db.file().page(table.page);
-        const Bytes tdef = tdefPage.bytes();
-        definition.bytes.assign(tdef.data(), tdef.data() + tdef.size());
-        const uint32_t count = tdef.u32(format.tdefRowCount) - 1;
-        for (int i = 0; i < 4; ++i)
-            definition.bytes[format.tdefRowCount + size_t(i)] = uint8_t(count >> (8 * i));
-        applyPages(path, format.pageSize, {data, definition});
+    std::vector<uint32_t> emptied;
+    const Database db(path.string());
+    const TableDef table = db.table(tableName);
+    const Format &format = db.file().format();
+    for (const auto &[index, key] : keysOf(db.file(), table, row)) {
+        const IndexRemoval removal = removeIndexEntry(db.file(), table, *index, key, row);
+        applyPages(path, format.pageSize, removal.pages);
+        emptied.insert(emptied.end(), removal.emptied.begin(), removal.emptied.end());
     }
+
+    PageImage data {row.page, {}};
+    const Page dataPage = db.file().page(row.page);
+    data.bytes.assign(dataPage.bytes().data(), dataPage.bytes().data() + format.pageSize);
+    const size_t slot = format.dataRowTable + 2u * row.slot;
+    data.bytes[slot + 1] |= uint8_t((data_page::deletedFlag | data_page::overflowFlag) >> 8);
+    PageImage definition {table.page, {}};
+    const Page tdefPage = db.file().page(table.page);
+    const Bytes tdef = tdefPage.bytes();
+    definition.bytes.assign(tdef.data(), tdef.data() + tdef.size());
+    const uint32_t count = tdef.u32(format.tdefRowCount) - 1;
+    for (size_t i = 0; i < 4; ++i)
+        definition.bytes[format.tdefRowCount + i] = uint8_t(count >> (8 * i));
+    applyPages(path, format.pageSize, {data, definition});
+    return emptied;
 }
 
 // The leaves of an index, each its entries, in order: the root's children (a root leaf alone).
-std::vector<std::vector<IndexEntry>> leaves(const PageFile &file, const TableDef &table,
-                                            const IndexDef &index)
+std::vector<IndexPage> leaves(const PageFile &file, const TableDef &table, const IndexDef &index)
 {
     const IndexPage root = loadIndexPage(file, table, index.rootPage);
     if (root.leaf)
-        return {root.entries};
+        return {root};
     std::vector<uint32_t> children;
     for (const IndexEntry &entry : root.entries)
         children.push_back(entry.child);
     if (root.tail != 0)
         children.push_back(root.tail);
-    std::vector<std::vector<IndexEntry>> result;
+    std::vector<IndexPage> result;
     for (const uint32_t child : children) {
-        const IndexPage page = loadIndexPage(file, table, child);
-        EXPECT_TRUE(page.leaf) << "the tests use indexes of two levels at most";
-        result.push_back(page.entries);
+        result.push_back(loadIndexPage(file, table, child));
+        EXPECT_TRUE(result.back().leaf) << "the tests use indexes of two levels at most";
     }
     return result;
 }
@@ -251,10 +253,11 @@ size_t exportedLines(const std::filesystem::path &path, const std::string &table
     return std::stoul(text);
 }
 
-// Rows are deleted whose entries are the first, second and last of every leaf of one index
-// (for a multi-page index, the last one changes the node above); afterwards every index whose
-// keys can be built still holds exactly the live rows' keys in order, the node entries still
-// repeat their leaves' last entries, and mdb-export reads the remaining rows.
+// Rows are deleted whose entries are the first, second and last of every leaf of one index, or
+// all of a leaf's entries when it has two or fewer (the last changes the node above; the leaf
+// that empties leaves the index). Afterwards every index whose keys can be built still holds
+// exactly the live rows' keys in order, node entries still repeat their leaves' last entries,
+// the leaves still link up in order, and mdb-export reads the remaining rows.
 TEST(IndexRemoveTest, DeletedRowsLeaveSoundIndexes)
 {
     struct Case {
@@ -262,16 +265,17 @@ TEST(IndexRemoveTest, DeletedRowsLeaveSoundIndexes)
         const char *table;
         const char *index; // whose leaves choose the rows
         size_t leafCount;
+        size_t emptiedLeaves;
     };
     const std::vector<Case> cases = {
-        {"binIdxTestV2010.accdb", "Test", "BinAscIdx", 2}, // binary, ascending and descending
-        {"binIdxTestV2010.accdb", "Test", "BinDscIdx", 2},
-        {"compIndexTestV2000.mdb", "Table1", "CD_AGENTE", 2}, // Long, descending, Jet 4
-        {"indexTestV1997.mdb", "Table1", "PrimaryKey", 1}, // Jet 3, indexes shared by keys
-        {"testIndexCodesV1997.mdb", "Table13_desc", "DataIndex", 1}, // GUID
-        {"testIndexCodesV1997.mdb", "Table6", "DataIndex", 1}, // date
-        {"testIndexCodesV1997.mdb", "Table8_desc", "DataIndex", 1}, // currency
-        {"testIndexCodesV1997.mdb", "Table5", "DataIndex", 1}, // single
+        {"binIdxTestV2010.accdb", "Test", "BinAscIdx", 2, 0}, // binary, both directions
+        {"binIdxTestV2010.accdb", "Test", "BinDscIdx", 2, 0},
+        {"compIndexTestV2000.mdb", "Table1", "CD_AGENTE", 2, 1}, // Long, descending, Jet 4
+        {"indexTestV1997.mdb", "Table1", "PrimaryKey", 1, 0}, // Jet 3, indexes shared by keys
+        {"testIndexCodesV1997.mdb", "Table13_desc", "DataIndex", 1, 0}, // GUID
+        {"testIndexCodesV1997.mdb", "Table6", "DataIndex", 1, 0}, // date
+        {"testIndexCodesV1997.mdb", "Table8_desc", "DataIndex", 1, 0}, // currency
+        {"testIndexCodesV1997.mdb", "Table5", "DataIndex", 1, 0}, // single
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table + " " + c.index);
@@ -287,14 +291,12 @@ TEST(IndexRemoveTest, DeletedRowsLeaveSoundIndexes)
             const TableDef table = db.table(c.table);
             const auto pages = leaves(db.file(), table, indexNamed(table, c.index));
             ASSERT_EQ(pages.size(), c.leafCount);
-            for (const auto &leaf : pages) {
-                // A leaf of two keeps one entry, since no leaf may empty.
-                ASSERT_GE(leaf.size(), 2u);
-                if (leaf.size() > 2) {
-                    rows.push_back(leaf[0].row);
-                    rows.push_back(leaf[1].row);
+            for (const IndexPage &leaf : pages) {
+                const auto &entries = leaf.entries;
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    if (entries.size() <= 2 || i < 2 || i + 1 == entries.size())
+                        rows.push_back(entries[i].row);
                 }
-                rows.push_back(leaf.back().row);
             }
             checkedBefore = checkIndexes(db.file(), table).checked;
             ASSERT_GT(checkedBefore, 0u);
@@ -311,86 +313,90 @@ TEST(IndexRemoveTest, DeletedRowsLeaveSoundIndexes)
                 }
             }
         }
+        size_t emptied = 0;
         for (const RowId row : rows)
-            deleteRow(path, c.table, row);
+            emptied += deleteRow(path, c.table, row).size();
+        EXPECT_EQ(emptied, c.emptiedLeaves);
 
         const Database db(path.string());
         const TableDef table = db.table(c.table);
         const IndexCheck check = checkIndexes(db.file(), table);
         EXPECT_EQ(check.problems, std::vector<std::string>());
         EXPECT_EQ(check.checked, checkedBefore);
+        EXPECT_EQ(leaves(db.file(), table, indexNamed(table, c.index)).size(),
+                  c.leafCount - c.emptiedLeaves);
         EXPECT_EQ(jettest::readRows(db, c.table), expectedRows);
         EXPECT_EQ(exportedLines(path, c.table), expectedRows.size());
     }
 }
 
-// Taking out the entries of the first leaf of a two-leaf index one by one: each leaves exactly
-// the other entries; the leaf's only remaining entry is refused, since the page would empty,
-// and so is an entry that is not there. A root leaf may empty.
-TEST(IndexRemoveTest, EmptyingALeafIsRefusedButTheRootMayEmpty)
+// Every entry of a two-leaf index taken out in a scrambled order: after each, the index holds
+// exactly the other entries, in order; the first leaf to empty leaves the node with the other
+// as its only child, and when that empties too the root is an empty leaf. An entry that is not
+// there is refused.
+TEST(IndexRemoveTest, EntriesTakenOutUntilTheIndexIsEmpty)
 {
     testsupport::TempDir dir;
     const auto path = dir.path() / "binIdxTestV2010.accdb";
     std::filesystem::copy_file(fixture("binIdxTestV2010.accdb"), path);
-    std::vector<IndexEntry> first;
-    std::vector<IndexEntry> all;
+    std::vector<IndexEntry> remaining;
+    std::vector<uint32_t> leafPages;
     {
         const Database db(path.string());
         const TableDef table = db.table("Test");
-        const IndexDef &index = indexNamed(table, "BinAscIdx");
-        first = leaves(db.file(), table, index).front();
-        all = readIndexEntries(db.file(), table, index);
+        const IndexDef &index = indexNamed(table, "BinDscIdx");
+        remaining = readIndexEntries(db.file(), table, index);
+        for (const IndexPage &leaf : leaves(db.file(), table, index))
+            leafPages.push_back(leaf.number);
+        ASSERT_EQ(leafPages.size(), 2u);
     }
-    // From the last entry backwards, so that the node above changes every time.
-    for (size_t i = first.size(); i-- > 0;) {
+    std::vector<IndexEntry> order = remaining;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<uint32_t> emptied;
+    for (const IndexEntry &entry : order) {
+        {
+            const Database db(path.string());
+            const TableDef table = db.table("Test");
+            const IndexRemoval removal = removeIndexEntry(
+                db.file(), table, indexNamed(table, "BinDscIdx"), entry.key, entry.row);
+            applyPages(path, db.file().pageSize(), removal.pages);
+            emptied.insert(emptied.end(), removal.emptied.begin(), removal.emptied.end());
+        }
+        remaining.erase(std::find_if(remaining.begin(), remaining.end(), [&](const IndexEntry &e) {
+            return compareEntries(e, entry) == 0;
+        }));
         const Database db(path.string());
         const TableDef table = db.table("Test");
-        const IndexDef &index = indexNamed(table, "BinAscIdx");
-        const IndexEntry &entry = first[i];
-        if (i == 0) {
-            try {
-                removeIndexEntry(db.file(), table, index, entry.key, entry.row);
-                ADD_FAILURE() << "emptying a leaf was not refused";
-            } catch (const JetError &error) {
-                EXPECT_EQ(error.kind(), ErrorKind::Unsupported);
-            }
-            break;
-        }
-        applyPages(path, db.file().pageSize(),
-                   removeIndexEntry(db.file(), table, index, entry.key, entry.row));
-        all.erase(std::find_if(all.begin(), all.end(),
-                               [&](const IndexEntry &e) { return compareEntries(e, entry) == 0; }));
-        const Database after(path.string());
-        const auto now = readIndexEntries(after.file(), after.table("Test"), index);
-        ASSERT_EQ(now.size(), all.size());
-        EXPECT_TRUE(std::equal(now.begin(), now.end(), all.begin(),
+        const IndexDef &index = indexNamed(table, "BinDscIdx");
+        const auto now = readIndexEntries(db.file(), table, index);
+        ASSERT_EQ(now.size(), remaining.size());
+        ASSERT_TRUE(std::equal(now.begin(), now.end(), remaining.begin(),
                                [](auto &a, auto &b) { return compareEntries(a, b) == 0; }));
+        if (emptied.size() == 1 && !remaining.empty()) {
+            const IndexPage root = loadIndexPage(db.file(), table, index.rootPage);
+            EXPECT_FALSE(root.leaf);
+            EXPECT_EQ(root.tail, 0u);
+            ASSERT_EQ(root.entries.size(), 1u);
+            EXPECT_NE(root.entries[0].child, emptied[0]);
+        }
         try {
-            removeIndexEntry(after.file(), after.table("Test"), index, entry.key, entry.row);
+            removeIndexEntry(db.file(), table, index, entry.key, entry.row);
             ADD_FAILURE() << "an entry that is not there was removed";
         } catch (const JetError &error) {
             EXPECT_EQ(error.kind(), ErrorKind::Corrupt);
         }
     }
-
-    // Every row of a one-page table, and with them every entry of its root leaf.
-    const auto codes = dir.path() / "testIndexCodesV1997.mdb";
-    std::filesystem::copy_file(fixture("testIndexCodesV1997.mdb"), codes);
-    std::vector<RowId> rows;
-    {
-        const Database db(codes.string());
-        const TableDef table = db.table("Table10");
-        for (const IndexEntry &entry : readIndexEntries(db.file(), table, table.indexes.at(0)))
-            rows.push_back(entry.row);
-    }
-    ASSERT_EQ(rows.size(), 5u);
-    for (const RowId row : rows)
-        deleteRow(codes, "Table10", row);
-    const Database db(codes.string());
-    const TableDef table = db.table("Table10");
-    EXPECT_TRUE(readIndexEntries(db.file(), table, table.indexes.at(0)).empty());
-    EXPECT_EQ(checkIndexes(db.file(), table).problems, std::vector<std::string>());
-    EXPECT_EQ(exportedLines(codes, "Table10"), 0u);
+    std::sort(emptied.begin(), emptied.end());
+    std::sort(leafPages.begin(), leafPages.end());
+    EXPECT_EQ(emptied, leafPages);
+    const Database db(path.string());
+    const TableDef table = db.table("Test");
+    const IndexPage root = loadIndexPage(db.file(), table, indexNamed(table, "BinDscIdx").rootPage);
+    EXPECT_TRUE(root.leaf);
+    EXPECT_TRUE(root.entries.empty());
+    EXPECT_EQ(root.freeSpace,
+              db.file().pageSize() - db.file().format().indexEntryMask
+                  - db.file().format().indexEntryMaskSize);
 }
 
 // --- Damaged index pages --------------------------------------------------------------------
