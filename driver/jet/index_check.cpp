@@ -93,8 +93,19 @@ IndexCheck checkIndexes(const PageFile &file, const TableDef &table)
         while (reader.nextStored(fields)) {
             entry.row = reader.current();
             for (size_t k = 0; k < indexes.size(); ++k) {
-                if (buildable[k] && buildIndexKey(format, table, *indexes[k], fields, entry.key))
-                    rebuilt[k].push_back(entry);
+                if (!buildable[k])
+                    continue;
+                try {
+                    if (buildIndexKey(format, table, *indexes[k], fields, entry.key))
+                        rebuilt[k].push_back(entry);
+                } catch (const JetError &error) {
+                    // A value whose key cannot be built (a character a sort order does not
+                    // place): the index is skipped, not at fault.
+                    if (error.kind() != ErrorKind::Unsupported)
+                        throw;
+                    buildable[k] = false;
+                    result.skipped.push_back(indexes[k]->name + ": " + error.what());
+                }
             }
         }
     } catch (const JetError &error) {

@@ -12,8 +12,9 @@ namespace liteaccess::jet {
 struct IndexCheck {
     // Faults, each a sentence naming the index; empty when the indexes are sound.
     std::vector<std::string> problems;
-    // Physical indexes whose entries could not be rebuilt from the rows, each as "index:
-    // reason"; only their tree was checked.
+    // Physical indexes whose entries could not be rebuilt from the rows (a column this driver
+    // builds no keys for, or a value whose key it cannot build), each as "index: reason"; only
+    // their tree was checked.
     std::vector<std::string> skipped;
     // Physical indexes whose every entry was rebuilt from the rows and matched.
     size_t checked = 0;
