@@ -27,8 +27,8 @@ constexpr size_t binarySegment = 8;
 std::string textKeyProblem(const ColumnDef &column)
 {
     if (column.sortOrder == SortOrder::Unknown)
-        return "Text column \"" + column.name
-            + "\" is sorted in an order whose index keys this driver cannot build.";
+        return "The sort order of text column \"" + column.name
+            + "\" is not one whose index keys this driver can build.";
     return {};
 }
 

@@ -135,8 +135,6 @@ std::vector<IndexCheck> checkFile(const std::filesystem::path &path)
     const Database db(path.string());
     std::vector<IndexCheck> checks;
     for (const TableEntry &entry : db.allTables()) {
-        if (entry.system)
-            continue;
         for (IndexCheck &check : checkTable(db, entry.name))
             checks.push_back(std::move(check));
     }
@@ -152,26 +150,33 @@ TEST(TextKeys, EqualTheEntriesAccessWrote)
     struct Case {
         const char *file;
         SortOrder order;
-        size_t indexes; // text indexes in the file
+        size_t indexes; // indexes with a text column, system tables' included
+        size_t rows; // the rows of their tables, once per index
+        size_t beyondAscii; // distinct characters past U+007F in the indexed values
     };
     const Case cases[] = {
-        {"testIndexCodesV1997.mdb", SortOrder::Access97, 40},
-        {"testUnicodeCompV2003.mdb", SortOrder::GeneralLegacy, 1},
-        {"testEmoticonsV2010.accdb", SortOrder::General, 1},
+        {"testIndexCodesV1997.mdb", SortOrder::Access97, 47, 2846, 128},
+        {"testUnicodeCompV2003.mdb", SortOrder::GeneralLegacy, 7, 64, 152},
+        {"testEmoticonsV2010.accdb", SortOrder::General, 7, 139, 81},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<IndexCheck> checks = checkFile(jettest::fixture(c.file));
-        EXPECT_EQ(checks.size(), c.indexes);
+        size_t rows = 0;
+        std::set<char16_t> beyondAscii;
         for (const IndexCheck &check : checks) {
             SCOPED_TRACE(check.name);
             EXPECT_EQ(check.order, c.order);
             EXPECT_EQ(check.problem, "");
-            EXPECT_GT(check.rows, 0u);
             EXPECT_EQ(check.refused, 0u);
             for (const std::string &fault : check.faults)
                 ADD_FAILURE() << fault;
+            rows += check.rows;
+            beyondAscii.insert(check.beyondAscii.begin(), check.beyondAscii.end());
         }
+        EXPECT_EQ(checks.size(), c.indexes);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(beyondAscii.size(), c.beyondAscii);
     }
 }
 
