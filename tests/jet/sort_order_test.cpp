@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace liteaccess::jet;
@@ -115,6 +117,45 @@ TEST(SortOrder, ValuesThatShareAKey)
     }
     // Leading spaces count.
     EXPECT_NE(key(legacy, u" abc"), key(legacy, u"abc"));
+}
+
+// A text column's sort order, from its descriptor: the locale code (at 9 in Jet 3, at 11 later)
+// and, after Jet 3, the version (at 14); a column that records none has the database's.
+TEST(SortOrder, OfAColumn)
+{
+    struct Case {
+        Version version;
+        uint16_t locale; // in the descriptor
+        uint8_t sortVersion; // in the descriptor
+        uint16_t databaseLocale;
+        uint8_t databaseVersion;
+        SortOrder expected;
+    };
+    const Case cases[] = {
+        {Version::Jet3, 1033, 0, 1033, 0, access97},
+        {Version::Jet3, 0, 0, 1033, 0, access97},
+        {Version::Jet3, 1036, 0, 1033, 0, SortOrder::Unknown}, // another language's order
+        {Version::Jet4, 1033, 0, 1033, 1, legacy},
+        {Version::Ace14, 1033, 1, 1033, 0, general},
+        {Version::Ace14, 0, 0, 1033, 1, general},
+        {Version::Ace14, 0, 0, 1033, 0, legacy},
+        {Version::Ace14, 1033, 2, 1033, 1, SortOrder::Unknown}, // a version not known
+        {Version::Ace12, 3082, 0, 1033, 0, SortOrder::Unknown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        Header header;
+        header.format = Format::forVersion(c.version);
+        header.sortOrder = c.databaseLocale;
+        header.sortVersion = c.databaseVersion;
+        std::vector<uint8_t> descriptor(header.format.columnSize, 0);
+        const size_t at = header.format.jet3 ? 9 : 11;
+        descriptor[at] = uint8_t(c.locale);
+        descriptor[at + 1] = uint8_t(c.locale >> 8);
+        if (!header.format.jet3)
+            descriptor[14] = c.sortVersion;
+        EXPECT_EQ(columnSortOrder(header, Bytes(descriptor.data(), descriptor.size())), c.expected);
+    }
 }
 
 // Every character of the Basic Multilingual Plane has codes in the General orders (a table
