@@ -36,10 +36,7 @@ void appendText(const Format &format, const ColumnDef &column, Bytes data, bool 
                 std::string &out)
 {
     std::u16string text;
-    if (format.jet3)
-        appendCodePageUnits(data.data(), data.size(), column.codePage, text);
-    else
-        appendJet4Units(data.data(), data.size(), text);
+    appendStoredUnits(format, column.codePage, data.data(), data.size(), text);
     if (!appendTextKey(column.sortOrder, text, ascending, out))
         unsupported("A value of text column \"" + column.name + "\" has a character that the "
                     + sortOrderName(column.sortOrder)

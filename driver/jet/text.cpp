@@ -72,6 +72,24 @@ char16_t codePageUnit(uint8_t byte, uint16_t codePage)
     return byte;
 }
 
+// Jet 4 / ACE text as UTF-16 units.
+void appendJet4Units(const uint8_t *data, size_t size, std::u16string &out)
+{
+    forEachRun(
+        data, size, [&](const uint8_t *run, size_t length) { out.append(run, run + length); },
+        [&](const uint8_t *run, size_t length) {
+            for (size_t i = 0; i + 1 < length; i += 2)
+                out.push_back(char16_t(run[i] | run[i + 1] << 8));
+        });
+}
+
+// Jet 3 text as UTF-16 units.
+void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, std::u16string &out)
+{
+    for (size_t i = 0; i < size; ++i)
+        out.push_back(codePageUnit(data[i], codePage));
+}
+
 } // namespace
 
 void appendUtf8(char32_t c, std::string &out)
@@ -131,20 +149,13 @@ void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std
         appendUtf8(codePageUnit(data[i], codePage), out);
 }
 
-void appendJet4Units(const uint8_t *data, size_t size, std::u16string &out)
+void appendStoredUnits(const Format &format, uint16_t codePage, const uint8_t *data, size_t size,
+                       std::u16string &out)
 {
-    forEachRun(
-        data, size, [&](const uint8_t *run, size_t length) { out.append(run, run + length); },
-        [&](const uint8_t *run, size_t length) {
-            for (size_t i = 0; i + 1 < length; i += 2)
-                out.push_back(char16_t(run[i] | run[i + 1] << 8));
-        });
-}
-
-void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, std::u16string &out)
-{
-    for (size_t i = 0; i < size; ++i)
-        out.push_back(codePageUnit(data[i], codePage));
+    if (format.jet3)
+        appendCodePageUnits(data, size, codePage, out);
+    else
+        appendJet4Units(data, size, out);
 }
 
 int windows1252Byte(char16_t unit)

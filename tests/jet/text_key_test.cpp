@@ -20,7 +20,7 @@ namespace {
 using namespace liteaccess::jet;
 
 // What checking one index of text columns found.
-struct IndexCheck {
+struct TextIndexCheck {
     std::string name; // table.index
     SortOrder order = SortOrder::Unknown; // of its first column
     size_t rows = 0;
@@ -47,36 +47,25 @@ std::string rowName(RowId row)
     return std::to_string(row.page) + ":" + std::to_string(row.slot);
 }
 
-// The UTF-16 units of a stored Text value.
-std::u16string storedText(const Format &format, const ColumnDef &column, Bytes data)
-{
-    std::u16string text;
-    if (format.jet3)
-        appendCodePageUnits(data.data(), data.size(), column.codePage, text);
-    else
-        appendJet4Units(data.data(), data.size(), text);
-    return text;
-}
-
 // Checks each physical index of `table` that has a Text column, row by row: the key built from
 // the row's stored bytes against the entry the index holds for that row.
-std::vector<IndexCheck> checkTable(const Database &db, const std::string &tableName)
+std::vector<TextIndexCheck> checkTable(const Database &db, const std::string &tableName)
 {
     const PageFile &file = db.file();
     const Format &format = file.format();
     const TableDef table = db.table(tableName);
-    std::vector<IndexCheck> checks;
+    std::vector<TextIndexCheck> checks;
     for (const IndexDef *index : physicalIndexes(table)) {
-        const IndexColumn *text = nullptr;
+        const IndexColumn *firstText = nullptr;
         for (const IndexColumn &column : index->columns) {
-            if (table.columns[column.column].kind == ColumnKind::Text && text == nullptr)
-                text = &column;
+            if (table.columns[column.column].kind == ColumnKind::Text && firstText == nullptr)
+                firstText = &column;
         }
-        if (text == nullptr)
+        if (firstText == nullptr)
             continue;
-        IndexCheck check;
+        TextIndexCheck check;
         check.name = tableName + "." + index->name;
-        check.order = table.columns[text->column].sortOrder;
+        check.order = table.columns[firstText->column].sortOrder;
         check.problem = indexKeyProblem(format, table, *index);
         if (!check.problem.empty()) {
             checks.push_back(std::move(check));
@@ -95,7 +84,10 @@ std::vector<IndexCheck> checkTable(const Database &db, const std::string &tableN
                 const ColumnDef &def = table.columns[column.column];
                 if (def.kind != ColumnKind::Text || !fields[column.column].present)
                     continue;
-                for (const char16_t unit : storedText(format, def, fields[column.column].data)) {
+                const Bytes data = fields[column.column].data;
+                std::u16string text;
+                appendStoredUnits(format, def.codePage, data.data(), data.size(), text);
+                for (const char16_t unit : text) {
                     if (unit > 0x7f)
                         check.beyondAscii.insert(unit);
                 }
@@ -130,12 +122,12 @@ std::vector<IndexCheck> checkTable(const Database &db, const std::string &tableN
     return checks;
 }
 
-std::vector<IndexCheck> checkFile(const std::filesystem::path &path)
+std::vector<TextIndexCheck> checkFile(const std::filesystem::path &path)
 {
     const Database db(path.string());
-    std::vector<IndexCheck> checks;
+    std::vector<TextIndexCheck> checks;
     for (const TableEntry &entry : db.allTables()) {
-        for (IndexCheck &check : checkTable(db, entry.name))
+        for (TextIndexCheck &check : checkTable(db, entry.name))
             checks.push_back(std::move(check));
     }
     return checks;
@@ -161,10 +153,10 @@ TEST(TextKeys, EqualTheEntriesAccessWrote)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::vector<IndexCheck> checks = checkFile(jettest::fixture(c.file));
+        const std::vector<TextIndexCheck> checks = checkFile(jettest::fixture(c.file));
         size_t rows = 0;
         std::set<char16_t> beyondAscii;
-        for (const IndexCheck &check : checks) {
+        for (const TextIndexCheck &check : checks) {
             SCOPED_TRACE(check.name);
             EXPECT_EQ(check.order, c.order);
             EXPECT_EQ(check.problem, "");
@@ -196,14 +188,14 @@ TEST(TextKeys, Survey)
         const std::string ext = item.path().extension().string();
         if (ext != ".mdb" && ext != ".accdb")
             continue;
-        std::vector<IndexCheck> checks;
+        std::vector<TextIndexCheck> checks;
         try {
             checks = checkFile(item.path());
         } catch (const JetError &error) {
             std::printf("%s: %s\n", item.path().c_str(), error.what());
             continue;
         }
-        for (const IndexCheck &check : checks) {
+        for (const TextIndexCheck &check : checks) {
             std::printf("%s %s: %s, %zu rows, %zu refused, %zu faults, %zu characters past "
                         "U+007F%s%s\n",
                         item.path().filename().c_str(), check.name.c_str(),
