@@ -1,11 +1,10 @@
 #include "sort_order.h"
 
-#include "sort_order_codes.h"
+#include "code_table.h"
 #include "text.h"
 
-#include <algorithm>
+#include <iterator>
 #include <span>
-#include <vector>
 
 namespace liteaccess::jet {
 
@@ -21,183 +20,6 @@ constexpr uint8_t modeCodesStart = 0x80;
 constexpr uint8_t modeCodeTrailing = 0x03; // the mode code that is left out at the end
 constexpr uint8_t modeCodesEnd[] = {0xff, 0x02, 0x80, 0xff, 0x80};
 constexpr uint8_t modeCodesBeforeUnprintable = 0xff;
-
-// What a character contributes to a key, by the letter that opens its line in a code table.
-enum class CodeKind : uint8_t {
-    Invalid, // not in the table (or a line that does not parse)
-    Simple, // S: sort bytes only
-    Accented, // I: sort bytes, and accent bytes in the value's second section
-    Unprintable, // U: no sort bytes; bytes in the value's last section, with its position
-    AccentModifier, // P: no sort bytes; adds to the accent byte written last
-    Mode, // Z: sort bytes, optional accent bytes and a 2-bit mode code (2 or 3)
-    Significant, // G (Access 97): sort bytes, and a place among the accent codes
-    Ignored, // X: nothing at all
-};
-
-// One character's codes: `head` holds the sort bytes, `tail` the accent or unprintable bytes;
-// `special` is an AccentModifier's addend or a Mode's code.
-struct Code {
-    CodeKind kind = CodeKind::Invalid;
-    std::span<const uint8_t> head;
-    std::span<const uint8_t> tail;
-    uint8_t special = 0;
-};
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// A code table parsed once from its embedded lines: every character's codes, their bytes in
-// one pool.
-class CodeTable {
-public:
-    // Reads `lines` for the characters from U+0000 on, skipping the surrogates (which have no
-    // lines: their codes are computed).
-    explicit CodeTable(const CodeLines &lines)
-    {
-        char32_t c = 0;
-        for (size_t k = 0; k < lines.count; ++k) {
-            std::string_view chunk = lines.chunks[k];
-            while (!chunk.empty() && c <= 0xffff) {
-                if (c >= 0xd800 && c <= 0xdfff) {
-                    m_entries.emplace_back();
-                } else {
-                    const size_t end = std::min(chunk.find('\n'), chunk.size());
-                    m_entries.push_back(parse(chunk.substr(0, end)));
-                    chunk.remove_prefix(std::min(end + 1, chunk.size()));
-                }
-                ++c;
-            }
-        }
-    }
-
-    // The codes of `unit`; Invalid past the table's end.
-    Code at(char16_t unit) const
-    {
-        if (unit >= m_entries.size())
-            return {};
-        const Entry &entry = m_entries[unit];
-        return {entry.kind,
-                {m_pool.data() + entry.head, entry.headSize},
-                {m_pool.data() + entry.tail, entry.tailSize},
-                entry.special};
-    }
-
-private:
-    // A character's codes as kept: where its bytes lie in the pool.
-    struct Entry {
-        uint32_t head = 0, tail = 0;
-        uint8_t headSize = 0, tailSize = 0, special = 0;
-        CodeKind kind = CodeKind::Invalid;
-    };
-
-    // Appends the bytes that `hex` spells (a missing leading zero allowed) to the pool; false
-    // when it is not hexadecimal, or spells none and `required`.
-    bool hexBytes(std::string_view hex, bool required, uint32_t &at, uint8_t &size)
-    {
-        at = uint32_t(m_pool.size());
-        if (hex.size() > 2 * UINT8_MAX)
-            return false;
-        size = uint8_t((hex.size() + 1) / 2);
-        for (size_t i = 0; i < hex.size();) {
-            const size_t digits = i == 0 && hex.size() % 2 != 0 ? 1 : 2;
-            int value = 0;
-            for (size_t k = 0; k < digits; ++k) {
-                const int digit = hexDigit(hex[i + k]);
-                if (digit < 0)
-                    return false;
-                value = value << 4 | digit;
-            }
-            m_pool.push_back(uint8_t(value));
-            i += digits;
-        }
-        return !hex.empty() || !required;
-    }
-
-    // One line: a kind letter, then its comma-separated fields.
-    Entry parse(std::string_view line)
-    {
-        std::vector<std::string_view> fields;
-        for (size_t start = 1; start <= line.size();) {
-            const size_t comma = std::min(line.find(',', start), line.size());
-            fields.push_back(line.substr(start, comma - start));
-            start = comma + 1;
-        }
-        if (fields.empty())
-            fields.emplace_back();
-        Entry entry;
-        const auto count = [&](size_t n) { return fields.size() == n; };
-        bool ok = false;
-        switch (line.empty() ? '?' : line[0]) {
-        case 'S':
-            entry.kind = CodeKind::Simple;
-            ok = count(1) && hexBytes(fields[0], true, entry.head, entry.headSize);
-            break;
-        case 'G':
-            entry.kind = CodeKind::Significant;
-            ok = count(1) && hexBytes(fields[0], true, entry.head, entry.headSize);
-            break;
-        case 'I':
-            entry.kind = CodeKind::Accented;
-            ok = count(2) && hexBytes(fields[0], true, entry.head, entry.headSize)
-                && hexBytes(fields[1], true, entry.tail, entry.tailSize);
-            break;
-        case 'U':
-            entry.kind = CodeKind::Unprintable;
-            ok = count(1) && hexBytes(fields[0], true, entry.tail, entry.tailSize);
-            break;
-        case 'P': {
-            entry.kind = CodeKind::AccentModifier;
-            uint32_t at = 0;
-            uint8_t size = 0;
-            ok = count(1) && hexBytes(fields[0], true, at, size) && size == 1;
-            entry.special = ok ? m_pool[at] : 0;
-            break;
-        }
-        case 'Z':
-            entry.kind = CodeKind::Mode;
-            ok = count(3) && hexBytes(fields[0], true, entry.head, entry.headSize)
-                && hexBytes(fields[1], false, entry.tail, entry.tailSize);
-            entry.special = ok && fields[2] == "1" ? 0x02 : 0x03;
-            break;
-        case 'X':
-            entry.kind = CodeKind::Ignored;
-            ok = count(1) && fields[0].empty();
-            break;
-        default:
-            break;
-        }
-        return ok ? entry : Entry {};
-    }
-
-    std::vector<uint8_t> m_pool;
-    std::vector<Entry> m_entries;
-};
-
-const CodeTable &generalTable()
-{
-    static const CodeTable table(generalCodeLines);
-    return table;
-}
-
-const CodeTable &legacyTable()
-{
-    static const CodeTable table(legacyCodeLines);
-    return table;
-}
-
-const CodeTable &access97Table()
-{
-    static const CodeTable table(access97CodeLines);
-    return table;
-}
 
 // The part of a value that takes part in its key.
 std::u16string_view indexedPart(std::u16string_view text)
@@ -384,7 +206,7 @@ bool appendGeneralKey(const CodeTable &table, std::u16string_view text, std::str
 // between two zero codes; else a zero byte.
 bool appendAccess97Key(std::u16string_view text, std::string &out)
 {
-    const CodeTable &table = access97Table();
+    const CodeTable &table = access97CodeTable();
     std::string nibbles;
     size_t nibbleCount = 0;
     const auto nibble = [&](uint8_t value) {
@@ -481,10 +303,10 @@ bool appendTextKey(SortOrder order, std::u16string_view text, bool ascending, st
         ok = appendAccess97Key(text, out);
         break;
     case SortOrder::GeneralLegacy:
-        ok = appendGeneralKey(legacyTable(), text, out);
+        ok = appendGeneralKey(legacyCodeTable(), text, out);
         break;
     case SortOrder::General:
-        ok = appendGeneralKey(generalTable(), text, out);
+        ok = appendGeneralKey(generalCodeTable(), text, out);
         break;
     case SortOrder::Unknown:
         break;
