@@ -133,18 +133,6 @@ IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number)
     return result;
 }
 
-uint16_t sharedPrefixLength(const std::vector<IndexEntry> &entries, bool leaf)
-{
-    if (entries.size() < 2)
-        return 0;
-    const std::string first = entries.front().bytes(leaf);
-    const std::string last = entries.back().bytes(leaf);
-    size_t length = 0;
-    while (length < first.size() && length < last.size() && first[length] == last[length])
-        ++length;
-    return uint16_t(length);
-}
-
 std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
                                     std::span<const uint8_t> original)
 {

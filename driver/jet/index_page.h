@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,5 @@ IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number);
 // do not all share the prefix.
 std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
                                     std::span<const uint8_t> original);
-
-// The length of the prefix that Access gives a page holding `entries`: what the first and the
-// last entry's bytes share.
-uint16_t sharedPrefixLength(const std::vector<IndexEntry> &entries, bool leaf);
 
 } // namespace liteaccess::jet

@@ -218,7 +218,7 @@ std::vector<uint32_t> deleteRow(const std::filesystem::path &path, const std::st
     return emptied;
 }
 
-// The leaves of an index, each its entries, in order: the root's children (a root leaf alone).
+// The leaf pages of an index in order: the root's children (a root leaf alone).
 std::vector<IndexPage> leaves(const PageFile &file, const TableDef &table, const IndexDef &index)
 {
     const IndexPage root = loadIndexPage(file, table, index.rootPage);
