@@ -59,6 +59,13 @@ Format Format::forVersion(Version version)
     format.realIndexFlagsLead = 0;
     format.logicalIndexSize = 20;
     format.logicalIndexLead = 0;
+    format.indexPrevPage = 8;
+    format.indexNextPage = 12;
+    format.indexTailPage = 16;
+    format.indexPrefixLength = 20;
+    format.indexPrefixLengthSize = 1;
+    format.indexEntryMask = 22;
+    format.indexEntryMaskSize = 226;
     format.nameLengthSize = 1;
     format.rowCountSize = 1;
     return format;

@@ -54,6 +54,17 @@ struct Format {
     uint32_t logicalIndexSize = 28;
     uint32_t logicalIndexLead = 4;
 
+    // Index pages (node and leaf): links to their neighbours and last child, the length of
+    // the prefix their entries share, and the bitmap that marks where each entry ends; the
+    // entries follow the bitmap.
+    uint32_t indexPrevPage = 12;
+    uint32_t indexNextPage = 16;
+    uint32_t indexTailPage = 20;
+    uint32_t indexPrefixLength = 24;
+    uint32_t indexPrefixLengthSize = 2;
+    uint32_t indexEntryMask = 27;
+    uint32_t indexEntryMaskSize = 453;
+
     // Names and rows.
     uint32_t nameLengthSize = 2;
     uint32_t rowCountSize = 2;

@@ -92,46 +92,71 @@ void RowDecoder::findVarOffsets(Bytes row, size_t nullMaskSize)
     }
 }
 
-void RowDecoder::decode(Bytes row, std::span<Cell> cells)
+RowDecoder::RowLayout RowDecoder::layout(Bytes row)
 {
-    const size_t storedColumns = m_format.jet3 ? row.u8(0) : row.u16(0);
-    const size_t nullMaskSize = (storedColumns + 7) / 8;
+    RowLayout result;
+    result.storedColumns = m_format.jet3 ? row.u8(0) : row.u16(0);
+    const size_t nullMaskSize = (result.storedColumns + 7) / 8;
     if (nullMaskSize + m_format.rowCountSize > row.size())
         corrupt("The file is damaged: a row is shorter than its null mask.");
-    const uint8_t *nullMask = row.data() + row.size() - nullMaskSize;
+    result.nullMask = row.data() + row.size() - nullMaskSize;
     if (m_hasVarColumns)
         findVarOffsets(row, nullMaskSize);
+    return result;
+}
 
+StoredField RowDecoder::field(Bytes row, const RowLayout &layout, const ColumnDef &column) const
+{
+    // A set bit means the value is present; a Yes/No value is the bit itself (but not a
+    // calculated one, which is stored like other calculated results). Columns added after the
+    // row was written lie beyond its mask and are absent.
+    StoredField result;
+    result.present = column.number < layout.storedColumns
+        && (layout.nullMask[column.number / 8] & (1u << (column.number % 8))) != 0;
+    if (!result.present || (column.kind == ColumnKind::Boolean && !column.calculated()))
+        return result;
+    if (column.fixed()) {
+        const size_t start = m_format.rowCountSize + size_t(column.fixedOffset);
+        result.data = row.sub(start, fixedSize(column), "row");
+    } else if (column.varIndex + 1u >= m_varOffsets.size()) {
+        result.present = false; // the row predates the column
+    } else {
+        const size_t start = m_varOffsets[column.varIndex];
+        const size_t end = m_varOffsets[column.varIndex + 1u];
+        if (start > end)
+            corrupt("The file is damaged: a value in a row has a negative length.");
+        result.data = row.sub(start, end - start, "row");
+    }
+    return result;
+}
+
+void RowDecoder::storedFields(Bytes row, std::span<StoredField> fields)
+{
+    const RowLayout rowLayout = layout(row);
+    for (size_t i = 0; i < m_table.columns.size() && i < fields.size(); ++i)
+        fields[i] = field(row, rowLayout, m_table.columns[i]);
+}
+
+void RowDecoder::decode(Bytes row, std::span<Cell> cells)
+{
+    const RowLayout rowLayout = layout(row);
     for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
         const ColumnDef &column = m_table.columns[i];
         Cell &cell = cells[i];
-        // A set bit means the value is present; a Yes/No value is the bit itself (but not a
-        // calculated one, which is stored like other calculated results). Columns
-        // added after the row was written lie beyond its mask and are absent.
-        const bool present = column.number < storedColumns
-            && (nullMask[column.number / 8] & (1u << (column.number % 8))) != 0;
         if (!column.unsupported.empty()) {
             cell.type = CellType::Null;
-        } else if (column.kind == ColumnKind::Boolean && !column.calculated()) {
+            continue;
+        }
+        const StoredField stored = field(row, rowLayout, column);
+        if (column.kind == ColumnKind::Boolean && !column.calculated()) {
             cell.type = CellType::Boolean;
-            cell.integer = present ? 1 : 0;
-        } else if (!present) {
+            cell.integer = stored.present ? 1 : 0;
+        } else if (!stored.present) {
             cell.type = CellType::Null;
-        } else if (column.fixed()) {
-            const size_t start = m_format.rowCountSize + size_t(column.fixedOffset);
-            decodeValue(column, column.kind, row.sub(start, fixedSize(column), "row"), cell);
-        } else if (column.varIndex + 1u >= m_varOffsets.size()) {
-            cell.type = CellType::Null; // the row predates the column
+        } else if (column.calculated() && !column.fixed()) {
+            decodeCalculated(column, stored.data, cell);
         } else {
-            const size_t start = m_varOffsets[column.varIndex];
-            const size_t end = m_varOffsets[column.varIndex + 1u];
-            if (start > end)
-                corrupt("The file is damaged: a value in a row has a negative length.");
-            const Bytes data = row.sub(start, end - start, "row");
-            if (column.calculated())
-                decodeCalculated(column, data, cell);
-            else
-                decodeValue(column, column.kind, data, cell);
+            decodeValue(column, column.kind, stored.data, cell);
         }
     }
 }

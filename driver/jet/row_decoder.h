@@ -10,6 +10,13 @@
 
 namespace liteaccess::jet {
 
+// Where one column's value sits in a stored row: its bytes as stored, or absent for Null. A
+// Yes/No column has no bytes; `present` is its value.
+struct StoredField {
+    bool present = false;
+    Bytes data;
+};
+
 // Turns the bytes of one stored row into typed cells, reading long values (memo, OLE) from
 // their pages. The decoder keeps scratch buffers, so decoding a table row by row allocates only
 // when a text or binary value outgrows what the cells already hold.
@@ -22,8 +29,20 @@ public:
     // the row reads on. Throws a Corrupt JetError when an offset or length in the
     // row points outside it, or a long value's pages are damaged.
     void decode(Bytes row, std::span<Cell> cells);
+    // Finds each column's stored bytes in `row` without converting them, one field per column
+    // of the table in defined order; the fields point into `row`. Columns marked unsupported
+    // are included as stored. The same errors as decode for offsets outside the row.
+    void storedFields(Bytes row, std::span<StoredField> fields);
 
 private:
+    // The count of stored columns and the null mask of `row`, and the start of each variable
+    // column in m_varOffsets.
+    struct RowLayout {
+        size_t storedColumns = 0;
+        const uint8_t *nullMask = nullptr;
+    };
+    RowLayout layout(Bytes row);
+    StoredField field(Bytes row, const RowLayout &layout, const ColumnDef &column) const;
     void findVarOffsets(Bytes row, size_t nullMaskSize);
     // Decodes `data` as a value of `kind` (the column's own, or a calculated result's).
     void decodeValue(const ColumnDef &column, ColumnKind kind, Bytes data, Cell &cell);

@@ -157,6 +157,9 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         }
         column.fixedOffset = def.u16(pos + format.columnFixedOffset);
         column.length = def.u16(pos + format.columnLength);
+        if (column.kind == ColumnKind::Text || column.kind == ColumnKind::Memo)
+            column.sortOrder
+                = columnSortOrder(file.header(), def.sub(pos, format.columnSize, "column"));
         pos += format.columnSize;
     }
     for (ColumnDef &column : table.columns) {
@@ -182,7 +185,8 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
             if (number == unusedColumn)
                 continue;
             IndexColumn column;
-            column.ascending = (def.u8(base + 3 * k + 2) & 0x01) != 0;
+            column.flags = def.u8(base + 3 * k + 2);
+            column.ascending = (column.flags & 0x01) != 0;
             bool found = false;
             for (size_t c = 0; c < table.columns.size() && !found; ++c) {
                 if (table.columns[c].number == number) {

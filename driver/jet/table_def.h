@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page_file.h"
+#include "sort_order.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,7 @@ struct ColumnDef {
     uint8_t flags = 0;
     uint8_t extFlags = 0;
     uint16_t codePage = 0; // Jet 3 text only
+    SortOrder sortOrder = SortOrder::Unknown; // Text and Memo: the order of its index keys
     // Set for the columns of the primary key, which never hold Null. (Access keeps the
     // "Required" setting of other columns in its property blobs, which are not read.)
     bool inPrimaryKey = false;
@@ -72,6 +74,7 @@ struct ColumnDef {
 struct IndexColumn {
     size_t column = 0; // position in TableDef::columns
     bool ascending = true;
+    uint8_t flags = 0x01; // as stored; 0x01 is ascending, no other bit is known
 };
 
 struct IndexDef {

@@ -44,6 +44,24 @@ Bytes TableReader::pageAt(size_t index)
 
 bool TableReader::next(std::span<Cell> cells)
 {
+    Bytes row;
+    if (!advance(row))
+        return false;
+    m_decoder.decode(row, cells);
+    return true;
+}
+
+bool TableReader::nextStored(std::span<StoredField> fields)
+{
+    Bytes row;
+    if (!advance(row))
+        return false;
+    m_decoder.storedFields(row, fields);
+    return true;
+}
+
+bool TableReader::advance(Bytes &row)
+{
     const Format &format = m_file.format();
     while (m_pageIndex < m_pages.size()) {
         const uint32_t number = m_pages[m_pageIndex];
@@ -60,7 +78,7 @@ bool TableReader::next(std::span<Cell> cells)
             if ((data_page::slotWord(format, page, slot) & data_page::deletedFlag) != 0)
                 continue;
             m_current = {number, slot};
-            m_decoder.decode(rowData(page, slot), cells);
+            row = rowData(page, slot);
             return true;
         }
         ++m_pageIndex;

@@ -23,10 +23,15 @@ public:
 
     // Decodes the next live row into `cells` (one per column); false when none is left.
     bool next(std::span<Cell> cells);
+    // Finds the next live row and its columns' stored bytes (see RowDecoder::storedFields),
+    // which stay valid until the reader moves on; false when none is left.
+    bool nextStored(std::span<StoredField> fields);
     // The header of the row `next` decoded last.
     RowId current() const { return m_current; }
 
 private:
+    // Moves to the next live row and returns its data; false when none is left.
+    bool advance(Bytes &row);
     // The row data for the slot at m_current, following overflow pointers.
     Bytes rowData(Bytes page, uint16_t slot);
     // The page m_pages[index], reading it with the table's pages after it when it is not at

@@ -41,6 +41,55 @@ void appendUnits(const uint8_t *data, size_t size, char16_t &pending, std::strin
         appendUtf8(replacement, out);
 }
 
+// Splits Jet 4 / ACE text into its runs, in order: `bytes` gets each run of one-byte
+// characters of compressed text, `units` each run of UTF-16LE units (all of plain text).
+template <typename OnBytes, typename OnUnits>
+void forEachRun(const uint8_t *data, size_t size, OnBytes bytes, OnUnits units)
+{
+    if (size < 2 || data[0] != 0xff || data[1] != 0xfe) {
+        units(data, size);
+        return;
+    }
+    bool compressed = true;
+    size_t runStart = 2;
+    for (size_t i = 2; i <= size; ++i) {
+        if (i < size && data[i] != 0)
+            continue;
+        if (compressed)
+            bytes(data + runStart, i - runStart);
+        else
+            units(data + runStart, i - runStart);
+        compressed = !compressed;
+        runStart = i + 1;
+    }
+}
+
+// The character a byte of Jet 3 text stands for in `codePage` (see knownCodePage).
+char16_t codePageUnit(uint8_t byte, uint16_t codePage)
+{
+    if (codePage != 28591 && byte >= 0x80 && byte < 0xa0)
+        return cp1252High[byte - 0x80];
+    return byte;
+}
+
+// Jet 4 / ACE text as UTF-16 units.
+void appendJet4Units(const uint8_t *data, size_t size, std::u16string &out)
+{
+    forEachRun(
+        data, size, [&](const uint8_t *run, size_t length) { out.append(run, run + length); },
+        [&](const uint8_t *run, size_t length) {
+            for (size_t i = 0; i + 1 < length; i += 2)
+                out.push_back(char16_t(run[i] | run[i + 1] << 8));
+        });
+}
+
+// Jet 3 text as UTF-16 units.
+void appendCodePageUnits(const uint8_t *data, size_t size, uint16_t codePage, std::u16string &out)
+{
+    for (size_t i = 0; i < size; ++i)
+        out.push_back(codePageUnit(data[i], codePage));
+}
+
 } // namespace
 
 void appendUtf8(char32_t c, std::string &out)
@@ -72,30 +121,19 @@ void appendUtf16(const uint8_t *data, size_t size, std::string &out)
 
 void appendJet4Text(const uint8_t *data, size_t size, std::string &out)
 {
-    if (size < 2 || data[0] != 0xff || data[1] != 0xfe) {
-        appendUtf16(data, size, out);
-        return;
-    }
     char16_t pending = 0;
-    bool compressed = true;
-    size_t runStart = 2;
-    for (size_t i = 2; i <= size; ++i) {
-        if (i < size && data[i] != 0)
-            continue;
-        if (compressed) {
-            for (size_t k = runStart; k < i; ++k) {
+    forEachRun(
+        data, size,
+        [&](const uint8_t *run, size_t length) {
+            for (size_t k = 0; k < length; ++k) {
                 if (pending != 0) {
                     appendUtf8(replacement, out);
                     pending = 0;
                 }
-                appendUtf8(data[k], out);
+                appendUtf8(run[k], out);
             }
-        } else {
-            appendUnits(data + runStart, i - runStart, pending, out);
-        }
-        compressed = !compressed;
-        runStart = i + 1;
-    }
+        },
+        [&](const uint8_t *run, size_t length) { appendUnits(run, length, pending, out); });
     if (pending != 0)
         appendUtf8(replacement, out);
 }
@@ -107,14 +145,28 @@ bool knownCodePage(uint16_t codePage)
 
 void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std::string &out)
 {
-    const bool windows = codePage != 28591;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = data[i];
-        if (windows && byte >= 0x80 && byte < 0xa0)
-            appendUtf8(cp1252High[byte - 0x80], out);
-        else
-            appendUtf8(byte, out);
+    for (size_t i = 0; i < size; ++i)
+        appendUtf8(codePageUnit(data[i], codePage), out);
+}
+
+void appendStoredUnits(const Format &format, uint16_t codePage, const uint8_t *data, size_t size,
+                       std::u16string &out)
+{
+    if (format.jet3)
+        appendCodePageUnits(data, size, codePage, out);
+    else
+        appendJet4Units(data, size, out);
+}
+
+int windows1252Byte(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xa0 && unit <= 0xff))
+        return unit;
+    for (size_t i = 0; i < cp1252High.size(); ++i) {
+        if (cp1252High[i] == unit)
+            return int(0x80 + i);
     }
+    return -1;
 }
 
 } // namespace liteaccess::jet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,5 +27,15 @@ void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std
 
 // Appends one code point as UTF-8.
 void appendUtf8(char32_t codePoint, std::string &out);
+
+// The same stored text as UTF-16 code units, unit for unit as Access keeps it (an unpaired
+// surrogate stays as it is; a trailing odd byte is dropped), for the index keys that Access
+// builds from those units: Jet 3's bytes in `codePage` (one knownCodePage accepts), later
+// formats' plain or compressed text.
+void appendStoredUnits(const Format &format, uint16_t codePage, const uint8_t *data, size_t size,
+                       std::u16string &out);
+
+// The Windows-1252 byte that stands for `unit`, or -1 when that code page has none.
+int windows1252Byte(char16_t unit);
 
 } // namespace liteaccess::jet

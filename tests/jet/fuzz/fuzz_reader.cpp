@@ -1,8 +1,9 @@
-// libFuzzer harness for the Jet/ACE reader: each input is a whole database file. It is opened
-// and every row of every table decoded; a JetError is the expected end of a bad input, anything
-// else (a crash, a sanitizer report, a hang) is a fault.
+// libFuzzer harness for the Jet/ACE reader: each input is a whole database file. It is opened,
+// every row of every table decoded and every index checked against the rows; a JetError is the
+// expected end of a bad input, anything else (a crash, a sanitizer report, a hang) is a fault.
 
 #include "database.h"
+#include "index_check.h"
 #include "table_reader.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::vector<Cell> cells(table.columns.size());
                 TableReader reader(db.file(), table);
                 while (reader.next(cells)) { }
+                checkIndexes(db.file(), table);
             } catch (const JetError &) {
                 // one damaged table does not stop the others
             }
