@@ -124,7 +124,7 @@ TEST(IndexCheckTest, StoredEntriesEqualKeysRebuiltFromRows)
 
 // The same over a folder of Access files of one's own, named by TV_JET_INDEX_FILES; it prints
 // how many indexes were checked and skipped.
-TEST(IndexCheckTest, FilesOfTheEnvironmentsFolder)
+TEST(IndexCheckTest, EveryFileOfAFolderNamedInTheEnvironment)
 {
     const char *folder = std::getenv("TV_JET_INDEX_FILES");
     if (folder == nullptr)
