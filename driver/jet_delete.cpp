@@ -255,7 +255,7 @@ public:
             const jet::TableDef table = m_database->table(m_table);
             std::string refusal = jet::whyNotWritable(file.path());
             if (refusal.empty())
-                refusal = jet::whyNotDeletable(table);
+                refusal = jet::whyNotDeletable(file.format(), table);
             if (!refusal.empty())
                 throw OdbcError(Sqlstate::SHY000,
                                 "No row of table '" + m_table + "' was deleted. " + refusal);
@@ -265,8 +265,10 @@ public:
             if (m_autocommit())
                 file.commitStaged();
         } catch (const jet::JetError &error) {
+            // A commit that fails has put the file back and dropped the transaction's changes.
             file.restoreStaged(before);
-            raiseJetError(error);
+            throw OdbcError(Sqlstate::SHY000,
+                            "No row of table '" + m_table + "' was deleted. " + error.what());
         }
         return execution;
     }

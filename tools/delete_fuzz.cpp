@@ -8,14 +8,17 @@
 // Tables the driver refuses to change are skipped, and counted.
 //
 //   delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...
+//   delete_fuzz --check BEFORE AFTER TABLE
 //
 // FOLDER holds .mdb/.accdb files (searched recursively). The copies live in a temporary folder
 // that is removed at the end unless a check fails; then the tool prints where the file before
-// the failing delete is kept and exits with 1.
+// the failing delete is kept and exits with 1. --check runs checks 2 and 3 on a file from which
+// another program (the viewer, in its end-to-end test) deleted one row of TABLE.
 
 #include "data_page.h"
 #include "database.h"
 #include "error.h"
+#include "index_check.h"
 #include "row_delete.h"
 #include "table_reader.h"
 
@@ -74,10 +77,22 @@ std::multiset<std::string> exportedLines(const fs::path &file, const std::string
 {
     const std::string text
         = capture("mdb-export " + shellQuoted(file.string()) + " " + shellQuoted(table), ok);
+    // Records end at a line break outside quotes: a memo's own line breaks stay in its record.
     std::multiset<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.insert(text.substr(start, end - start));
+    std::string record;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '\n' && !quoted) {
+            lines.insert(record);
+            record.clear();
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        record += c;
+    }
+    if (!record.empty())
+        lines.insert(record);
     return lines;
 }
 
@@ -134,6 +149,48 @@ TableRows readTable(const Database &db, const TableDef &def)
     return rows;
 }
 
+uint32_t get32(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
+        | uint32_t(bytes[at + 3]) << 24;
+}
+
+// What is wrong with the pages a delete from the table defined on page `definition` changed,
+// or an empty string. Besides the `rowPages` (the definition, the row's page, the page a moved
+// row went to), only the table's own index pages may change; the database's map of free pages
+// (page 1 or a usage-map page) only when an index page was given back, which clears its header.
+// The definition must change, as its row count does.
+std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after,
+                              uint32_t pageSize, uint32_t definition,
+                              const std::set<uint32_t> &rowPages)
+{
+    if (after.size() != before.size())
+        return "the file changed size";
+    std::set<uint32_t> changed;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i])
+            changed.insert(uint32_t(i / pageSize));
+    }
+    bool freed = false;
+    for (const uint32_t page : changed) {
+        const size_t at = size_t(page) * pageSize;
+        const bool indexPage
+            = (before[at] == 3 || before[at] == 4) && get32(before, at + 4) == definition;
+        freed = freed || (indexPage && get32(after, at) == 0);
+    }
+    for (const uint32_t page : changed) {
+        const size_t at = size_t(page) * pageSize;
+        const bool indexPage
+            = (before[at] == 3 || before[at] == 4) && get32(before, at + 4) == definition;
+        const bool freeMap = page == 1 || before[at] == 5;
+        if (!rowPages.count(page) && !indexPage && !(freed && freeMap))
+            return "page " + std::to_string(page) + " changed";
+    }
+    if (!changed.count(definition))
+        return "the table's definition did not change";
+    return {};
+}
+
 struct Options {
     long deletes = 100000;
     unsigned seed = std::random_device {}();
@@ -178,6 +235,7 @@ public:
             }
         }
         std::cout << "deletes: " << done << ", files: " << m_files.size()
+                  << ", indexes checked after them: " << m_indexesChecked
                   << ", seed: " << m_options.seed << "\nskipped tables by reason:\n";
         for (const auto &[reason, count] : m_skipped)
             std::cout << "  " << count << "  " << reason << "\n";
@@ -193,6 +251,7 @@ private:
         const fs::path copy = m_work / source.filename();
         fs::remove(copy);
         fs::copy_file(source, copy);
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
         int deleted = 0;
         for (int i = 0; i < m_options.perCopy; ++i) {
             const int result = deleteOne(source, copy);
@@ -213,7 +272,7 @@ private:
             Database db(copy.string());
             for (const TableEntry &entry : db.userTables()) {
                 const TableDef candidate = db.table(entry.name);
-                const std::string why = whyNotDeletable(candidate);
+                const std::string why = whyNotDeletable(db.file().format(), candidate);
                 if (!why.empty()) {
                     if (m_seenTables.insert(source.string() + "/" + entry.name).second)
                         ++m_skipped[why];
@@ -238,9 +297,14 @@ private:
 
         bool ok = true;
         const auto exportBefore = exportedLines(copy, table, ok);
+        // The table's stored row count, which mdb-count prints, need not equal its live rows:
+        // in calcFieldTestV2010.accdb it is one short.
+        const long countBefore = std::stol(
+            capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(table), ok));
         const std::vector<uint8_t> before = readFile(copy);
         const fs::path kept = m_work / ("before-" + source.filename().string());
         fs::copy_file(copy, kept, fs::copy_options::overwrite_existing);
+        fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
         std::set<uint32_t> allowed {def.page, row.page};
         uint32_t pageSize = 0;
         try {
@@ -273,7 +337,7 @@ private:
                         "mdb-export lists " + std::to_string(missing.size()) + " lines fewer");
         const std::string counted
             = capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(table), ok);
-        if (!ok || std::stol(counted) != long(rows.ids.size()) - 1)
+        if (!ok || std::stol(counted) != countBefore - 1)
             return fail(source, kept, table, "mdb-count says " + counted);
 
         // 2. Our reader.
@@ -286,25 +350,19 @@ private:
             expected.erase(expected.begin() + long(pick));
             if (readTable(db, after).keys != expected)
                 return fail(source, kept, table, "our reader reads other rows");
+            const IndexCheck check = checkIndexes(db.file(), after);
+            if (!check.problems.empty())
+                return fail(source, kept, table, "an index is unsound: " + check.problems.front());
+            m_indexesChecked += check.checked;
         } catch (const JetError &error) {
             return fail(source, kept, table, "our reader fails: " + std::string(error.what()));
         }
 
         // 3. The pages that changed.
-        const std::vector<uint8_t> after = readFile(copy);
-        if (after.size() != before.size())
-            return fail(source, kept, table, "the file changed size");
-        std::set<uint32_t> changed;
-        for (size_t i = 0; i < after.size(); ++i) {
-            if (after[i] != before[i])
-                changed.insert(uint32_t(i / pageSize));
-        }
-        for (const uint32_t page : changed) {
-            if (!allowed.count(page))
-                return fail(source, kept, table, "page " + std::to_string(page) + " changed");
-        }
-        if (!changed.count(def.page) || !changed.count(row.page))
-            return fail(source, kept, table, "the definition or the row's page did not change");
+        const std::string pages
+            = unexpectedChanges(before, readFile(copy), pageSize, def.page, allowed);
+        if (!pages.empty())
+            return fail(source, kept, table, pages);
         return 1;
     }
 
@@ -322,13 +380,59 @@ private:
     std::vector<fs::path> m_files;
     fs::path m_work;
     std::map<std::string, int> m_skipped;
+    size_t m_indexesChecked = 0;
     std::set<std::string> m_seenTables;
 };
 
 } // namespace
 
+// Checks a file after one row of `table` was deleted from `beforePath`, by whatever program:
+// our reader finds one row fewer and every index sound, and only the table's own pages and the
+// map of free pages changed. Prints what is wrong; returns 0 when nothing is.
+int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const std::string &table)
+{
+    try {
+        const Database before(beforePath.string());
+        const Database after(afterPath.string());
+        const TableDef def = before.table(table);
+        const TableDef changed = after.table(table);
+        if (changed.rowCount + 1 != def.rowCount
+            || readTable(after, changed).keys.size() + 1 != readTable(before, def).keys.size()) {
+            std::cout << "the table does not have exactly one row fewer\n";
+            return 1;
+        }
+        const IndexCheck check = checkIndexes(after.file(), changed);
+        for (const std::string &problem : check.problems)
+            std::cout << problem << "\n";
+        if (!check.problems.empty())
+            return 1;
+        const std::vector<uint8_t> bytes = readFile(beforePath);
+        const uint32_t pageSize = before.file().pageSize();
+        std::set<uint32_t> rowPages {def.page};
+        for (uint32_t page = 0; page < bytes.size() / pageSize; ++page) {
+            if (bytes[size_t(page) * pageSize] == 1
+                && get32(bytes, size_t(page) * pageSize + 4) == def.page)
+                rowPages.insert(page);
+        }
+        const std::string pages
+            = unexpectedChanges(bytes, readFile(afterPath), pageSize, def.page, rowPages);
+        if (!pages.empty()) {
+            std::cout << pages << "\n";
+            return 1;
+        }
+        std::cout << "one row fewer; " << check.checked
+                  << " indexes sound; only the table's pages changed\n";
+        return 0;
+    } catch (const JetError &error) {
+        std::cout << error.what() << "\n";
+        return 1;
+    }
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--check")
+        return checkOneDelete(argv[2], argv[3], argv[4]);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -341,7 +445,8 @@ int main(int argc, char **argv)
         else if (!arg.empty() && arg[0] != '-')
             options.folders.emplace_back(arg);
         else {
-            std::cerr << "usage: delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...\n";
+            std::cerr << "usage: delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...\n"
+                         "       delete_fuzz --check BEFORE AFTER TABLE\n";
             return 2;
         }
     }

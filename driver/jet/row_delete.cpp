@@ -3,9 +3,15 @@
 #include "data_page.h"
 #include "database.h"
 #include "error.h"
+#include "index_edit.h"
+#include "index_key.h"
+#include "index_tree.h"
+#include "row_decoder.h"
+#include "usage_map.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace liteaccess::jet {
 
@@ -123,9 +129,38 @@ bool sameValue(const Cell &a, const Cell &b)
     }
 }
 
+// The key of each row in each of `indexes`, built from the row's stored bytes; none where the
+// index holds no entry for the row.
+std::vector<std::vector<std::optional<std::string>>>
+indexKeys(const PageFile &file, const TableDef &table, const std::vector<const IndexDef *> &indexes,
+          const std::vector<RowId> &rows)
+{
+    const Format &format = file.format();
+    RowDecoder decoder(file, table);
+    std::vector<StoredField> fields(table.columns.size());
+    std::vector<std::vector<std::optional<std::string>>> keys;
+    Page page;
+    Page moved;
+    for (const RowId &row : rows) {
+        const Bytes bytes = file.load(row.page, PageType::Data, "rows of a table", page);
+        Bytes data = data_page::row(format, bytes, row.slot);
+        if (data_page::slotWord(format, bytes, row.slot) & data_page::overflowFlag)
+            data = data_page::rowAt(file, data.u32(0), "a moved row", moved);
+        decoder.storedFields(data, fields);
+        std::vector<std::optional<std::string>> rowKeys(indexes.size());
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            std::string key;
+            if (buildIndexKey(format, table, *indexes[i], fields, key))
+                rowKeys[i] = std::move(key);
+        }
+        keys.push_back(std::move(rowKeys));
+    }
+    return keys;
+}
+
 } // namespace
 
-std::string whyNotDeletable(const TableDef &table)
+std::string whyNotDeletable(const Format &format, const TableDef &table)
 {
     for (const IndexDef &index : table.indexes) {
         if (index.referencedSide() && index.cascadeDeletes)
@@ -139,10 +174,7 @@ std::string whyNotDeletable(const TableDef &table)
                 + "' holds attachments or several values per row, kept in hidden tables that "
                   "this driver does not change.";
     }
-    if (!table.indexes.empty())
-        return "The table has indexes, and this driver cannot yet remove a row's entries from "
-               "them.";
-    return {};
+    return tableKeyProblem(format, table);
 }
 
 std::string whyRowNotDeletable(const Database &database, const TableDef &table,
@@ -183,8 +215,25 @@ void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<Ro
         return;
     const PageChanges before = file.staged();
     try {
+        // Every key is built from the rows as stored, before any page changes.
+        const std::vector<const IndexDef *> indexes = physicalIndexes(table);
+        const std::vector<std::vector<std::optional<std::string>>> keys
+            = indexKeys(file, table, indexes, rows);
         for (const RowId &row : rows)
             stageRowDelete(file, table, row);
+        std::vector<uint32_t> emptied;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t i = 0; i < indexes.size(); ++i) {
+                if (!keys[r][i])
+                    continue; // an index that leaves out rows whose columns are all Null
+                IndexRemoval removal
+                    = removeIndexEntry(file, table, *indexes[i], *keys[r][i], rows[r]);
+                for (PageImage &page : removal.pages)
+                    file.stage(page.number, std::move(page.bytes));
+                emptied.insert(emptied.end(), removal.emptied.begin(), removal.emptied.end());
+            }
+        }
+        stageFreePages(file, emptied);
         stageRowCountDrop(file, table, uint32_t(rows.size()));
     } catch (...) {
         file.restoreStaged(before);

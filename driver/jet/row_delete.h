@@ -15,7 +15,7 @@ class Database;
 // (this driver does not change other tables), a table with attachment or multi-value columns
 // (their values live in hidden tables), and a table with an index whose keys this driver cannot
 // rebuild.
-std::string whyNotDeletable(const TableDef &table);
+std::string whyNotDeletable(const Format &format, const TableDef &table);
 
 // Why the row of `table` whose values are `cells` cannot be deleted: a row of another table
 // refers to it through an enforced relationship. Empty when no row does.
@@ -24,9 +24,12 @@ std::string whyRowNotDeletable(const Database &database, const TableDef &table,
 
 // Stages the deletion of the live rows whose headers are `rows` in `table`, in the pages of
 // `file`: each row's slot is marked deleted (and, for a row moved to another page, the slot it
-// moved to), and the table's row count is lowered. Long values stay where they are, as Access
-// leaves them until it compacts the file. Throws a Corrupt JetError, with nothing staged, when a
-// slot is not a live row of the table.
+// moved to), its entry is taken out of every index of the table, with the key rebuilt from the
+// row's stored bytes, index pages that empty are given back to the file, and the table's row
+// count is lowered. Long values stay where they are, as Access
+// leaves them until it compacts the file. Throws a JetError, with nothing staged, when a slot
+// is not a live row of the table, an index lacks the row's entry (Corrupt), or a value's key
+// cannot be built (Unsupported).
 void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<RowId> &rows);
 
 } // namespace liteaccess::jet

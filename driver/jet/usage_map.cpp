@@ -2,6 +2,8 @@
 
 #include "data_page.h"
 
+#include <algorithm>
+
 namespace liteaccess::jet {
 
 namespace {
@@ -59,6 +61,61 @@ std::vector<uint32_t> usedPages(const PageFile &file, uint32_t pointer)
                 + std::to_string(map.u8(0)) + ".");
     }
     return pages;
+}
+
+void stageFreePages(PageFile &file, const std::vector<uint32_t> &pages)
+{
+    if (pages.empty())
+        return;
+    constexpr uint32_t freePageMap = 0x100; // page 1, row 0
+    const PageChanges before = file.staged();
+    try {
+        for (const uint32_t page : pages) {
+            // The map's row, and the page whose byte holds this page's bit (the map's own page
+            // for an inline map, a bitmap page for a reference map).
+            Page mapPage;
+            const Bytes map = data_page::rowAt(file, freePageMap, "the map of free pages", mapPage);
+            uint32_t bitPage = 1;
+            size_t byteAt = 0;
+            uint64_t bit = 0;
+            if (map.size() > 5 && map.u8(0) == inlineMap && page >= map.u32(1)
+                && page - map.u32(1) < uint64_t(map.size() - 5) * 8) {
+                bit = page - map.u32(1);
+                byteAt = size_t(map.data() - mapPage.bytes().data()) + 5 + bit / 8;
+            } else if (map.size() > 1 && map.u8(0) == referenceMap) {
+                const uint64_t pagesPerMap = uint64_t(file.pageSize() - 4) * 8;
+                const uint64_t entry = 1 + 4 * (page / pagesPerMap);
+                if (entry + 4 <= map.size())
+                    bitPage = map.u32(entry);
+                bit = page % pagesPerMap;
+                byteAt = 4 + bit / 8;
+                if (entry + 4 > map.size() || bitPage == 0)
+                    bitPage = 0;
+            } else {
+                bitPage = 0;
+            }
+            if (bitPage == 0)
+                unsupported("Page " + std::to_string(page)
+                            + " cannot be given back to the file: its map of free pages does not "
+                              "cover it.");
+            Page holder = file.page(bitPage);
+            if (bitPage != 1)
+                requirePageType(holder.bytes(), bitPage, PageType::UsageMap, "a page usage map");
+            const Bytes bytes = holder.bytes();
+            std::vector<uint8_t> changed(bytes.data(), bytes.data() + bytes.size());
+            changed[byteAt] = uint8_t(changed[byteAt] | (1u << (bit % 8)));
+            file.stage(bitPage, std::move(changed));
+
+            const Page freed = file.page(page);
+            std::vector<uint8_t> cleared(freed.bytes().data(),
+                                         freed.bytes().data() + freed.bytes().size());
+            std::fill(cleared.begin(), cleared.begin() + 4, uint8_t(0));
+            file.stage(page, std::move(cleared));
+        }
+    } catch (...) {
+        file.restoreStaged(before);
+        throw;
+    }
 }
 
 } // namespace liteaccess::jet

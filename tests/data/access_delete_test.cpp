@@ -45,8 +45,9 @@ class AccessDelete : public DatabaseTest,
                      public ::testing::WithParamInterface<AccessDeleteCase> { };
 
 // Every record of the open query, each as its fields' display texts.
-std::vector<QStringList> records(const data::TFDQuery &query)
+std::vector<QStringList> records(data::TFDQuery &query)
 {
+    query.FetchAll();
     std::vector<QStringList> rows;
     for (int row = 0; row < query.RecordCount(); ++row) {
         QStringList fields;
@@ -98,20 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Text columns, most of them Null, in rows moved to other pages.
         AccessDeleteCase {"MovedRows", "overflowTestV2000.mdb", "Table1", 5},
         // A table with rows Access deleted itself.
-        AccessDeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", 2}),
+        AccessDeleteCase {"BesideDeletedRows", "delTestV2000.mdb", "Table", 2},
+        // Indexed tables: a primary key over a date column before 1900 (ACE), every basic
+        // kind with two indexes (ACE and Jet 3), binary keys ascending and descending, and
+        // text keys in Access 97's sort order.
+        AccessDeleteCase {"OldDatesKeyed", "oldDatesV2007.accdb", "Table1", 2},
+        AccessDeleteCase {"EveryKindIndexed", "testV2010.accdb", "Table1", 1},
+        AccessDeleteCase {"EveryKindIndexedJet3", "testV1997.mdb", "Table1", 2},
+        AccessDeleteCase {"BinaryKeys", "binIdxTestV2010.accdb", "Test", 50},
+        AccessDeleteCase {"TextKeys", "testIndexCodesV1997.mdb", "Table1", 137}),
     datatest::CaseName());
 
 TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
 {
     const auto file = m_dir.path() / "testV2010.accdb";
     std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "testV2010.accdb", file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     const std::string before = contents(file);
     ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));
     m_query.Open();
     m_query.SetRecNo(2);
     const Failure failure = failureOf([&] { m_query.Delete(); });
     ASSERT_TRUE(failure.thrown);
-    EXPECT_TRUE(failure.message.contains("indexes")) << failure.message.toStdString();
+    EXPECT_TRUE(failure.message.contains("is read-only")) << failure.message.toStdString();
     EXPECT_EQ(m_query.RecordCount(), 2);
     EXPECT_EQ(m_query.RecNo(), 2);
     m_query.Close();
