@@ -45,6 +45,7 @@ class Tools:
     artifacts = None
     mdbtools_driver = None
     access_file = None
+    jet_check = None  # the delete fuzz tool, whose --check mode checks a changed Access file
 
 
 def missing_programs():

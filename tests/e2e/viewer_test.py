@@ -7,6 +7,7 @@ database afterwards, read with sqlite3.
 Run through CTest, which passes the build's paths:
     viewer_test.py --viewer EXE --xwin XWIN --odbc DIR --sample-sql SQL --make-db TOOL
                    [--artifacts DIR] [--mdbtools-driver SO --access-file ACCDB]
+                   [--jet-check TOOL]
                    [unittest arguments]
 """
 
@@ -20,6 +21,7 @@ import re
 import signal
 import sqlite3
 import sys
+import tempfile
 import time
 import unittest
 
@@ -415,6 +417,90 @@ class AccessFileTest(unittest.TestCase):
                          "are in the artifacts folder")
 
 
+class AccessDeleteTest(unittest.TestCase):
+    """Ctrl+Delete on a copy of a real, indexed Access file through our driver: OK deletes the
+    current row, checked three ways (mdb-export and mdb-count, our reader's walk of every index,
+    and which pages changed); Cancel changes nothing; a delete the driver refuses shows the
+    default error box and leaves the file byte for byte as it was."""
+
+    def delete_second_row(self, name, answer, read_only=False):
+        """Starts the viewer on a copy of the file, moves to the row with ID 1 and answers the
+        confirmation with `answer`; returns the sandbox, the file and its bytes before."""
+        stack = contextlib.ExitStack()
+        self.addCleanup(stack.close)
+        sandbox = Sandbox(stack)
+        database = sandbox.app_path("test.accdb")
+        shutil.copyfile(ACCESS_FILE, database)
+        if read_only:
+            os.chmod(database, 0o444)
+        sandbox.write_settings("[Database]\nMyDatabase={app}/test.accdb\n")
+        before = snapshot(sandbox.app)
+        session = Session(stack, sandbox, name)
+        error_dialog = session.watch(ERROR_CAPTION)
+        session.start_viewer()
+        session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+        session.focus(MAIN_WINDOW)
+        session.keys("Down", "ctrl+Delete")
+        session.wait_window(CONFIRM_CAPTION)
+        session.focus(CONFIRM_CAPTION)
+        session.keys(answer)
+        session.wait_gone(CONFIRM_CAPTION)
+        self.addCleanup(lambda: self.assertFalse(error_dialog.seen(),
+                                                 "the start-up error dialog was shown"))
+        return session, sandbox, database, before
+
+    def close(self, session):
+        session.close(MAIN_WINDOW)
+        self.assertEqual(session.viewer_exit_code(), 0)
+
+    def test_ok_deletes_the_current_row(self):
+        with tempfile.TemporaryDirectory() as folder:
+            kept = os.path.join(folder, "before.accdb")
+            shutil.copyfile(ACCESS_FILE, kept)
+            lines_before = mdb_lines("mdb-export", kept, "Test")
+            session, sandbox, database, _ = self.delete_second_row("access-delete-ok", "Return")
+            error_box = session.watch(ERROR_BOX_CAPTION)
+            self.close(session)
+            self.assertFalse(error_box.seen(), "an error box was shown")
+            lines_after = mdb_lines("mdb-export", database, "Test")
+            gone = [line for line in lines_before if line not in lines_after]
+            self.assertEqual(len(lines_after), len(lines_before) - 1)
+            self.assertEqual(len(gone), 1)
+            self.assertTrue(gone[0].startswith("1,"), gone)
+            self.assertEqual(mdb_lines("mdb-count", database, "Test"), [str(ACCESS_ROWS - 1)])
+            # Our reader finds every index whole and in order, and only the table's own pages
+            # changed.
+            check = subprocess.run([harness.Tools.jet_check, "--check", kept, database, "Test"],
+                                   capture_output=True, text=True, timeout=60)
+            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+            self.assertEqual(sorted(os.listdir(sandbox.app)),
+                             ["Connect.ini", "tableview", "test.accdb"])
+
+    def test_cancel_changes_nothing(self):
+        session, sandbox, _, before = self.delete_second_row("access-delete-cancel", "Escape")
+        session.assert_viewer_running()
+        self.close(session)
+        self.assertEqual(snapshot(sandbox.app), before)
+
+    def test_refused_delete_shows_the_error_box_and_changes_nothing(self):
+        session, sandbox, _, before = self.delete_second_row("access-delete-refused", "Return",
+                                                             read_only=True)
+        session.wait_window(ERROR_BOX_CAPTION)
+        session.screenshot()
+        session.focus(ERROR_BOX_CAPTION)
+        session.keys("Return")
+        session.wait_gone(ERROR_BOX_CAPTION)
+        session.assert_viewer_running()
+        self.close(session)
+        self.assertEqual(snapshot(sandbox.app), before)
+
+
+def mdb_lines(program, path, table):
+    """What an MDBTools program prints for the table, as lines."""
+    return subprocess.run([program, path, table], check=True, capture_output=True, text=True,
+                          timeout=60).stdout.splitlines()
+
+
 def setUpModule():
     missing = harness.missing_programs()
     if missing:
@@ -425,11 +511,11 @@ def main():
     parser = argparse.ArgumentParser(add_help=False)
     for option in ("--viewer", "--xwin", "--odbc", "--sample-sql", "--make-db"):
         parser.add_argument(option, required=True)
-    for option in ("--artifacts", "--mdbtools-driver", "--access-file"):
+    for option in ("--artifacts", "--mdbtools-driver", "--access-file", "--jet-check"):
         parser.add_argument(option)
     args, rest = parser.parse_known_args()
     for name in ("viewer", "xwin", "odbc", "sample_sql", "make_db", "artifacts",
-                 "mdbtools_driver", "access_file"):
+                 "mdbtools_driver", "access_file", "jet_check"):
         setattr(harness.Tools, name, getattr(args, name))
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
