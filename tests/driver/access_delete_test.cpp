@@ -261,6 +261,35 @@ TEST_F(AccessDeleteTest, AMatchOfNoneOrManyIsReported)
     EXPECT_EQ(jettest::readAll(file), before);
 }
 
+// Rows of Table3 are referenced from Table1 (ids 10, 11 and 13) through an enforced relationship
+// without cascading; Table2's relationship cascades deletes.
+TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
+{
+    const fs::path file = copyOf("indexTestV1997.mdb");
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    for (const char *id : {"10", "11", "13"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(deleteRow("Table3", {"id"}, Row {std::string(id)}).first, SQL_ERROR);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, "23000");
+        EXPECT_NE(records[0].message.find("A row of table 'Table1' refers to it"),
+                  std::string::npos)
+            << records[0].message;
+    }
+    EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).first, SQL_ERROR);
+    EXPECT_NE(odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement)
+                  .at(0)
+                  .message.find("deletes or clears the rows of another table"),
+              std::string::npos);
+    EXPECT_EQ(jettest::readAll(file), before);
+
+    EXPECT_EQ(deleteRow("Table3", {"id"}, Row {std::string("12")}).second, 1);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(mdbCount(file, "Table3"), 3);
+}
+
 // A delete that cannot be done safely is refused whole: the file stays byte-identical.
 TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
 {
