@@ -9,20 +9,11 @@
 #include <QLocale>
 #include <QProcess>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 using datatest::DatabaseTest;
 using datatest::Failure;
 using datatest::failureOf;
-
-std::string contents(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What an MDBTools program prints for the file and table.
 QString mdbTool(const QString &program, const std::filesystem::path &file, const QString &table)
@@ -115,7 +106,7 @@ TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
     const auto file = m_dir.path() / "testV2010.accdb";
     std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "testV2010.accdb", file);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-    const std::string before = contents(file);
+    const std::string before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));
     m_query.Open();
     m_query.SetRecNo(2);
@@ -126,7 +117,7 @@ TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
     EXPECT_EQ(m_query.RecNo(), 2);
     m_query.Close();
     m_connection.SetConnected(false);
-    EXPECT_TRUE(contents(file) == before) << "the file changed";
+    EXPECT_TRUE(testsupport::fileContents(file) == before) << "the file changed";
 }
 
 } // namespace

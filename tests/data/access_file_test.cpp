@@ -10,20 +10,11 @@
 
 #include <QLocale>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 using datatest::DatabaseTest;
 using datatest::Failure;
 using datatest::failureOf;
-
-std::string contents(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class AccessFile : public DatabaseTest {
 protected:
@@ -31,7 +22,7 @@ protected:
     {
         m_file = m_dir.path() / "binIdxTestV2010.accdb";
         std::filesystem::copy_file(TV_ACCESS_FIXTURE, m_file);
-        m_original = contents(m_file);
+        m_original = testsupport::fileContents(m_file);
         ASSERT_NO_FATAL_FAILURE(connectQuery(m_file));
         const Failure open = failureOf([&] { m_query.Open(); });
         ASSERT_FALSE(open.thrown) << open.message.toStdString();
@@ -81,7 +72,7 @@ TEST_F(AccessFile, DeleteFailsAndLeavesTheFileAsItWas)
     EXPECT_EQ(m_query.RecNo(), 3);
     m_query.Close();
     m_connection.SetConnected(false);
-    EXPECT_TRUE(contents(m_file) == m_original) << "the file changed";
+    EXPECT_TRUE(testsupport::fileContents(m_file) == m_original) << "the file changed";
 }
 
 } // namespace

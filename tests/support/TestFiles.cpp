@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testsupport {
@@ -36,6 +37,12 @@ std::vector<std::string> TempDir::listing() const
         names.push_back(std::filesystem::relative(entry.path(), m_path).string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string fileContents(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void makeDatabase(const std::filesystem::path &file, const std::string &script)

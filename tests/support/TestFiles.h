@@ -25,6 +25,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// The whole file as bytes, for comparing a file before and after.
+std::string fileContents(const std::filesystem::path &file);
+
 // Runs the SQL script on a new SQLite database file (sqlite3 C API); fails the test on error.
 void makeDatabase(const std::filesystem::path &file, const std::string &script);
 
