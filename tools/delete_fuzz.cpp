@@ -5,9 +5,11 @@
 //      every index of the table and finds it complete and in order;
 //   3. only pages the delete may touch changed: the table's definition, the row's data page (and
 //      the page a moved row went to) and the pages of the table's indexes.
-// Tables the driver refuses to change are skipped, and counted.
+// Tables the driver refuses to change are skipped, and counted. --each takes every file in turn
+// instead and deletes its rows until no table it may change has any left.
 //
 //   delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...
+//   delete_fuzz --each [--seed S] FOLDER...
 //   delete_fuzz --check BEFORE AFTER TABLE
 //
 // FOLDER holds .mdb/.accdb files (searched recursively). The copies live in a temporary folder
@@ -23,6 +25,7 @@
 #include "table_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -159,10 +162,10 @@ uint32_t get32(const std::vector<uint8_t> &bytes, size_t at)
 // or an empty string. Besides the `rowPages` (the definition, the row's page, the page a moved
 // row went to), only the table's own index pages may change; the database's map of free pages
 // (page 1 or a usage-map page) only when an index page was given back, which clears its header.
-// The definition must change, as its row count does.
+// The definition must change, as its row count does, unless that count was already zero.
 std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after,
                               uint32_t pageSize, uint32_t definition,
-                              const std::set<uint32_t> &rowPages)
+                              const std::set<uint32_t> &rowPages, bool countDrops = true)
 {
     if (after.size() != before.size())
         return "the file changed size";
@@ -186,7 +189,7 @@ std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vec
         if (!rowPages.count(page) && !indexPage && !(freed && freeMap))
             return "page " + std::to_string(page) + " changed";
     }
-    if (!changed.count(definition))
+    if (countDrops && !changed.count(definition))
         return "the table's definition did not change";
     return {};
 }
@@ -195,6 +198,7 @@ struct Options {
     long deletes = 100000;
     unsigned seed = std::random_device {}();
     int perCopy = 50;
+    bool each = false;
     std::vector<fs::path> folders;
 };
 
@@ -221,10 +225,20 @@ public:
             return 2;
         }
         long done = 0;
+        if (m_options.each) {
+            // Every file in turn, its rows deleted in random order until no table has any left.
+            for (const fs::path &source : m_files) {
+                const int made = deleteSome(source, INT_MAX);
+                if (made < 0)
+                    return 1;
+                std::cout << made << " deletes in " << source.string() << "\n";
+                done += made;
+            }
+        }
         int attemptsWithoutDelete = 0;
-        while (done < m_options.deletes) {
+        while (!m_options.each && done < m_options.deletes) {
             const fs::path &source = m_files[m_random() % m_files.size()];
-            const int made = deleteSome(source);
+            const int made = deleteSome(source, m_options.perCopy);
             if (made < 0)
                 return 1;
             done += made;
@@ -244,16 +258,16 @@ public:
     }
 
 private:
-    // Deletes up to perCopy rows from a fresh copy of `source`, one at a time, checking each.
+    // Deletes up to `count` rows from a fresh copy of `source`, one at a time, checking each.
     // Returns how many were deleted, or -1 when a check failed.
-    int deleteSome(const fs::path &source)
+    int deleteSome(const fs::path &source, int count)
     {
         const fs::path copy = m_work / source.filename();
         fs::remove(copy);
         fs::copy_file(source, copy);
         fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
         int deleted = 0;
-        for (int i = 0; i < m_options.perCopy; ++i) {
+        for (int i = 0; i < count; ++i) {
             const int result = deleteOne(source, copy);
             if (result <= 0)
                 return result < 0 ? -1 : deleted;
@@ -272,13 +286,14 @@ private:
             Database db(copy.string());
             for (const TableEntry &entry : db.userTables()) {
                 const TableDef candidate = db.table(entry.name);
+                std::vector<StoredField> probe(candidate.columns.size());
                 const std::string why = whyNotDeletable(db.file().format(), candidate);
                 if (!why.empty()) {
                     if (m_seenTables.insert(source.string() + "/" + entry.name).second)
                         ++m_skipped[why];
                     continue;
                 }
-                if (candidate.rowCount > 0)
+                if (TableReader(db.file(), candidate).nextStored(probe))
                     candidates.push_back(entry.name);
             }
             if (candidates.empty())
@@ -337,14 +352,14 @@ private:
                         "mdb-export lists " + std::to_string(missing.size()) + " lines fewer");
         const std::string counted
             = capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(table), ok);
-        if (!ok || std::stol(counted) != countBefore - 1)
+        if (!ok || std::stol(counted) != std::max(countBefore - 1, 0L))
             return fail(source, kept, table, "mdb-count says " + counted);
 
         // 2. Our reader.
         try {
             const Database db(copy.string());
             const TableDef after = db.table(table);
-            if (after.rowCount + 1 != def.rowCount)
+            if (after.rowCount != (def.rowCount ? def.rowCount - 1 : 0))
                 return fail(source, kept, table, "the row count was not lowered by one");
             std::vector<std::string> expected = rows.keys;
             expected.erase(expected.begin() + long(pick));
@@ -359,8 +374,8 @@ private:
         }
 
         // 3. The pages that changed.
-        const std::string pages
-            = unexpectedChanges(before, readFile(copy), pageSize, def.page, allowed);
+        const std::string pages = unexpectedChanges(before, readFile(copy), pageSize, def.page,
+                                                    allowed, def.rowCount > 0);
         if (!pages.empty())
             return fail(source, kept, table, pages);
         return 1;
@@ -440,12 +455,15 @@ int main(int argc, char **argv)
             options.deletes = std::stol(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             options.seed = unsigned(std::stoul(argv[++i]));
+        else if (arg == "--each")
+            options.each = true;
         else if (arg == "--per-copy" && i + 1 < argc)
             options.perCopy = std::stoi(argv[++i]);
         else if (!arg.empty() && arg[0] != '-')
             options.folders.emplace_back(arg);
         else {
             std::cerr << "usage: delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...\n"
+                         "       delete_fuzz --each [--seed S] FOLDER...\n"
                          "       delete_fuzz --check BEFORE AFTER TABLE\n";
             return 2;
         }

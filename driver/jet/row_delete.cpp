@@ -86,11 +86,10 @@ void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
     const size_t at = file.format().tdefRowCount;
     const Bytes bytes(page.data(), page.size(), "page");
     requirePageType(bytes, table.page, PageType::TableDefinition, "a table definition");
+    // The stored count can fall short of the live rows (calcFieldTestV2010.accdb has one row
+    // more than its count says); it stops at zero rather than wrapping round.
     const uint32_t count = bytes.u32(at);
-    if (count < removed)
-        corrupt("The file is damaged: the table's row count (" + std::to_string(count)
-                + ") is smaller than the rows being deleted.");
-    const uint32_t lowered = count - removed;
+    const uint32_t lowered = count > removed ? count - removed : 0;
     for (int i = 0; i < 4; ++i)
         page[at + size_t(i)] = uint8_t(lowered >> (8 * i));
     file.stage(table.page, std::move(page));
