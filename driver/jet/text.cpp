@@ -41,6 +41,23 @@ void appendUnits(const uint8_t *data, size_t size, char16_t &pending, std::strin
         appendUtf8(replacement, out);
 }
 
+// Appends one-byte characters as UTF-8: runs of ASCII whole, each other byte through `unit`.
+template <typename Unit>
+void appendBytes(const uint8_t *data, size_t size, std::string &out, Unit unit)
+{
+    size_t i = 0;
+    while (i < size) {
+        size_t ascii = i;
+        while (ascii < size && data[ascii] < 0x80)
+            ++ascii;
+        out.append(reinterpret_cast<const char *>(data + i), ascii - i);
+        if (ascii == size)
+            break;
+        appendUtf8(unit(data[ascii]), out);
+        i = ascii + 1;
+    }
+}
+
 // Splits Jet 4 / ACE text into its runs, in order: `bytes` gets each run of one-byte
 // characters of compressed text, `units` each run of UTF-16LE units (all of plain text).
 template <typename OnBytes, typename OnUnits>
@@ -125,13 +142,11 @@ void appendJet4Text(const uint8_t *data, size_t size, std::string &out)
     forEachRun(
         data, size,
         [&](const uint8_t *run, size_t length) {
-            for (size_t k = 0; k < length; ++k) {
-                if (pending != 0) {
-                    appendUtf8(replacement, out);
-                    pending = 0;
-                }
-                appendUtf8(run[k], out);
+            if (pending != 0 && length != 0) {
+                appendUtf8(replacement, out);
+                pending = 0;
             }
+            appendBytes(run, length, out, [](uint8_t byte) { return char32_t(byte); });
         },
         [&](const uint8_t *run, size_t length) { appendUnits(run, length, pending, out); });
     if (pending != 0)
@@ -145,8 +160,7 @@ bool knownCodePage(uint16_t codePage)
 
 void appendCodePageText(const uint8_t *data, size_t size, uint16_t codePage, std::string &out)
 {
-    for (size_t i = 0; i < size; ++i)
-        appendUtf8(codePageUnit(data[i], codePage), out);
+    appendBytes(data, size, out, [codePage](uint8_t byte) { return codePageUnit(byte, codePage); });
 }
 
 void appendStoredUnits(const Format &format, uint16_t codePage, const uint8_t *data, size_t size,
