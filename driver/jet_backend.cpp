@@ -101,12 +101,12 @@ std::string storedNumber(double value)
 // The rows of one table, decoded page by page into cells that are reused for every row.
 class JetResult : public Result {
 public:
-    JetResult(std::shared_ptr<const jet::Database> database, jet::TableDef table,
-              std::vector<ColumnInfo> columns) :
+    JetResult(std::shared_ptr<const jet::Database> database,
+              std::shared_ptr<const jet::TableDef> table, std::vector<ColumnInfo> columns) :
         m_database(std::move(database)),
-        m_table(std::move(table)), m_reader(m_database->file(), m_table),
-        m_readable(readableColumns(m_table)), m_cells(m_table.columns.size()),
-        m_text(m_table.columns.size())
+        m_table(std::move(table)), m_reader(m_database->file(), *m_table),
+        m_readable(readableColumns(*m_table)), m_cells(m_table->columns.size()),
+        m_text(m_table->columns.size())
     {
         m_columns = std::move(columns);
     }
@@ -158,7 +158,7 @@ public:
             // hands out the rest of the row and the rows after it.
             throw OdbcError(
                 Sqlstate::S22008,
-                "Column '" + m_table.columns[index].name + "' holds a date "
+                "Column '" + m_table->columns[index].name + "' holds a date "
                     + (std::isnan(value.real) ? std::string("that cannot be read.")
                                               : "outside the years 100 to 9999 (stored as "
                                + storedNumber(value.real) + "), which cannot be shown as a date."));
@@ -179,7 +179,7 @@ private:
     }
 
     std::shared_ptr<const jet::Database> m_database;
-    jet::TableDef m_table;
+    std::shared_ptr<const jet::TableDef> m_table; // shared by every run of the statement
     jet::TableReader m_reader;
     std::vector<size_t> m_readable;
     std::vector<jet::Cell> m_cells;
@@ -191,7 +191,8 @@ public:
     JetQuery(std::shared_ptr<const jet::Database> database, jet::TableDef table,
              std::vector<ColumnInfo> columns, std::vector<std::string> leftOut) :
         m_database(std::move(database)),
-        m_table(std::move(table)), m_columns(std::move(columns)), m_leftOut(std::move(leftOut))
+        m_table(std::make_shared<const jet::TableDef>(std::move(table))),
+        m_columns(std::move(columns)), m_leftOut(std::move(leftOut))
     { }
 
     const std::vector<ColumnInfo> &columns() const override { return m_columns; }
@@ -209,7 +210,7 @@ public:
 
 private:
     std::shared_ptr<const jet::Database> m_database;
-    jet::TableDef m_table;
+    std::shared_ptr<const jet::TableDef> m_table;
     std::vector<ColumnInfo> m_columns;
     std::vector<std::string> m_leftOut;
 };
