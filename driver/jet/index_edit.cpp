@@ -28,6 +28,9 @@ struct Step {
 
 // The longest prefix, at most `stored` bytes, that every entry shares with the first: the prefix
 // a page keeps after a change, so that a page Access compressed stays as it was where it can.
+// Access itself writes most pages with no prefix, and one page in odbcLinkerTestV2007.accdb has
+// a shorter prefix than its entries share, so it does not recompute the prefix when it changes a
+// page either; every reader takes a page with any prefix its entries share.
 uint16_t keptPrefix(const IndexPage &page, uint16_t stored)
 {
     if (page.entries.empty())
