@@ -152,12 +152,6 @@ TableRows readTable(const Database &db, const TableDef &def)
     return rows;
 }
 
-uint32_t get32(const std::vector<uint8_t> &bytes, size_t at)
-{
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
-        | uint32_t(bytes[at + 3]) << 24;
-}
-
 // What is wrong with the pages a delete from the table defined on page `definition` changed,
 // or an empty string. Besides the `rowPages` (the definition, the row's page, the page a moved
 // row went to), only the table's own index pages may change; the database's map of free pages
@@ -178,13 +172,13 @@ std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vec
     for (const uint32_t page : changed) {
         const size_t at = size_t(page) * pageSize;
         const bool indexPage
-            = (before[at] == 3 || before[at] == 4) && get32(before, at + 4) == definition;
-        freed = freed || (indexPage && get32(after, at) == 0);
+            = (before[at] == 3 || before[at] == 4) && Bytes(before).u32(at + 4) == definition;
+        freed = freed || (indexPage && Bytes(after).u32(at) == 0);
     }
     for (const uint32_t page : changed) {
         const size_t at = size_t(page) * pageSize;
         const bool indexPage
-            = (before[at] == 3 || before[at] == 4) && get32(before, at + 4) == definition;
+            = (before[at] == 3 || before[at] == 4) && Bytes(before).u32(at + 4) == definition;
         const bool freeMap = page == 1 || before[at] == 5;
         if (!rowPages.count(page) && !indexPage && !(freed && freeMap))
             return "page " + std::to_string(page) + " changed";
@@ -426,7 +420,7 @@ int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const 
         std::set<uint32_t> rowPages {def.page};
         for (uint32_t page = 0; page < bytes.size() / pageSize; ++page) {
             if (bytes[size_t(page) * pageSize] == 1
-                && get32(bytes, size_t(page) * pageSize + 4) == def.page)
+                && Bytes(bytes).u32(size_t(page) * pageSize + 4) == def.page)
                 rowPages.insert(page);
         }
         const std::string pages

@@ -94,4 +94,16 @@ private:
     const char *m_what = "page";
 };
 
+// Writes `value` little-endian at `offset` of `out`, which must have room for it.
+inline void put16(std::span<uint8_t> out, size_t offset, uint16_t value)
+{
+    out[offset] = uint8_t(value);
+    out[offset + 1] = uint8_t(value >> 8);
+}
+inline void put32(std::span<uint8_t> out, size_t offset, uint32_t value)
+{
+    put16(out, offset, uint16_t(value));
+    put16(out, offset + 2, uint16_t(value >> 16));
+}
+
 } // namespace liteaccess::jet

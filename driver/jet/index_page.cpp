@@ -162,25 +162,17 @@ std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
         pos += length;
         out[format.indexEntryMask + pos / 8] |= uint8_t(1u << (pos % 8));
     }
-    auto put16 = [&](size_t at, uint32_t value) {
-        out[at] = uint8_t(value);
-        out[at + 1] = uint8_t(value >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t value) {
-        put16(at, value & 0xffff);
-        put16(at + 2, value >> 16);
-    };
     out[0] = uint8_t(page.leaf ? PageType::IndexLeaf : PageType::IndexNode);
-    put16(2, uint32_t(out.size() - start - pos));
-    put32(format.indexPrevPage, page.prev);
-    put32(format.indexNextPage, page.next);
-    put32(format.indexTailPage, page.tail);
+    put16(out, 2, uint16_t(out.size() - start - pos));
+    put32(out, format.indexPrevPage, page.prev);
+    put32(out, format.indexNextPage, page.next);
+    put32(out, format.indexTailPage, page.tail);
     if (format.indexPrefixLengthSize == 1) {
         if (page.prefixLength > 0xff)
             corrupt("The shared prefix of " + pageName(page.number) + " is too long.");
         out[format.indexPrefixLength] = uint8_t(page.prefixLength);
     } else {
-        put16(format.indexPrefixLength, page.prefixLength);
+        put16(out, format.indexPrefixLength, page.prefixLength);
     }
     return out;
 }

@@ -95,6 +95,13 @@ void PageFile::loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buf
                     pageSize());
 }
 
+std::vector<uint8_t> PageFile::copy(uint32_t number) const
+{
+    Page page;
+    load(number, page);
+    return std::move(page.m_data);
+}
+
 void PageFile::stage(uint32_t number, std::vector<uint8_t> bytes)
 {
     if (number >= m_pageCount || bytes.size() != pageSize())

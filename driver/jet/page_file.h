@@ -69,6 +69,8 @@ public:
     void loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const;
 
     const std::string &path() const { return m_path; }
+    // A copy of page `number`, as page() reads it, to change and stage.
+    std::vector<uint8_t> copy(uint32_t number) const;
     // Stages new contents for page `number`, which must exist and be a whole page.
     void stage(uint32_t number, std::vector<uint8_t> bytes);
     bool hasStaged() const { return !m_staged.empty(); }

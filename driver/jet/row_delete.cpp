@@ -17,29 +17,10 @@ namespace liteaccess::jet {
 
 namespace {
 
-// The page's bytes as a copy to change.
-std::vector<uint8_t> pageCopy(const PageFile &file, uint32_t number)
-{
-    const Page page = file.page(number);
-    const Bytes bytes = page.bytes();
-    return {bytes.data(), bytes.data() + bytes.size()};
-}
-
-void put16(std::vector<uint8_t> &page, size_t at, uint16_t value)
-{
-    page[at] = uint8_t(value);
-    page[at + 1] = uint8_t(value >> 8);
-}
-
-uint16_t get16(const std::vector<uint8_t> &page, size_t at)
-{
-    return uint16_t(page[at] | page[at + 1] << 8);
-}
-
 void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
 {
     const Format &format = file.format();
-    std::vector<uint8_t> page = pageCopy(file, row.page);
+    std::vector<uint8_t> page = file.copy(row.page);
     const Bytes bytes(page.data(), page.size(), "page");
     requirePageType(bytes, row.page, PageType::Data, "rows of a table");
     if (bytes.u32(4) != table.page)
@@ -47,7 +28,7 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
                 + " does not belong to the table whose row is deleted.");
     const Bytes stored = data_page::row(format, bytes, row.slot);
     const size_t at = format.dataRowTable + 2u * row.slot;
-    const uint16_t word = get16(page, at);
+    const uint16_t word = bytes.u16(at);
     if (word & data_page::deletedFlag)
         corrupt("The row to delete, slot " + std::to_string(row.slot) + " of page "
                 + std::to_string(row.page) + ", is already deleted.");
@@ -69,29 +50,27 @@ void stageRowDelete(PageFile &file, const TableDef &table, RowId row)
     // scans in Access and in Jackcess; MDBTools reads the two flags the other way round and
     // lists it as a row of its own. Both flags, as Access gives a deleted row, hide it from
     // every reader.
-    std::vector<uint8_t> other = pageCopy(file, target >> 8);
+    std::vector<uint8_t> other = file.copy(target >> 8);
     const Bytes otherBytes(other.data(), other.size(), "page");
     requirePageType(otherBytes, target >> 8, PageType::Data, "a moved row");
     const auto slot = uint16_t(target & 0xff);
     data_page::row(format, otherBytes, slot); // checks the slot lies on the page
     const size_t otherAt = format.dataRowTable + 2u * slot;
-    const uint16_t otherWord = get16(other, otherAt);
+    const uint16_t otherWord = otherBytes.u16(otherAt);
     put16(other, otherAt, uint16_t(otherWord | data_page::deletedFlag | data_page::overflowFlag));
     file.stage(target >> 8, std::move(other));
 }
 
 void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
 {
-    std::vector<uint8_t> page = pageCopy(file, table.page);
+    std::vector<uint8_t> page = file.copy(table.page);
     const size_t at = file.format().tdefRowCount;
     const Bytes bytes(page.data(), page.size(), "page");
     requirePageType(bytes, table.page, PageType::TableDefinition, "a table definition");
     // The stored count can fall short of the live rows (calcFieldTestV2010.accdb has one row
     // more than its count says); it stops at zero rather than wrapping round.
     const uint32_t count = bytes.u32(at);
-    const uint32_t lowered = count > removed ? count - removed : 0;
-    for (int i = 0; i < 4; ++i)
-        page[at + size_t(i)] = uint8_t(lowered >> (8 * i));
+    put32(page, at, count > removed ? count - removed : 0);
     file.stage(table.page, std::move(page));
 }
 

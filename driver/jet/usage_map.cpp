@@ -2,8 +2,6 @@
 
 #include "data_page.h"
 
-#include <algorithm>
-
 namespace liteaccess::jet {
 
 namespace {
@@ -98,18 +96,14 @@ void stageFreePages(PageFile &file, const std::vector<uint32_t> &pages)
                 unsupported("Page " + std::to_string(page)
                             + " cannot be given back to the file: its map of free pages does not "
                               "cover it.");
-            Page holder = file.page(bitPage);
+            std::vector<uint8_t> changed = file.copy(bitPage);
             if (bitPage != 1)
-                requirePageType(holder.bytes(), bitPage, PageType::UsageMap, "a page usage map");
-            const Bytes bytes = holder.bytes();
-            std::vector<uint8_t> changed(bytes.data(), bytes.data() + bytes.size());
+                requirePageType(Bytes(changed), bitPage, PageType::UsageMap, "a page usage map");
             changed[byteAt] = uint8_t(changed[byteAt] | (1u << (bit % 8)));
             file.stage(bitPage, std::move(changed));
 
-            const Page freed = file.page(page);
-            std::vector<uint8_t> cleared(freed.bytes().data(),
-                                         freed.bytes().data() + freed.bytes().size());
-            std::fill(cleared.begin(), cleared.begin() + 4, uint8_t(0));
+            std::vector<uint8_t> cleared = file.copy(page);
+            put32(cleared, 0, 0);
             file.stage(page, std::move(cleared));
         }
     } catch (...) {
