@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -209,6 +210,19 @@ int shot(const char *file, int argc, char **argv)
     return 0;
 }
 
+// Windows come and go while the tree is searched: one that is destroyed between listing it and
+// asking for its attributes or name makes that request fail with BadWindow, which means only
+// that it is no longer there. Any other error still ends the program as Xlib would.
+int ignoreGoneWindows(Display *display, XErrorEvent *error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "xwin: X error: %s\n", text);
+    std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -226,6 +240,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "xwin: cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreGoneWindows);
     int rc = 2;
     if ((command == "wait" || command == "watch") && argc >= 4)
         rc = waitMapped(display, argv[2], std::atof(argv[3]), command == "watch");
