@@ -113,17 +113,21 @@ void appendBinary(std::string_view value, bool ascending, std::string &out)
     out += run;
 }
 
+// Appends a fixed-size value's bytes, each complemented when `inverted`.
+void appendFixed(std::string value, bool inverted, std::string &out)
+{
+    if (inverted)
+        flip(value);
+    out += value;
+}
+
 void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool ascending,
                  std::string &out)
 {
     switch (column.kind) {
-    case ColumnKind::Byte: {
-        std::string value = bigEndian(column, data, 1);
-        if (!ascending)
-            flip(value);
-        out += value;
+    case ColumnKind::Byte:
+        appendFixed(bigEndian(column, data, 1), !ascending, out);
         break;
-    }
     case ColumnKind::Integer:
     case ColumnKind::Long:
     case ColumnKind::BigInt:
@@ -134,9 +138,7 @@ void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool
                                                                : 8;
         std::string value = bigEndian(column, data, size);
         value[0] = char(uint8_t(value[0]) ^ 0x80);
-        if (!ascending)
-            flip(value);
-        out += value;
+        appendFixed(std::move(value), !ascending, out);
         break;
     }
     case ColumnKind::Single:
@@ -148,9 +150,7 @@ void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool
         const bool negative = (uint8_t(value[0]) & 0x80) != 0;
         if (!negative)
             value[0] = char(uint8_t(value[0]) ^ 0x80);
-        if (negative == ascending)
-            flip(value);
-        out += value;
+        appendFixed(std::move(value), negative == ascending, out);
         break;
     }
     case ColumnKind::Guid: {
