@@ -1,5 +1,6 @@
 #include "jet_delete.h"
 
+#include "convert.h"
 #include "diagnostics.h"
 #include "jet_backend.h"
 #include "parameters.h"
@@ -88,60 +89,25 @@ bool sameReal(double stored, sqlite3_value *value)
     return end != text.c_str() && *end == '\0' && parsed == stored;
 }
 
-// Reads `count` digits at `at` of `text` into `out`.
-bool digits(std::string_view text, size_t at, size_t count, uint32_t &out)
-{
-    if (at + count > text.size())
-        return false;
-    out = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        out = out * 10 + uint32_t(text[i] - '0');
-    }
-    return true;
-}
-
 // A date parameter, as the driver binds one ("YYYY-MM-DD", "HH:MM:SS" or both, with a fraction
 // of the second), against a stored date and time. A date alone means midnight; a time alone
 // the day Access counts from.
 bool sameDateTime(const jet::DateTime &stored, std::string_view text)
 {
-    jet::DateTime given;
-    size_t at = 0;
-    uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (text.size() >= 10 && text[4] == '-') {
-        if (!digits(text, 0, 4, year) || text[7] != '-' || !digits(text, 5, 2, month)
-            || !digits(text, 8, 2, day))
-            return false;
-        given.year = int32_t(year);
-        given.month = uint8_t(month);
-        given.day = uint8_t(day);
-        at = 10;
-        if (at < text.size() && (text[at] == ' ' || text[at] == 'T'))
-            ++at;
+    DateTime given;
+    if (!parseDateTime(text, given))
+        return false;
+    jet::DateTime value;
+    if (given.hasDate) {
+        value.year = given.year;
+        value.month = uint8_t(given.month);
+        value.day = uint8_t(given.day);
     }
-    if (at < text.size()) {
-        if (!digits(text, at, 2, hour) || text.substr(at + 2, 1) != ":"
-            || !digits(text, at + 3, 2, minute) || text.substr(at + 5, 1) != ":"
-            || !digits(text, at + 6, 2, second))
-            return false;
-        given.hour = uint8_t(hour);
-        given.minute = uint8_t(minute);
-        given.second = uint8_t(second);
-        at += 8;
-        if (at < text.size()) {
-            if (text[at] != '.' || at + 1 == text.size() || text.size() - at - 1 > 9)
-                return false;
-            uint32_t fraction = 0;
-            if (!digits(text, at + 1, text.size() - at - 1, fraction))
-                return false;
-            for (size_t n = text.size() - at - 1; n < 9; ++n)
-                fraction *= 10;
-            given.nanosecond = fraction;
-        }
-    }
-    return given == stored;
+    value.hour = uint8_t(given.hour);
+    value.minute = uint8_t(given.minute);
+    value.second = uint8_t(given.second);
+    value.nanosecond = given.fraction;
+    return value == stored;
 }
 
 // Whether the stored value equals the parameter exactly. Null equals nothing: a Null column is

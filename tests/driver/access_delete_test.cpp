@@ -261,6 +261,29 @@ TEST_F(AccessDeleteTest, AMatchOfNoneOrManyIsReported)
     EXPECT_EQ(jettest::readAll(file), before);
 }
 
+// A date names its row to the millisecond, before 1900 too; a date alone means midnight.
+TEST_F(AccessDeleteTest, ADateNamesItsRowExactly)
+{
+    const fs::path file = copyOf("oldDatesV2007.accdb");
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    ASSERT_NO_FATAL_FAILURE(manualCommit());
+    struct Case {
+        const char *value;
+        SQLRETURN result;
+    };
+    for (const Case &c :
+         {Case {"1582-10-14 00:00:00.001", SQL_NO_DATA}, Case {"1582-10-14 00:00:01", SQL_NO_DATA},
+          Case {"1582-10-15 00:00:00", SQL_SUCCESS}, Case {"1492-01-10", SQL_SUCCESS}}) {
+        SCOPED_TRACE(c.value);
+        const auto [rc, count] = deleteRow("Table1", {"DateField"}, Row {std::string(c.value)});
+        EXPECT_EQ(rc, c.result);
+        EXPECT_EQ(count, rc == SQL_SUCCESS ? 1 : -1);
+    }
+    EXPECT_EQ(rows("Table1").size(), 2u);
+    ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(rows("Table1").size(), 4u);
+}
+
 // Rows of Table3 are referenced from Table1 (ids 10, 11 and 13) through an enforced relationship
 // without cascading; Table2's relationship cascades deletes.
 TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
