@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 namespace liteaccess {
@@ -535,10 +536,12 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
     case SQLITE_INTEGER:
         if (type.sqlType == SQL_BIT)
             return cell.integer != 0 ? "1" : "0";
-        if ((type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL) && type.decimalDigits)
+        if ((type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL) && type.decimalDigits) {
             scratch = scaledInteger(cell.integer, type.decimalDigits);
-        else
-            scratch = std::to_string(cell.integer);
+        } else {
+            char digits[24];
+            scratch.assign(digits, std::to_chars(digits, std::end(digits), cell.integer).ptr);
+        }
         return scratch;
     case SQLITE_FLOAT:
         if (type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL)
@@ -760,6 +763,18 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 
 Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &target)
 {
+    // Text and whole numbers read as text, the bulk of any grid or export, take the short way:
+    // the stored bytes as they are, or the number's digits.
+    if (target.cType == SQL_C_CHAR && type.sqlType != SQL_GUID) {
+        if (cell.storage == SQLITE_TEXT)
+            return storeBytes(cell.bytes, target, 1);
+        if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT && type.sqlType != SQL_NUMERIC
+            && type.sqlType != SQL_DECIMAL) {
+            char digits[24];
+            const char *end = std::to_chars(digits, std::end(digits), cell.integer).ptr;
+            return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
+        }
+    }
     const SQLSMALLINT cType = resolveCType(target.cType, type);
     const Conversion outcome = convertValue(cell, type, cType, target);
     // A date's form was judged while it was read.

@@ -2,21 +2,13 @@
 
 namespace liteaccess::jet::data_page {
 
-uint16_t rowCount(const Format &format, Bytes page)
+void tooManyRows(uint16_t count)
 {
-    const uint16_t count = page.u16(format.dataRowCount);
-    if (format.dataRowTable + 2u * count > page.size())
-        corrupt("The file is damaged: a data page claims " + std::to_string(count)
-                + " rows, more than fit on a page.");
-    return count;
+    corrupt("The file is damaged: a data page claims " + std::to_string(count)
+            + " rows, more than fit on a page.");
 }
 
-uint16_t slotWord(const Format &format, Bytes page, uint16_t slot)
-{
-    return page.u16(format.dataRowTable + 2u * slot);
-}
-
-Bytes row(const Format &format, Bytes page, uint16_t slot)
+Bytes row(const Format &format, const Bytes &page, uint16_t slot)
 {
     const uint16_t count = rowCount(format, page);
     if (slot >= count)

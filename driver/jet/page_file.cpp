@@ -75,15 +75,14 @@ PageFile::~PageFile()
     ::close(m_fd);
 }
 
-void PageFile::loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const
+void PageFile::loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const
 {
     if (first >= m_pageCount || count > m_pageCount - first)
         corrupt("The file is damaged or truncated: page "
                 + std::to_string(uint64_t(first) + count - 1) + " is named, but the file has only "
                 + std::to_string(m_pageCount) + " pages.");
     const size_t length = size_t(count) * pageSize();
-    buffer.resize(length);
-    const size_t read = readAt(m_fd, m_path, buffer.data(), length, uint64_t(first) * pageSize());
+    const size_t read = readAt(m_fd, m_path, buffer, length, uint64_t(first) * pageSize());
     if (read < length)
         corrupt("The file is truncated: page " + std::to_string(first + read / pageSize())
                 + " can no longer be read, because the file has been cut short since it was "
@@ -91,8 +90,7 @@ void PageFile::loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buf
     // Staged pages stand in for what the file holds.
     for (auto it = m_staged.lower_bound(first); it != m_staged.end() && it->first < first + count;
          ++it)
-        std::memcpy(buffer.data() + size_t(it->first - first) * pageSize(), it->second.data(),
-                    pageSize());
+        std::memcpy(buffer + size_t(it->first - first) * pageSize(), it->second.data(), pageSize());
 }
 
 std::vector<uint8_t> PageFile::copy(uint32_t number) const
@@ -120,7 +118,8 @@ void PageFile::commitStaged()
 
 Bytes PageFile::load(uint32_t number, Page &page) const
 {
-    loadRun(number, 1, page.m_data);
+    page.m_data.resize(pageSize());
+    loadRun(number, 1, page.m_data.data());
     return page.bytes();
 }
 

@@ -64,9 +64,9 @@ public:
     // Loads page `number` into `page`, reusing its memory, and returns its bytes.
     Bytes load(uint32_t number, Page &page) const;
     Bytes load(uint32_t number, PageType type, const char *what, Page &page) const;
-    // Reads `count` consecutive pages from `first` in one read into `buffer`, which is
-    // resized to hold them. The same errors as page().
-    void loadRun(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) const;
+    // Reads `count` consecutive pages from `first` in one read into `buffer`, which must have
+    // room for them. The same errors as page().
+    void loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const;
 
     const std::string &path() const { return m_path; }
     // A copy of page `number`, as page() reads it, to change and stage.

@@ -54,9 +54,8 @@ RowDecoder::RowDecoder(const PageFile &file, const TableDef &table) :
         m_hasVarColumns = m_hasVarColumns || !column.fixed();
 }
 
-void RowDecoder::findVarOffsets(Bytes row, size_t nullMaskSize)
+void RowDecoder::findVarOffsets(const Bytes &row, size_t nullMaskSize)
 {
-    m_varOffsets.clear();
     const int64_t size = int64_t(row.size());
     auto at = [&](int64_t pos) -> uint8_t {
         if (pos < 0)
@@ -68,16 +67,20 @@ void RowDecoder::findVarOffsets(Bytes row, size_t nullMaskSize)
         if (countPos < 0)
             corrupt("The file is damaged: a row is too short for its offset table.");
         const uint16_t count = row.u16(size_t(countPos));
-        for (int64_t i = 0; i <= count; ++i) {
-            const int64_t pos = countPos - 2 - 2 * i;
-            if (pos < 0)
-                corrupt("The file is damaged: a row's variable-length offset table runs past "
-                        "its start.");
-            m_varOffsets.push_back(row.u16(size_t(pos)));
+        // The table runs down from just below the count, one word per offset.
+        if (countPos - 2 - 2 * int64_t(count) < 0)
+            corrupt("The file is damaged: a row's variable-length offset table runs past "
+                    "its start.");
+        m_varOffsets.resize(size_t(count) + 1);
+        const uint8_t *word = row.data() + countPos - 2;
+        for (uint16_t &offset : m_varOffsets) {
+            offset = uint16_t(word[0] | word[1] << 8);
+            word -= 2;
         }
         return;
     }
     // Jet 3 keeps one-byte offsets; a jump table counts how many times each passes 256.
+    m_varOffsets.clear();
     const int64_t last = size - 1;
     const int64_t count = at(last - int64_t(nullMaskSize));
     int64_t jumps = (size - 1) / 256;
@@ -92,7 +95,7 @@ void RowDecoder::findVarOffsets(Bytes row, size_t nullMaskSize)
     }
 }
 
-RowDecoder::RowLayout RowDecoder::layout(Bytes row)
+RowDecoder::RowLayout RowDecoder::layout(const Bytes &row)
 {
     RowLayout result;
     result.storedColumns = m_format.jet3 ? row.u8(0) : row.u16(0);
@@ -105,7 +108,8 @@ RowDecoder::RowLayout RowDecoder::layout(Bytes row)
     return result;
 }
 
-StoredField RowDecoder::field(Bytes row, const RowLayout &layout, const ColumnDef &column) const
+StoredField RowDecoder::field(const Bytes &row, const RowLayout &layout,
+                              const ColumnDef &column) const
 {
     // A set bit means the value is present; a Yes/No value is the bit itself (but not a
     // calculated one, which is stored like other calculated results). Columns added after the
@@ -130,14 +134,14 @@ StoredField RowDecoder::field(Bytes row, const RowLayout &layout, const ColumnDe
     return result;
 }
 
-void RowDecoder::storedFields(Bytes row, std::span<StoredField> fields)
+void RowDecoder::storedFields(const Bytes &row, std::span<StoredField> fields)
 {
     const RowLayout rowLayout = layout(row);
     for (size_t i = 0; i < m_table.columns.size() && i < fields.size(); ++i)
         fields[i] = field(row, rowLayout, m_table.columns[i]);
 }
 
-void RowDecoder::decode(Bytes row, std::span<Cell> cells)
+void RowDecoder::decode(const Bytes &row, std::span<Cell> cells)
 {
     const RowLayout rowLayout = layout(row);
     for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
@@ -200,7 +204,7 @@ void decodeCalculatedDecimal(Bytes data, Decimal &value)
 
 } // namespace
 
-void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cell)
+void RowDecoder::decodeCalculated(const ColumnDef &column, const Bytes &data, Cell &cell)
 {
     const ColumnKind kind = column.valueKind();
     if (kind == ColumnKind::Memo) {
@@ -228,7 +232,8 @@ void RowDecoder::decodeCalculated(const ColumnDef &column, Bytes data, Cell &cel
     }
 }
 
-void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, Bytes data, Cell &cell)
+void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, const Bytes &data,
+                             Cell &cell)
 {
     switch (kind) {
     case ColumnKind::Byte:

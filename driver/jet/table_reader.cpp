@@ -34,12 +34,17 @@ Bytes TableReader::pageAt(size_t index)
             last = page;
         }
         m_runCount = 0; // nothing valid if the read fails
-        m_file.loadRun(number, last - number + 1, m_run);
+        if (last - number + 1 > m_runCapacity) {
+            m_runCapacity = last - number + 1;
+            m_run = std::make_unique_for_overwrite<uint8_t[]>(size_t(m_runCapacity)
+                                                              * m_file.pageSize());
+        }
+        m_file.loadRun(number, last - number + 1, m_run.get());
         m_runFirst = number;
         m_runCount = last - number + 1;
     }
     const size_t pageSize = m_file.pageSize();
-    return Bytes(m_run.data() + size_t(number - m_runFirst) * pageSize, pageSize, "page");
+    return Bytes(m_run.get() + size_t(number - m_runFirst) * pageSize, pageSize, "page");
 }
 
 bool TableReader::next(std::span<Cell> cells)
@@ -63,46 +68,46 @@ bool TableReader::nextStored(std::span<StoredField> fields)
 bool TableReader::advance(Bytes &row)
 {
     const Format &format = m_file.format();
-    while (m_pageIndex < m_pages.size()) {
-        const uint32_t number = m_pages[m_pageIndex];
-        const Bytes page = pageAt(m_pageIndex);
-        // A map may still mark pages the table gave up; only its own data pages count.
-        if (page.u8(0) != uint8_t(PageType::Data) || page.u32(4) != m_table.page) {
-            ++m_pageIndex;
-            m_nextSlot = 0;
-            continue;
-        }
-        const uint16_t count = data_page::rowCount(format, page);
-        while (m_nextSlot < count) {
+    for (;;) {
+        while (m_nextSlot < m_slotCount) {
             const auto slot = uint16_t(m_nextSlot++);
-            if ((data_page::slotWord(format, page, slot) & data_page::deletedFlag) != 0)
+            if ((data_page::slotWord(format, m_page, slot) & data_page::deletedFlag) != 0)
                 continue;
-            m_current = {number, slot};
-            row = rowData(page, slot);
+            m_current = {m_pages[m_pageIndex - 1], slot};
+            row = rowData(m_page, slot);
             return true;
         }
-        ++m_pageIndex;
+        if (m_pageIndex == m_pages.size())
+            return false;
+        // A map may still mark pages the table gave up; only its own data pages count.
+        const Bytes page = pageAt(m_pageIndex);
+        const bool own = page.u8(0) == uint8_t(PageType::Data) && page.u32(4) == m_table.page;
+        m_slotCount = own ? data_page::rowCount(format, page) : 0;
+        m_page = page;
         m_nextSlot = 0;
+        ++m_pageIndex;
     }
-    return false;
 }
 
-Bytes TableReader::rowData(Bytes page, uint16_t slot)
+Bytes TableReader::rowData(const Bytes &page, uint16_t slot)
 {
     const Format &format = m_file.format();
-    for (int hop = 0; hop <= maxOverflowHops; ++hop) {
-        const Bytes row = data_page::row(format, page, slot);
-        if ((data_page::slotWord(format, page, slot) & data_page::overflowFlag) == 0)
-            return row;
+    Bytes row = data_page::row(format, page, slot);
+    uint16_t word = data_page::slotWord(format, page, slot);
+    for (int hop = 0; (word & data_page::overflowFlag) != 0; ++hop) {
+        if (hop == maxOverflowHops)
+            corrupt("The file is damaged: a row on page " + std::to_string(m_current.page)
+                    + " was moved more than " + std::to_string(maxOverflowHops)
+                    + " times, which suggests a loop.");
         // The row moved: its place holds the row number and page of where it went, and that
         // copy is marked deleted so that a plain scan does not see it twice.
         const uint32_t pointer = row.u32(0);
-        page = m_file.load(pointer >> 8, PageType::Data, "a moved row", m_moved);
+        const Bytes moved = m_file.load(pointer >> 8, PageType::Data, "a moved row", m_moved);
         slot = uint16_t(pointer & 0xff);
+        row = data_page::row(format, moved, slot);
+        word = data_page::slotWord(format, moved, slot);
     }
-    corrupt("The file is damaged: a row on page " + std::to_string(m_current.page)
-            + " was moved more than " + std::to_string(maxOverflowHops)
-            + " times, which suggests a loop.");
+    return row;
 }
 
 } // namespace liteaccess::jet

@@ -3,6 +3,7 @@
 #include "row_decoder.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -33,7 +34,7 @@ private:
     // Moves to the next live row and returns its data; false when none is left.
     bool advance(Bytes &row);
     // The row data for the slot at m_current, following overflow pointers.
-    Bytes rowData(Bytes page, uint16_t slot);
+    Bytes rowData(const Bytes &page, uint16_t slot);
     // The page m_pages[index], reading it with the table's pages after it when it is not at
     // hand.
     Bytes pageAt(size_t index);
@@ -42,11 +43,16 @@ private:
     const TableDef &m_table;
     RowDecoder m_decoder;
     std::vector<uint32_t> m_pages;
-    std::vector<uint8_t> m_run; // m_runCount pages from page m_runFirst, as read
+    // m_runCount pages from page m_runFirst, as read, in a buffer of m_runCapacity pages
+    // that is never cleared first: every read fills what it covers.
+    std::unique_ptr<uint8_t[]> m_run;
+    uint32_t m_runCapacity = 0;
     uint32_t m_runFirst = 0;
     uint32_t m_runCount = 0;
     Page m_moved; // the page a moved row went to
-    size_t m_pageIndex = 0;
+    size_t m_pageIndex = 0; // the page after m_page in m_pages
+    Bytes m_page; // the data page being read, in m_run
+    uint32_t m_slotCount = 0; // its row slots; 0 for a page the table does not own
     uint32_t m_nextSlot = 0;
     RowId m_current;
 };

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace liteaccess::jet {
@@ -138,6 +139,13 @@ void appendUtf16(const uint8_t *data, size_t size, std::string &out)
 
 void appendJet4Text(const uint8_t *data, size_t size, std::string &out)
 {
+    // Compressed text of ASCII alone, the usual case, is its own UTF-8 (a zero byte would
+    // switch to UTF-16 units).
+    if (size >= 2 && data[0] == 0xff && data[1] == 0xfe
+        && std::all_of(data + 2, data + size, [](uint8_t byte) { return byte - 1u < 0x7fu; })) {
+        out.append(reinterpret_cast<const char *>(data + 2), size - 2);
+        return;
+    }
     char16_t pending = 0;
     forEachRun(
         data, size,
