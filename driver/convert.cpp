@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -322,6 +323,23 @@ Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN termi
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The two hex digits of every byte, side by side, so that each byte is one copy.
+constexpr std::array<char, 512> kHexPairs = [] {
+    std::array<char, 512> pairs {};
+    for (size_t byte = 0; byte < 256; ++byte) {
+        pairs[2 * byte] = kHexDigits[byte >> 4];
+        pairs[2 * byte + 1] = kHexDigits[byte & 0x0F];
+    }
+    return pairs;
+}();
+
+// Writes the two hex digits of each byte to `out`.
+void writeHex(std::string_view bytes, char *out)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        std::memcpy(out + 2 * i, kHexPairs.data() + 2 * static_cast<unsigned char>(bytes[i]), 2);
+}
+
 // Binary as upper-case hex text, written straight into the application's buffer: for a large
 // fetch, no string is made for each value on the way.
 Conversion storeHex(std::string_view bytes, const Target &target)
@@ -337,11 +355,7 @@ Conversion storeHex(std::string_view bytes, const Target &target)
     const auto count = static_cast<size_t>(std::min(total, room));
     auto *out = static_cast<char *>(target.buffer);
     const size_t whole = count / 2;
-    for (size_t i = 0; i < whole; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[2 * i] = kHexDigits[byte >> 4];
-        out[2 * i + 1] = kHexDigits[byte & 0x0F];
-    }
+    writeHex(bytes.substr(0, whole), out);
     if (count % 2) // the room ends inside a byte: its first digit
         out[count - 1] = kHexDigits[static_cast<unsigned char>(bytes[whole]) >> 4];
     out[count] = '\0';
@@ -558,11 +572,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
             return scratch;
         }
         scratch.resize(cell.bytes.size() * 2);
-        for (size_t i = 0; i < cell.bytes.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(cell.bytes[i]);
-            scratch[2 * i] = kHexDigits[byte >> 4];
-            scratch[2 * i + 1] = kHexDigits[byte & 0x0F];
-        }
+        writeHex(cell.bytes, scratch.data());
         return scratch;
     }
     default:

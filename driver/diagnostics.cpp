@@ -42,16 +42,19 @@ void Diagnostics::clear()
     rowCount = 0;
 }
 
+std::shared_ptr<const std::string> Diagnostics::tagged(Sqlstate sqlstate, std::string_view message)
+{
+    const std::string_view text
+        = message.empty() ? std::string_view(sqlstateText(sqlstate)) : message;
+    auto tagged = std::make_shared<std::string>();
+    tagged->reserve(std::strlen(kMessageTag) + 1 + text.size());
+    tagged->append(kMessageTag).append(" ").append(text);
+    return tagged;
+}
+
 void Diagnostics::add(Sqlstate sqlstate, const std::string &message, SQLINTEGER native)
 {
-    DiagRecord record;
-    record.sqlstate = sqlstateCode(sqlstate);
-    record.native = native;
-    const std::string_view text
-        = message.empty() ? std::string_view(sqlstateText(sqlstate)) : std::string_view(message);
-    record.message.reserve(std::strlen(kMessageTag) + 1 + text.size());
-    record.message.append(kMessageTag).append(" ").append(text);
-    m_records.push_back(std::move(record));
+    m_records.push_back({sqlstateCode(sqlstate), native, tagged(sqlstate, message)});
 }
 
 } // namespace liteaccess

@@ -2,8 +2,10 @@
 
 #include "odbc.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace liteaccess {
@@ -64,9 +66,11 @@ const char *sqlstateText(Sqlstate state);
 
 // One diagnostic record: a five-character SQLSTATE, the native (SQLite) code and the text.
 struct DiagRecord {
-    std::string sqlstate;
+    const char *sqlstate = ""; // from sqlstateCode()
     SQLINTEGER native = 0;
-    std::string message; // already carries kMessageTag
+    // Already carries kMessageTag. Shared, since a fetch may give the same warning for many
+    // values.
+    std::shared_ptr<const std::string> message;
     // Where a fetch met the value the record is about: its row in the rowset and its column,
     // both from 1.
     SQLLEN row = SQL_ROW_NUMBER_UNKNOWN;
@@ -94,12 +98,12 @@ public:
     // Adds a record; an empty message takes the text of the state.
     void add(Sqlstate sqlstate, const std::string &message, SQLINTEGER native = 0);
     void add(const OdbcError &error) { add(error.sqlstate(), error.what(), error.native()); }
-    // Adds a record about the value in `row` of the rowset and `column`.
-    void addForValue(SQLLEN row, SQLINTEGER column, Sqlstate sqlstate, const std::string &message)
+    // Adds a record about the value in `row` of the rowset and `column`; `message` comes from
+    // tagged().
+    void addForValue(SQLLEN row, SQLINTEGER column, Sqlstate sqlstate,
+                     std::shared_ptr<const std::string> message)
     {
-        add(sqlstate, message);
-        m_records.back().row = row;
-        m_records.back().column = column;
+        m_records.push_back({sqlstateCode(sqlstate), 0, std::move(message), row, column});
     }
     void addForValue(SQLLEN row, SQLINTEGER column, const OdbcError &error)
     {
@@ -107,6 +111,9 @@ public:
         m_records.back().row = row;
         m_records.back().column = column;
     }
+
+    // A record's text for `message`, or for the state's own text when it is empty.
+    static std::shared_ptr<const std::string> tagged(Sqlstate sqlstate, std::string_view message);
 
     const std::vector<DiagRecord> &records() const { return m_records; }
     bool hasWarnings() const { return !m_records.empty(); }

@@ -5,6 +5,7 @@
 #include "entry.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace liteaccess::api {
 
@@ -27,7 +28,7 @@ Handle *diagnosticHandle(SQLSMALLINT handleType, SQLHANDLE handle)
 }
 
 // The class origin of a SQLSTATE: ODBC's own classes, or the SQL standard's.
-const char *classOrigin(const std::string &state)
+const char *classOrigin(std::string_view state)
 {
     return state.starts_with("IM") || state.starts_with("HY") || state.starts_with("01S")
         ? "ODBC 3.0"
@@ -53,7 +54,7 @@ SQLRETURN getDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recor
     writeString(found.sqlstate, state);
     if (native)
         *native = found.native;
-    const StringWrite written = writeString(found.message, message);
+    const StringWrite written = writeString(*found.message, message);
     if (messageLength)
         *messageLength = static_cast<SQLSMALLINT>(written.length);
     return written.truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
@@ -109,9 +110,9 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     case SQL_DIAG_NATIVE:
         return number(found.native);
     case SQL_DIAG_MESSAGE_TEXT:
-        return text(found.message);
+        return text(*found.message);
     case SQL_DIAG_CLASS_ORIGIN:
-        return text(found.sqlstate.starts_with("IM") ? "ODBC 3.0" : "ISO 9075");
+        return text(std::string_view(found.sqlstate).starts_with("IM") ? "ODBC 3.0" : "ISO 9075");
     case SQL_DIAG_SUBCLASS_ORIGIN:
         return text(classOrigin(found.sqlstate));
     case SQL_DIAG_CONNECTION_NAME:

@@ -43,25 +43,54 @@ SQLLEN fixedSize(SQLSMALLINT cType)
     }
 }
 
-// Reports a value of `row` that did not convert cleanly. Said for many values of a fetch, so
-// it builds one string at the most.
-void warnOfConversion(Diagnostics &diag, SQLLEN row, Conversion conversion, SQLUSMALLINT column)
-{
-    switch (conversion) {
-    case Conversion::Truncated:
-        diag.addForValue(row, column, Sqlstate::S01004, {});
-        return;
-    case Conversion::Fractional:
-        diag.addForValue(row, column, Sqlstate::S01S07, {});
-        return;
-    default:
-        diag.addForValue(row, column, Sqlstate::S01000,
-                         "The value of column " + std::to_string(column)
-                             + " is not returned as stored: the requested type holds it only in "
-                               "another form.");
-        return;
+// Reports the values that did not convert cleanly, by row of the rowset and column. A fetch
+// may say it of many values, so each text is made once and shared by their records.
+class ConversionWarnings {
+public:
+    explicit ConversionWarnings(Diagnostics &diag) : m_diag(diag) { }
+
+    void add(SQLLEN row, Conversion conversion, SQLUSMALLINT column)
+    {
+        m_diag.addForValue(row, column, state(conversion), text(conversion, column));
     }
-}
+
+private:
+    static Sqlstate state(Conversion conversion)
+    {
+        switch (conversion) {
+        case Conversion::Truncated:
+            return Sqlstate::S01004;
+        case Conversion::Fractional:
+            return Sqlstate::S01S07;
+        default:
+            return Sqlstate::S01000;
+        }
+    }
+
+    const std::shared_ptr<const std::string> &text(Conversion conversion, SQLUSMALLINT column)
+    {
+        if (conversion != Conversion::Changed) {
+            auto &shared = conversion == Conversion::Truncated ? m_truncated : m_fractional;
+            if (!shared)
+                shared = Diagnostics::tagged(state(conversion), {});
+            return shared;
+        }
+        if (m_changed.size() <= column)
+            m_changed.resize(size_t(column) + 1);
+        if (!m_changed[column])
+            m_changed[column] = Diagnostics::tagged(
+                Sqlstate::S01000,
+                "The value of column " + std::to_string(column)
+                    + " is not returned as stored: the requested type holds it only in another "
+                      "form.");
+        return m_changed[column];
+    }
+
+    Diagnostics &m_diag;
+    std::shared_ptr<const std::string> m_truncated;
+    std::shared_ptr<const std::string> m_fractional;
+    std::vector<std::shared_ptr<const std::string>> m_changed; // by column number
+};
 
 } // namespace
 
@@ -239,6 +268,7 @@ SQLRETURN Statement::fetchRows()
     SQLULEN fetched = 0;
     SQLULEN errors = 0;
     bool warnings = false;
+    ConversionWarnings conversionWarnings(diag);
     // One lock for the whole rowset instead of one for every part of every value.
     const ResultLock lock(*m_result);
     for (; fetched < m_rowArraySize; ++fetched) {
@@ -279,7 +309,7 @@ SQLRETURN Statement::fetchRows()
                                                        columns[size_t(column.index)].type, target);
                 const auto number = static_cast<SQLUSMALLINT>(column.index + 1);
                 if (outcome != Conversion::Exact) {
-                    warnOfConversion(diag, row + 1, outcome, number);
+                    conversionWarnings.add(row + 1, outcome, number);
                     if (status == SQL_ROW_SUCCESS)
                         status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
@@ -341,7 +371,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
         if (outcome != Conversion::Exact) {
-            warnOfConversion(diag, 1, outcome, columnNumber);
+            ConversionWarnings(diag).add(1, outcome, columnNumber);
             return SQL_SUCCESS_WITH_INFO;
         }
         return SQL_SUCCESS;
@@ -373,7 +403,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         return SQL_SUCCESS_WITH_INFO;
     }
     if (m_dataChanged) { // said once, with the first part handed out
-        warnOfConversion(diag, 1, Conversion::Changed, columnNumber);
+        ConversionWarnings(diag).add(1, Conversion::Changed, columnNumber);
         m_dataChanged = false;
     }
     const size_t count = std::min(remaining, static_cast<size_t>(room));

@@ -535,9 +535,11 @@ TEST_F(OdbcTest, RowArrayWarningsNameTheirRowAndColumn)
     std::vector<Where> warnings;
     for (SQLSMALLINT r = 1;; ++r) {
         SQLCHAR state[6] = {};
+        SQLCHAR message[256] = {};
         SQLLEN row = 0;
         SQLINTEGER column = 0;
-        if (SQLGetDiagRec(SQL_HANDLE_STMT, stmt, r, state, nullptr, nullptr, 0, nullptr)
+        if (SQLGetDiagRec(SQL_HANDLE_STMT, stmt, r, state, nullptr, message, sizeof message,
+                          nullptr)
             == SQL_NO_DATA)
             break;
         ASSERT_ODBC_OK(
@@ -547,6 +549,13 @@ TEST_F(OdbcTest, RowArrayWarningsNameTheirRowAndColumn)
             SQLGetDiagField(SQL_HANDLE_STMT, stmt, r, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr),
             SQL_HANDLE_STMT, stmt);
         warnings.push_back({reinterpret_cast<char *>(state), row, column});
+        // Records of one fetch share their texts; each still names its own column.
+        if (warnings.back().state == "01000") {
+            EXPECT_NE(std::string(reinterpret_cast<char *>(message))
+                          .find("column " + std::to_string(column) + " "),
+                      std::string::npos)
+                << message;
+        }
     }
     EXPECT_EQ(warnings, (std::vector<Where> {{"01000", 2, 2}, {"01000", 3, 3}, {"01S07", 5, 4}}))
         << describe(SQL_HANDLE_STMT, stmt);
