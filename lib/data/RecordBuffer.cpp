@@ -1,7 +1,5 @@
 #include "data/RecordBuffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,22 +16,6 @@ constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
 // k * 128 on; k = 1 is Latin-1, k = 8 covers Russian. Text that mixes two such ranges, or
 // needs code points past U+7FFF, keeps its UTF-8. Empty text has no tag.
 constexpr unsigned char kUtf8Tag = 0;
-
-// Asks the kernel to map the whole pages of a fresh block at once, instead of taking a fault
-// on each page as the block is first written: on a large fetch that is a good part of the
-// time. A kernel that cannot do it leaves the block to fault in as usual.
-template <typename T> std::unique_ptr<T[]> freshBlock(std::size_t count)
-{
-    auto block = std::make_unique_for_overwrite<T[]>(count);
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block.get()) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block.get() + count)) & ~(kPage - 1);
-#ifdef MADV_POPULATE_WRITE
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
-    return block;
-}
 
 bool isAscii(const unsigned char *bytes, std::size_t length)
 {
@@ -186,24 +168,28 @@ void storeEnd(std::byte *cell, std::uint32_t end)
 
 } // namespace
 
-// The byte cells' values of one chunk, row after row. Unlike a vector it does not clear the
-// room it makes, which the value written next fills anyway.
+// The byte cells' values of one chunk, row after row, in blocks of the buffer's arena. Unlike a
+// vector it does not clear the room it makes, which the value written next fills anyway; a
+// block it grows out of stays in the arena until the buffer is reset.
 class RecordBuffer::ByteStore {
 public:
-    explicit ByteStore(std::size_t capacity) :
-        m_data(freshBlock<char>(capacity)), m_capacity(capacity)
-    { }
-    char *data() { return m_data.get(); }
-    const char *data() const { return m_data.get(); }
+    ByteStore(BlockArena &arena, std::size_t capacity) : m_arena(arena), m_capacity(capacity)
+    {
+        if (capacity)
+            m_data = static_cast<char *>(arena.allocate(capacity));
+    }
+    char *data() { return m_data; }
+    const char *data() const { return m_data; }
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_capacity; }
     void resize(std::size_t size)
     {
         if (size > m_capacity) {
             const std::size_t capacity = std::max(size, m_capacity * 2);
-            auto grown = freshBlock<char>(capacity);
-            std::memcpy(grown.get(), m_data.get(), m_size);
-            m_data = std::move(grown);
+            auto *grown = static_cast<char *>(m_arena.allocate(capacity));
+            if (m_size)
+                std::memcpy(grown, m_data, m_size);
+            m_data = grown;
             m_capacity = capacity;
         }
         m_size = size;
@@ -215,21 +201,23 @@ public:
         const std::size_t oldSize = m_size;
         if (from + length > to)
             resize(oldSize + (from + length - to));
-        std::memmove(m_data.get() + from + length, m_data.get() + to, tail);
+        if (tail)
+            std::memmove(m_data + from + length, m_data + to, tail);
         if (length)
-            std::memcpy(m_data.get() + from, value, length);
+            std::memcpy(m_data + from, value, length);
         m_size = from + length + tail;
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    BlockArena &m_arena;
+    char *m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
 
 struct RecordBuffer::Chunk {
-    explicit Chunk(std::size_t storeCapacity) : store(storeCapacity) { }
-    std::unique_ptr<std::byte[]> cells;
+    Chunk(BlockArena &arena, std::size_t storeCapacity) : store(arena, storeCapacity) { }
+    std::byte *cells = nullptr; // in the buffer's arena
     std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
     ByteStore store;
 };
@@ -255,6 +243,7 @@ void RecordBuffer::Reset(std::vector<CellType> columns)
         }
     }
     m_chunks.clear();
+    m_arena.clear();
     m_physicalRows = 0;
     m_removed.clear();
     m_storedBytes = 0;
@@ -290,8 +279,8 @@ int RecordBuffer::AppendRow()
         const std::size_t fullRows = m_chunks.size() * kChunkRows;
         const std::size_t estimate
             = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
-        auto chunk = std::make_unique<Chunk>(m_byteColumns.empty() ? 0 : estimate);
-        chunk->cells = freshBlock<std::byte>(m_rowWidth * kChunkRows);
+        auto chunk = std::make_unique<Chunk>(m_arena, m_byteColumns.empty() ? 0 : estimate);
+        chunk->cells = static_cast<std::byte *>(m_arena.allocate(m_rowWidth * kChunkRows));
         const std::size_t words = kWordsPerColumn * m_types.size();
         chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
         std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
@@ -301,7 +290,7 @@ int RecordBuffer::AppendRow()
     // The byte cells of a new row are empty, ending where the row before ended.
     const auto end = static_cast<std::uint32_t>(chunk.store.size());
     for (int column : m_byteColumns)
-        storeEnd(chunk.cells.get() + m_offsets[size_t(column)] + size_t(inChunk) * 4, end);
+        storeEnd(chunk.cells + m_offsets[size_t(column)] + size_t(inChunk) * 4, end);
     ++m_physicalRows;
     return RowCount() - 1;
 }
@@ -391,7 +380,7 @@ void RecordBuffer::Set(int row, int column, const Value &value)
         throw std::logic_error("RecordBuffer::Set: a text or binary cell takes bytes");
     Chunk &chunk = chunkOf(p);
     const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
-    std::byte *cell = chunk.cells.get() + m_offsets[size_t(column)] + inChunk * width;
+    std::byte *cell = chunk.cells + m_offsets[size_t(column)] + inChunk * width;
     switch (m_types[size_t(column)]) {
     case CellType::Int32: {
         const auto narrow = static_cast<std::int32_t>(value.integer);
@@ -459,7 +448,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
         Chunk &chunk = chunkOf(p);
         const auto from = static_cast<std::size_t>(p % kChunkRows);
         const int part = std::min(count, kChunkRows - static_cast<int>(from));
-        std::byte *cells = chunk.cells.get() + m_offsets[size_t(column)];
+        std::byte *cells = chunk.cells + m_offsets[size_t(column)];
         std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
         copy(cells, nullBits, from, part, elements, stride, indicators);
         p += part;
@@ -481,7 +470,7 @@ std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, i
                                                            int column) const
 {
     const int rank = m_byteRank[size_t(column)];
-    const std::byte *cells = chunk.cells.get();
+    const std::byte *cells = chunk.cells;
     const auto endOf
         = [&](int c, int r) { return loadEnd(cells + m_offsets[size_t(c)] + size_t(r) * 4); };
     std::uint32_t start = 0;
@@ -526,7 +515,7 @@ void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t len
     const auto shift = static_cast<std::int64_t>(start + kept) - static_cast<std::int64_t>(end);
     for (size_t rank = size_t(m_byteRank[size_t(column)]); rank < m_byteColumns.size(); ++rank) {
         std::byte *cell
-            = chunk.cells.get() + m_offsets[size_t(m_byteColumns[rank])] + size_t(inChunk) * 4;
+            = chunk.cells + m_offsets[size_t(m_byteColumns[rank])] + size_t(inChunk) * 4;
         storeEnd(cell, static_cast<std::uint32_t>(loadEnd(cell) + shift));
     }
 }
@@ -541,7 +530,7 @@ Value RecordBuffer::Get(int row, int column) const
     if (((word >> (bit % 64)) & 1u) || m_byteRank[size_t(column)] >= 0)
         return value;
     const std::size_t width = m_widths[size_t(column)];
-    const std::byte *cell = chunk.cells.get() + m_offsets[size_t(column)] + bit * width;
+    const std::byte *cell = chunk.cells + m_offsets[size_t(column)] + bit * width;
     if (m_types[size_t(column)] == CellType::Int32) {
         std::int32_t narrow = 0;
         std::memcpy(&narrow, cell, sizeof narrow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BlockArena.h"
 #include "data/Odbc.h"
 
 #include <QByteArray>
@@ -133,6 +134,7 @@ private:
     std::vector<int> m_byteColumns; // the Text and Bytes columns, in order
     std::vector<int> m_byteRank; // a column's place in m_byteColumns, or -1
     std::size_t m_rowWidth = 0;
+    BlockArena m_arena; // the chunks' cells and stores
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     int m_physicalRows = 0;
     std::vector<int> m_removed; // removed physical rows, ascending

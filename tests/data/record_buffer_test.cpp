@@ -280,6 +280,30 @@ TEST(RecordBuffer, RowsAcrossChunksKeepTheirValues)
     }
 }
 
+// A chunk's text may far outgrow what the chunks before it suggest: its store moves to a larger
+// block, and the buffer reset and filled again reads back its own values only.
+TEST(RecordBuffer, TextFarLongerThanBeforeStaysWithItsRows)
+{
+    RecordBuffer buffer;
+    const auto text = [](int row) {
+        const int chunk = row / RecordBuffer::kChunkRows;
+        return QString(chunk == 0 ? 1 : 300 * chunk, QChar(u'a' + row % 26)) + QString::number(row);
+    };
+    for (int round = 0; round < 2; ++round) {
+        buffer.Reset({CellType::Int32, CellType::Text});
+        const int rows = 3 * RecordBuffer::kChunkRows;
+        for (int row = 0; row < rows; ++row) {
+            ASSERT_EQ(buffer.AppendRow(), row);
+            buffer.Set(row, 0, integer(row + round));
+            setText(buffer, row, 1, text(row + round));
+        }
+        for (int row = 0; row < rows; ++row) {
+            ASSERT_EQ(buffer.Get(row, 0).integer, row + round) << "row " << row;
+            ASSERT_EQ(buffer.Text(row, 1), text(row + round)) << "row " << row;
+        }
+    }
+}
+
 // Runs of a column go in as a block fetch puts them: after a removal, across chunk boundaries,
 // with NULLs, next to text set row by row.
 TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)

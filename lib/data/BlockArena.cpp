@@ -1,0 +1,89 @@
+#include "data/BlockArena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+namespace data {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
+constexpr std::size_t kLargestRegion = std::size_t(32) << 20;
+constexpr std::size_t kAlignment = 16;
+
+std::size_t roundUp(std::size_t value, std::size_t step)
+{
+    return (value + step - 1) / step * step;
+}
+
+// Maps the pages of [begin, end) now instead of one fault at a time as they are first written.
+// A kernel that cannot leaves them to fault in as usual.
+void populate(char *begin, char *end)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto first = roundUp(reinterpret_cast<std::uintptr_t>(begin), kPage);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) / kPage * kPage;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+} // namespace
+
+BlockArena::~BlockArena()
+{
+    clear();
+}
+
+void *BlockArena::allocate(std::size_t size)
+{
+    size = roundUp(std::max<std::size_t>(size, 1), kAlignment);
+    if (size > static_cast<std::size_t>(m_end - m_next)) {
+        // The next region is as large as everything handed out so far, within bounds, and
+        // never smaller than the block.
+        std::size_t length = std::clamp(m_reserved, kFirstRegion, kLargestRegion);
+        const bool huge = std::max(length, size) >= kHugePage;
+        length = roundUp(std::max(length, size), huge ? kHugePage : kPage);
+        // A huge page must start on a 2 MiB boundary: map that much more, and start there.
+        const std::size_t mapped = length + (huge ? kHugePage : 0);
+        void *mapping
+            = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED)
+            throw std::bad_alloc();
+        m_regions.push_back({mapping, mapped});
+        auto *start = static_cast<char *>(mapping);
+        if (huge) {
+            start = reinterpret_cast<char *>(
+                roundUp(reinterpret_cast<std::uintptr_t>(mapping), kHugePage));
+#ifdef MADV_HUGEPAGE
+            madvise(start, length, MADV_HUGEPAGE);
+#endif
+        }
+        m_next = start;
+        m_end = start + length;
+        m_reserved += length;
+    }
+    char *block = m_next;
+    m_next += size;
+    populate(block, m_next);
+    return block;
+}
+
+void BlockArena::clear()
+{
+    for (const Region &region : m_regions)
+        munmap(region.mapping, region.length);
+    m_regions.clear();
+    m_next = m_end = nullptr;
+    m_reserved = 0;
+}
+
+} // namespace data
