@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace data {
 
 namespace {
@@ -15,6 +19,24 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(32) << 20;
 constexpr std::size_t kAlignment = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer each block is followed by a gap it may not touch, so that a write past
+// its end is caught as it would be for a heap block, and free room may not be touched at all.
+constexpr std::size_t kRedZone = 32;
+void hide(void *begin, std::size_t size)
+{
+    ASAN_POISON_MEMORY_REGION(begin, size);
+}
+void show(void *begin, std::size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(begin, size);
+}
+#else
+constexpr std::size_t kRedZone = 0;
+void hide(void *, std::size_t) { }
+void show(void *, std::size_t) { }
+#endif
 
 std::size_t roundUp(std::size_t value, std::size_t step)
 {
@@ -45,7 +67,8 @@ BlockArena::~BlockArena()
 
 void *BlockArena::allocate(std::size_t size)
 {
-    size = roundUp(std::max<std::size_t>(size, 1), kAlignment);
+    const std::size_t asked = size;
+    size = roundUp(std::max<std::size_t>(size, 1), kAlignment) + kRedZone;
     if (size > static_cast<std::size_t>(m_end - m_next)) {
         // The next region is as large as everything handed out so far, within bounds, and
         // never smaller than the block.
@@ -70,17 +93,21 @@ void *BlockArena::allocate(std::size_t size)
         m_next = start;
         m_end = start + length;
         m_reserved += length;
+        hide(start, length);
     }
     char *block = m_next;
     m_next += size;
     populate(block, m_next);
+    show(block, asked);
     return block;
 }
 
 void BlockArena::clear()
 {
-    for (const Region &region : m_regions)
+    for (const Region &region : m_regions) {
+        show(region.mapping, region.length);
         munmap(region.mapping, region.length);
+    }
     m_regions.clear();
     m_next = m_end = nullptr;
     m_reserved = 0;
