@@ -785,6 +785,18 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
             return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
         }
     }
+    // So do numbers read as a C type that holds them exactly.
+    if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT
+        && (target.cType == SQL_C_SLONG || target.cType == SQL_C_LONG)
+        && cell.integer >= std::numeric_limits<SQLINTEGER>::min()
+        && cell.integer <= std::numeric_limits<SQLINTEGER>::max()) {
+        store(target, static_cast<SQLINTEGER>(cell.integer));
+        return Conversion::Exact;
+    }
+    if (cell.storage == SQLITE_FLOAT && target.cType == SQL_C_DOUBLE) {
+        store(target, cell.real);
+        return Conversion::Exact;
+    }
     const SQLSMALLINT cType = resolveCType(target.cType, type);
     const Conversion outcome = convertValue(cell, type, cType, target);
     // A date's form was judged while it was read.

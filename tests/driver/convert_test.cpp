@@ -91,6 +91,36 @@ TEST_P(ConvertTest, GetData)
     }
 }
 
+// The same conversions through a bound column, as a block fetch makes them: the bound path has
+// short ways for text and numbers, which must come to the same result.
+TEST_P(ConvertTest, BindCol)
+{
+    const ConvertCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(connectTo(std::string("CREATE TABLE t(v ") + c.declared
+                                      + "); INSERT INTO t VALUES(" + c.literal + ");"));
+    SQLHSTMT stmt = run("SELECT v FROM t");
+    std::vector<char> buffer(static_cast<std::size_t>(c.bufferLength), '\x55');
+    SQLLEN indicator = kNoCheck;
+    ASSERT_ODBC_OK(SQLBindCol(stmt, 1, c.cType, buffer.data(), c.bufferLength, &indicator),
+                   SQL_HANDLE_STMT, stmt);
+    const SQLRETURN rc = SQLFetch(stmt);
+    EXPECT_EQ(rc, c.rc) << describe(SQL_HANDLE_STMT, stmt);
+
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    if (*c.state) {
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].state, c.state) << describe(records);
+    } else {
+        EXPECT_TRUE(records.empty()) << describe(records);
+    }
+    if (SQL_SUCCEEDED(rc)) {
+        EXPECT_EQ(std::string(buffer.data(), c.bytes.size()), c.bytes);
+        if (c.indicator != kNoCheck) {
+            EXPECT_EQ(indicator, c.indicator);
+        }
+    }
+}
+
 const ConvertCase kConversions[] = {
     // Numbers.
     {"LongToLong", "LONG", "42", SQL_C_SLONG, 4, SQL_SUCCESS, "", bytesOf(SQLINTEGER {42}), 4},
@@ -128,6 +158,9 @@ const ConvertCase kConversions[] = {
      bytesOf(static_cast<SQLCHAR>(1)), 1},
     {"YesNoSevenToBigInt", "YESNO", "7", SQL_C_SBIGINT, 8, SQL_SUCCESS_WITH_INFO, "01000",
      bytesOf(SQLBIGINT {1}), 8},
+    {"YesNoSevenToLong", "YESNO", "7", SQL_C_SLONG, 4, SQL_SUCCESS_WITH_INFO, "01000",
+     bytesOf(SQLINTEGER {1}), 4},
+    {"YesNoSevenToText", "YESNO", "7", SQL_C_CHAR, 8, SQL_SUCCESS_WITH_INFO, "01000", "1", 1},
     {"YesNoTrueToBit", "YESNO", "1", SQL_C_BIT, 1, SQL_SUCCESS, "",
      bytesOf(static_cast<SQLCHAR>(1)), 1},
     {"YesNoZeroToBit", "YESNO", "0", SQL_C_BIT, 1, SQL_SUCCESS, "",
