@@ -53,6 +53,16 @@ std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
             ++i;
             continue;
         }
+        // A two-byte sequence in the window already chosen (windows 1-15 hold two-byte
+        // characters), most characters of a text in one script: its lead byte names the window
+        // in its bits 1-4, and its last bit and the second byte's six make the character's
+        // place in the window.
+        if (window - 1 < 15 && (lead >> 1) == (0x60 | window) && i + 1 < length
+            && (utf8[i + 1] & 0xC0) == 0x80) {
+            out[written++] = static_cast<char>(0x80 | ((lead & 1u) << 6) | (utf8[i + 1] & 0x3Fu));
+            i += 2;
+            continue;
+        }
         // Two- and three-byte sequences reach U+FFFF, more than any window does.
         unsigned codePoint = 0;
         if ((lead & 0xE0) == 0xC0 && i + 1 < length && (utf8[i + 1] & 0xC0) == 0x80) {
@@ -399,6 +409,12 @@ void RecordBuffer::Set(int row, int column, const Value &value)
         std::memcpy(cell, &value, width);
         break;
     }
+    clearFlags(chunk, p, column);
+}
+
+void RecordBuffer::clearFlags(Chunk &chunk, int p, int column)
+{
+    const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
     const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
     const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
     for (auto &bits : chunk.flags) {
@@ -462,8 +478,7 @@ void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t l
 {
     const int p = physical(row);
     putBytes(p, column, static_cast<const char *>(data), length);
-    setFlag(Null, p, column, false);
-    clearMarks(p, column);
+    clearFlags(chunkOf(p), p, column);
 }
 
 std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, int inChunk,

@@ -124,6 +124,8 @@ private:
     void setFlag(Flag which, int physicalRow, int column, bool on);
     // Clears a cell's marks other than NULL.
     void clearMarks(int physicalRow, int column);
+    // Clears every flag of a cell, NULL included: it holds a whole value now.
+    void clearFlags(Chunk &chunk, int physicalRow, int column);
     // The place of a byte cell in its chunk's store: start and end offsets.
     std::pair<std::uint32_t, std::uint32_t> span(const Chunk &chunk, int inChunk, int column) const;
     void putBytes(int physicalRow, int column, const char *data, std::size_t length);

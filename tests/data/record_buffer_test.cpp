@@ -197,6 +197,13 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
         "B", // a byte that never starts a character
         "\xE0\x82\x80\xC3\xA9", // U+0080 in three bytes, then a real é
         "\xED\xA0\x80", // a lone surrogate
+        // After a first character has chosen the window: a cut sequence, a lead byte without
+        // its second byte, an overlong NUL.
+        "\xD0\x96\xD0",
+        "\xD0\x96\xD0"
+        "A",
+        "\xD0\x96\xC0\x80",
+        "\xC3\xA9\xC3",
     };
     for (const QByteArray &bytes : cases) {
         RecordBuffer buffer;
