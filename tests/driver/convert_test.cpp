@@ -1,5 +1,6 @@
-// Reading a stored value into each C type with SQLGetData: the bytes written, the length
-// reported, and the state when the value does not fit or does not parse.
+// Reading a stored value into each C type, with SQLGetData and through a bound column: the
+// bytes written, the length reported, and the state when the value does not fit or does not
+// parse.
 
 #include "odbc_fixture.h"
 
@@ -58,37 +59,51 @@ struct ConvertCase {
     SQLLEN indicator; // kNoCheck where ODBC leaves it undefined
 };
 
-class ConvertTest : public OdbcTest, public ::testing::WithParamInterface<ConvertCase> { };
+class ConvertTest : public OdbcTest, public ::testing::WithParamInterface<ConvertCase> {
+protected:
+    // Connects to a database holding the case's value in the one row of t(v).
+    void makeTable()
+    {
+        const ConvertCase &c = GetParam();
+        connectTo(std::string("CREATE TABLE t(v ") + c.declared + "); INSERT INTO t VALUES("
+                  + c.literal + ");");
+    }
+
+    // Checks what a read gave against the case: the return code, the first record's state,
+    // and the bytes and length handed out.
+    void expectCase(SQLHSTMT stmt, SQLRETURN rc, const std::vector<char> &buffer, SQLLEN indicator)
+    {
+        const ConvertCase &c = GetParam();
+        EXPECT_EQ(rc, c.rc) << describe(SQL_HANDLE_STMT, stmt);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+        if (*c.state) {
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records[0].state, c.state) << describe(records);
+            EXPECT_EQ(records[0].message.rfind(odbctest::kMessageTag, 0), 0u) << records[0].message;
+        } else {
+            EXPECT_TRUE(records.empty()) << describe(records);
+        }
+        if (SQL_SUCCEEDED(rc)) {
+            ASSERT_LE(c.bytes.size(), buffer.size());
+            EXPECT_EQ(std::string(buffer.data(), c.bytes.size()), c.bytes);
+            if (c.indicator != kNoCheck) {
+                EXPECT_EQ(indicator, c.indicator);
+            }
+        }
+    }
+};
 
 TEST_P(ConvertTest, GetData)
 {
     const ConvertCase &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(connectTo(std::string("CREATE TABLE t(v ") + c.declared
-                                      + "); INSERT INTO t VALUES(" + c.literal + ");"));
+    ASSERT_NO_FATAL_FAILURE(makeTable());
     SQLHSTMT stmt = run("SELECT v FROM t");
     ASSERT_ODBC_OK(SQLFetch(stmt), SQL_HANDLE_STMT, stmt);
-
     // Exactly the buffer length the driver is told, so a write past it shows under ASan.
     std::vector<char> buffer(static_cast<std::size_t>(c.bufferLength), '\x55');
     SQLLEN indicator = kNoCheck;
     const SQLRETURN rc = SQLGetData(stmt, 1, c.cType, buffer.data(), c.bufferLength, &indicator);
-    EXPECT_EQ(rc, c.rc) << describe(SQL_HANDLE_STMT, stmt);
-
-    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
-    if (*c.state) {
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0].state, c.state) << describe(records);
-        EXPECT_EQ(records[0].message.rfind(odbctest::kMessageTag, 0), 0u) << records[0].message;
-    } else {
-        EXPECT_TRUE(records.empty()) << describe(records);
-    }
-    if (SQL_SUCCEEDED(rc)) {
-        ASSERT_LE(c.bytes.size(), buffer.size());
-        EXPECT_EQ(std::string(buffer.data(), c.bytes.size()), c.bytes);
-        if (c.indicator != kNoCheck) {
-            EXPECT_EQ(indicator, c.indicator);
-        }
-    }
+    expectCase(stmt, rc, buffer, indicator);
 }
 
 // The same conversions through a bound column, as a block fetch makes them: the bound path has
@@ -96,29 +111,14 @@ TEST_P(ConvertTest, GetData)
 TEST_P(ConvertTest, BindCol)
 {
     const ConvertCase &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(connectTo(std::string("CREATE TABLE t(v ") + c.declared
-                                      + "); INSERT INTO t VALUES(" + c.literal + ");"));
+    ASSERT_NO_FATAL_FAILURE(makeTable());
     SQLHSTMT stmt = run("SELECT v FROM t");
     std::vector<char> buffer(static_cast<std::size_t>(c.bufferLength), '\x55');
     SQLLEN indicator = kNoCheck;
     ASSERT_ODBC_OK(SQLBindCol(stmt, 1, c.cType, buffer.data(), c.bufferLength, &indicator),
                    SQL_HANDLE_STMT, stmt);
     const SQLRETURN rc = SQLFetch(stmt);
-    EXPECT_EQ(rc, c.rc) << describe(SQL_HANDLE_STMT, stmt);
-
-    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
-    if (*c.state) {
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0].state, c.state) << describe(records);
-    } else {
-        EXPECT_TRUE(records.empty()) << describe(records);
-    }
-    if (SQL_SUCCEEDED(rc)) {
-        EXPECT_EQ(std::string(buffer.data(), c.bytes.size()), c.bytes);
-        if (c.indicator != kNoCheck) {
-            EXPECT_EQ(indicator, c.indicator);
-        }
-    }
+    expectCase(stmt, rc, buffer, indicator);
 }
 
 const ConvertCase kConversions[] = {
