@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include "bytes.h"
 #include "diagnostics.h"
 #include "text.h"
 
@@ -362,17 +363,6 @@ Conversion storeHex(std::string_view bytes, const Target &target)
     return static_cast<SQLLEN>(count) < total ? Conversion::Truncated : Conversion::Exact;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads exactly `count` decimal digits at `pos`.
 bool readDigits(std::string_view text, size_t &pos, size_t count, int &out)
 {
@@ -499,8 +489,8 @@ bool parseGuid(std::string_view text, SQLGUID &out)
     for (unsigned char &byte : bytes) {
         if (text[pos] == '-')
             ++pos;
-        const int high = hexDigit(text[pos]);
-        const int low = hexDigit(text[pos + 1]);
+        const int high = jet::hexDigit(text[pos]);
+        const int low = jet::hexDigit(text[pos + 1]);
         if (high < 0 || low < 0)
             return false;
         byte = static_cast<unsigned char>(high * 16 + low);

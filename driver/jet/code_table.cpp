@@ -1,25 +1,11 @@
 #include "code_table.h"
 
+#include "bytes.h"
 #include "sort_order_codes.h"
 
 #include <algorithm>
 
 namespace liteaccess::jet {
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 CodeTable::CodeTable(const CodeLines &lines)
 {

@@ -288,23 +288,24 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
             break;
     }
     written = written && !stepFails(++step) && ::fdatasync(fd.get()) == 0;
-    if (!written) {
-        const int error = errno;
+    // A failed step puts the old pages back; the journal goes once they are.
+    const auto undo = [&](int error, const std::string &message) {
         if (restorePages(fd.get(), journal))
             ::unlink(journalFile.c_str());
-        ioError("The database file \"" + path
-                    + "\" could not be written, and its old contents were put back",
-                error);
+        ioError(message, error);
+    };
+    if (!written) {
+        const int error = errno;
+        undo(error,
+             "The database file \"" + path
+                 + "\" could not be written, and its old contents were put back");
     }
     // The change is whole in the file once the journal is gone. Should the journal stay, the
     // change is undone now, as the next open would undo it.
     if (stepFails(++step) || ::unlink(journalFile.c_str()) != 0) {
         const int error = errno;
-        if (restorePages(fd.get(), journal))
-            ::unlink(journalFile.c_str());
-        ioError("The journal \"" + journalFile
-                    + "\" could not be removed, so the change was undone",
-                error);
+        undo(error,
+             "The journal \"" + journalFile + "\" could not be removed, so the change was undone");
     }
     // Were the removal itself lost in a crash, the journal would roll the change back whole.
     if (!stepFails(++step))
