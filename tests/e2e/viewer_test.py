@@ -115,6 +115,16 @@ class StartupFailureTest(unittest.TestCase):
                                  "files appeared in the current directory")
 
 
+def open_main_window(session):
+    """Starts the viewer and waits for its main window, then focuses it; returns the watcher of
+    the start-up error dialog."""
+    error_dialog = session.watch(ERROR_CAPTION)
+    session.start_viewer()
+    session.wait_window(MAIN_WINDOW, START_TIMEOUT)
+    session.focus(MAIN_WINDOW)
+    return error_dialog
+
+
 def centred(area, size):
     """Where a frame of `size` goes to be centred on `area`: each half rounded down, never left
     of or above the area."""
@@ -318,10 +328,7 @@ class MdbtoolsDriverTest(unittest.TestCase):
             files_before = snapshot(sandbox.app)
 
             session = Session(stack, sandbox, "access-file")
-            error_dialog = session.watch(ERROR_CAPTION)
-            session.start_viewer()
-            session.wait_window(MAIN_WINDOW, START_TIMEOUT)
-            session.focus(MAIN_WINDOW)
+            error_dialog = open_main_window(session)
             # End fetches every row and Home goes back; an error box on the way would take
             # the keys, and the confirmation below would never come.
             session.keys("End", "Home", "Down", "ctrl+Delete")
@@ -387,10 +394,7 @@ class AccessFileTest(unittest.TestCase):
             sandbox.write_settings(settings)
             files_before = snapshot(sandbox.app)
             session = Session(stack, sandbox, name)
-            error_dialog = session.watch(ERROR_CAPTION)
-            session.start_viewer()
-            session.wait_window(MAIN_WINDOW, START_TIMEOUT)
-            session.focus(MAIN_WINDOW)
+            error_dialog = open_main_window(session)
             time.sleep(PAINT_WAIT)
             digests = []
             # The first rows, then the last ones after fetching every row.
@@ -436,10 +440,7 @@ class AccessDeleteTest(unittest.TestCase):
         sandbox.write_settings("[Database]\nMyDatabase={app}/test.accdb\n")
         before = snapshot(sandbox.app)
         session = Session(stack, sandbox, name)
-        error_dialog = session.watch(ERROR_CAPTION)
-        session.start_viewer()
-        session.wait_window(MAIN_WINDOW, START_TIMEOUT)
-        session.focus(MAIN_WINDOW)
+        error_dialog = open_main_window(session)
         session.keys("Down", "ctrl+Delete")
         session.wait_window(CONFIRM_CAPTION)
         session.focus(CONFIRM_CAPTION)
