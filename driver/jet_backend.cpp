@@ -376,6 +376,8 @@ void raiseJetError(const jet::JetError &error)
     switch (error.kind()) {
     case jet::ErrorKind::NotFound:
         throw OdbcError(Sqlstate::S42S02, error.what());
+    case jet::ErrorKind::Conflict:
+        throw OdbcError(Sqlstate::S40001, error.what());
     default:
         throw OdbcError(Sqlstate::SHY000, error.what());
     }

@@ -7,7 +7,7 @@
 
 #include "database.h"
 #include "error.h"
-#include "journal.h"
+#include "lock_file.h"
 #include "row_delete.h"
 #include "table_reader.h"
 
@@ -217,6 +217,8 @@ public:
         Execution execution;
         execution.searched = true;
         try {
+            // Every page read from here on is one the delete is made from.
+            const jet::PageFile::Change change(file);
             // The definition is read again: an earlier delete may have changed it.
             const jet::TableDef table = m_database->table(m_table);
             std::string refusal = jet::whyNotWritable(file.path());
@@ -233,7 +235,8 @@ public:
         } catch (const jet::JetError &error) {
             // A commit that fails has put the file back and dropped the transaction's changes.
             file.restoreStaged(before);
-            throw OdbcError(Sqlstate::SHY000,
+            throw OdbcError(error.kind() == jet::ErrorKind::Conflict ? Sqlstate::S40001
+                                                                     : Sqlstate::SHY000,
                             "No row of table '" + m_table + "' was deleted. " + error.what());
         }
         return execution;

@@ -6,8 +6,9 @@
 namespace liteaccess::jet {
 
 // Why the reader failed: the file cannot be read, is damaged, uses something this reader does
-// not handle (encryption, a password, a newer format), or has no object of the name asked for.
-enum class ErrorKind { Io, Corrupt, Unsupported, NotFound };
+// not handle (encryption, a password, a newer format), has no object of the name asked for, or
+// was changed by another program since a change to it was read.
+enum class ErrorKind { Io, Corrupt, Unsupported, NotFound, Conflict };
 
 // Every failure of the Jet/ACE reader: a full sentence meant for the user, and its kind.
 class JetError : public std::runtime_error {

@@ -1,5 +1,6 @@
 #include "index_tree.h"
 
+#include <algorithm>
 #include <set>
 
 namespace liteaccess::jet {
@@ -98,6 +99,14 @@ IndexPage loadIndexPage(const PageFile &file, const TableDef &table, uint32_t nu
         corrupt("The file is damaged: index page " + std::to_string(number)
                 + " belongs to the table on page " + std::to_string(result.owner)
                 + ", not to the one on page " + std::to_string(table.page) + ".");
+    // A page that links to itself, or to one page on both sides, makes a loop of its level.
+    const bool selfLinked = result.prev == number || result.next == number || result.tail == number
+        || (result.prev != 0 && result.prev == result.next)
+        || std::ranges::any_of(result.entries,
+                               [&](const IndexEntry &entry) { return entry.child == number; });
+    if (selfLinked)
+        corrupt("The file is damaged: index page " + std::to_string(number)
+                + " links to itself or to one page on both sides.");
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "page_file.h"
 
+#include "file_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,23 +20,14 @@ namespace {
                        + std::strerror(errno) + ".");
 }
 
-// Reads up to `length` bytes at `offset`, retrying reads that stop early; returns how many
-// were read, fewer only at the end of the file.
-size_t readAt(int fd, const std::string &path, uint8_t *out, size_t length, uint64_t offset)
+// Reads up to `length` bytes at `offset`; returns how many were read, fewer only at the end
+// of the file.
+size_t readFile(int fd, const std::string &path, uint8_t *out, size_t length, uint64_t offset)
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, out + done, length - done, off_t(offset + done));
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ioError(path, "read");
-        }
-        done += size_t(n);
-    }
-    return done;
+    const int64_t read = jet::readAt(fd, out, length, offset);
+    if (read < 0)
+        ioError(path, "read");
+    return size_t(read);
 }
 
 } // namespace
@@ -53,6 +46,8 @@ PageFile::PageFile(const std::string &path) : m_path(path)
             errno = EINVAL;
             ioError(path, "read as a database");
         }
+        m_base.device = uint64_t(info.st_dev);
+        m_base.inode = uint64_t(info.st_ino);
         const auto size = uint64_t(info.st_size);
         if (size == 0)
             corrupt("The file \"" + path + "\" is empty, so it is not an Access database.");
@@ -61,7 +56,7 @@ PageFile::PageFile(const std::string &path) : m_path(path)
 
         // The first page of the smallest page size holds the whole header.
         std::vector<uint8_t> start(std::min<uint64_t>(size, 2048));
-        start.resize(readAt(m_fd, path, start.data(), start.size(), 0));
+        start.resize(readFile(m_fd, path, start.data(), start.size(), 0));
         m_header = readHeader(Bytes(start.data(), start.size(), "file"));
         m_pageCount = uint32_t(std::min<uint64_t>(size / m_header.format.pageSize, UINT32_MAX));
     } catch (...) {
@@ -82,11 +77,13 @@ void PageFile::loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const
                 + std::to_string(uint64_t(first) + count - 1) + " is named, but the file has only "
                 + std::to_string(m_pageCount) + " pages.");
     const size_t length = size_t(count) * pageSize();
-    const size_t read = readAt(m_fd, m_path, buffer, length, uint64_t(first) * pageSize());
+    const size_t read = readFile(m_fd, m_path, buffer, length, uint64_t(first) * pageSize());
     if (read < length)
         corrupt("The file is truncated: page " + std::to_string(first + read / pageSize())
                 + " can no longer be read, because the file has been cut short since it was "
                   "opened.");
+    if (m_changing > 0 || !m_staged.empty())
+        noteRead(first, count, buffer);
     // Staged pages stand in for what the file holds.
     for (auto it = m_staged.lower_bound(first); it != m_staged.end() && it->first < first + count;
          ++it)
@@ -106,14 +103,54 @@ void PageFile::stage(uint32_t number, std::vector<uint8_t> bytes)
         throw JetError(ErrorKind::Io,
                        "A change names page " + std::to_string(number)
                            + ", which is not a whole page of the file.");
+    if (!m_base.pages.contains(number)) {
+        // Staged without a Change around its reading: the file's page as it is now is the base.
+        std::vector<uint8_t> now(pageSize());
+        if (readFile(m_fd, m_path, now.data(), now.size(), uint64_t(number) * pageSize())
+            < now.size())
+            corrupt("The file is truncated: page " + std::to_string(number)
+                    + " can no longer be read.");
+        noteRead(number, 1, now.data());
+    }
     m_staged[number] = std::move(bytes);
+}
+
+void PageFile::restoreStaged(PageChanges staged)
+{
+    m_staged = std::move(staged);
+    forgetIfIdle();
 }
 
 void PageFile::commitStaged()
 {
     PageChanges changes;
     changes.swap(m_staged);
-    writePages(m_path, pageSize(), changes);
+    ChangeBase base;
+    std::swap(base.pages, m_base.pages);
+    base.device = m_base.device;
+    base.inode = m_base.inode;
+    writePages(m_path, pageSize(), changes, base);
+}
+
+void PageFile::dropStaged()
+{
+    m_staged.clear();
+    forgetIfIdle();
+}
+
+void PageFile::noteRead(uint32_t first, uint32_t count, const uint8_t *bytes) const
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_staged.contains(first + i))
+            continue; // its base was noted when it was first read
+        m_base.pages.try_emplace(first + i, pageDigest(bytes + size_t(i) * pageSize(), pageSize()));
+    }
+}
+
+void PageFile::forgetIfIdle() const
+{
+    if (m_changing == 0 && m_staged.empty())
+        m_base.pages.clear();
 }
 
 Bytes PageFile::load(uint32_t number, Page &page) const

@@ -5,6 +5,7 @@
 #include "journal.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ private:
 //
 // A change is staged first: staged pages are what every read returns, while the file itself
 // stays untouched until the change is committed through the journal (journal.h). Dropping it
-// leaves the file exactly as it was.
+// leaves the file exactly as it was. While a change is made (a Change is alive, or pages are
+// staged), the file keeps a digest of every page it reads, and the commit goes ahead only while
+// the file still holds exactly those pages.
 class PageFile {
 public:
     // Opens the file and decodes its header. Throws JetError (Io) when the file cannot be
@@ -69,6 +72,24 @@ public:
     void loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const;
 
     const std::string &path() const { return m_path; }
+
+    // Marks the making of a change: every page read while one is alive counts as read by the
+    // change, before anything is staged.
+    class Change {
+    public:
+        explicit Change(const PageFile &file) : m_file(file) { ++m_file.m_changing; }
+        ~Change()
+        {
+            --m_file.m_changing;
+            m_file.forgetIfIdle();
+        }
+        Change(const Change &) = delete;
+        Change &operator=(const Change &) = delete;
+
+    private:
+        const PageFile &m_file;
+    };
+
     // A copy of page `number`, as page() reads it, to change and stage.
     std::vector<uint8_t> copy(uint32_t number) const;
     // Stages new contents for page `number`, which must exist and be a whole page.
@@ -76,18 +97,27 @@ public:
     bool hasStaged() const { return !m_staged.empty(); }
     const PageChanges &staged() const { return m_staged; }
     // Puts back what staged() gave earlier, undoing what was staged since.
-    void restoreStaged(PageChanges staged) { m_staged = std::move(staged); }
+    void restoreStaged(PageChanges staged);
     // Writes the staged pages into the file through the journal and forgets them. When that
-    // fails they are forgotten too, the file is as it was, and the JetError says why.
+    // fails they are forgotten too, the file is as it was, and the JetError says why (Conflict
+    // when another program changed a page the change was made from).
     void commitStaged();
-    void dropStaged() { m_staged.clear(); }
+    void dropStaged();
 
 private:
+    // Notes the digest of pages `first`..`first + count` as the file holds them, where a change
+    // is being made and they are not noted yet.
+    void noteRead(uint32_t first, uint32_t count, const uint8_t *bytes) const;
+    // Forgets the pages read once no change is being made or staged.
+    void forgetIfIdle() const;
+
     int m_fd = -1;
     std::string m_path;
     uint32_t m_pageCount = 0;
     Header m_header;
     PageChanges m_staged;
+    mutable ChangeBase m_base;
+    mutable int m_changing = 0;
 };
 
 // Throws unless `page` is of the given type; `what` names it and `number` places it.

@@ -79,10 +79,17 @@ bool TableReader::advance(Bytes &row)
         }
         if (m_pageIndex == m_pages.size())
             return false;
-        // A map may still mark pages the table gave up; only its own data pages count.
+        // Every page the table's map marks is one of its data pages. One that is not would hide
+        // the rows it should hold, so it is an error, not an empty page.
         const Bytes page = pageAt(m_pageIndex);
-        const bool own = page.u8(0) == uint8_t(PageType::Data) && page.u32(4) == m_table.page;
-        m_slotCount = own ? data_page::rowCount(format, page) : 0;
+        if (page.u8(0) != uint8_t(PageType::Data) || page.u32(4) != m_table.page)
+            corrupt("The file is damaged: page " + std::to_string(m_pages[m_pageIndex])
+                    + ", which the table's page map marks as one of its data pages, "
+                    + (page.u8(0) == uint8_t(PageType::Data)
+                           ? "belongs to the table on page " + std::to_string(page.u32(4))
+                           : "is not a data page")
+                    + ", so the rows it should hold cannot be read.");
+        m_slotCount = data_page::rowCount(format, page);
         m_page = page;
         m_nextSlot = 0;
         ++m_pageIndex;

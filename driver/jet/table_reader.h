@@ -52,7 +52,7 @@ private:
     Page m_moved; // the page a moved row went to
     size_t m_pageIndex = 0; // the page after m_page in m_pages
     Bytes m_page; // the data page being read, in m_run
-    uint32_t m_slotCount = 0; // its row slots; 0 for a page the table does not own
+    uint32_t m_slotCount = 0; // its row slots
     uint32_t m_nextSlot = 0;
     RowId m_current;
 };

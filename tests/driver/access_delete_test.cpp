@@ -9,7 +9,10 @@
 
 #include "data_page.h"
 #include "database.h"
+#include "index_check.h"
+#include "index_page.h"
 #include "journal.h"
+#include "lock_file.h"
 #include "table_reader.h"
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using odbctest::DiagRecord;
 using odbctest::OdbcTest;
 using odbctest::Row;
 using odbctest::sqlText;
@@ -314,6 +318,130 @@ TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
 }
 
 // A delete that cannot be done safely is refused whole: the file stays byte-identical.
+// Deletes the row of compIndexTestV2000's Table1 whose CD_AGENTE is `id`, on connection `dbc`,
+// without committing unless the connection does so itself.
+SQLRETURN deleteAgent(SQLHDBC dbc, const std::string &id,
+                      std::vector<DiagRecord> *records = nullptr)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    EXPECT_ODBC_OK(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc);
+    std::string value = id;
+    SQLLEN length = SQL_NTS;
+    EXPECT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0,
+                                    value.data(), 0, &length),
+                   SQL_HANDLE_STMT, stmt);
+    const SQLRETURN rc
+        = SQLExecDirect(stmt, sqlText("DELETE FROM Table1 WHERE CD_AGENTE = ?"), SQL_NTS);
+    if (records)
+        *records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return rc;
+}
+
+// Two connections (as two programs would) each stage a delete with auto-commit off, then commit
+// in turn: the second finds the file changed since it read it and deletes nothing (40001), so
+// no committed delete is lost and the index stays sound; made again, its delete goes through.
+TEST_F(AccessDeleteTest, TwoConnectionsNeverLoseADelete)
+{
+    for (const bool firstCommitsFirst : {true, false}) {
+        SCOPED_TRACE(firstCommitsFirst ? "first commits first" : "second commits first");
+        const fs::path file = m_dir.path() / "agents.mdb";
+        fs::remove(file);
+        fs::copy_file(jettest::fixture("compIndexTestV2000.mdb"), file);
+        const long count = mdbCount(file, "Table1");
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        ASSERT_NO_FATAL_FAILURE(manualCommit());
+        SQLHDBC other = SQL_NULL_HDBC;
+        ASSERT_ODBC_OK(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &other), SQL_HANDLE_ENV, m_env);
+        const std::string connection = odbctest::connectionString(file.string());
+        ASSERT_ODBC_OK(SQLDriverConnect(other, nullptr, sqlText(connection), SQL_NTS, nullptr, 0,
+                                        nullptr, SQL_DRIVER_NOPROMPT),
+                       SQL_HANDLE_DBC, other);
+        ASSERT_ODBC_OK(SQLSetConnectAttr(other, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+                       SQL_HANDLE_DBC, other);
+
+        ASSERT_ODBC_OK(deleteAgent(m_dbc, "19"), SQL_HANDLE_DBC, m_dbc);
+        ASSERT_ODBC_OK(deleteAgent(other, "27"), SQL_HANDLE_DBC, other);
+        SQLHDBC winner = firstCommitsFirst ? m_dbc : other;
+        SQLHDBC loser = firstCommitsFirst ? other : m_dbc;
+        ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, winner, SQL_COMMIT), SQL_HANDLE_DBC, winner);
+        const std::vector<uint8_t> committed = jettest::readAll(file);
+        EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, loser, SQL_COMMIT), SQL_ERROR);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_DBC, loser);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].state, "40001");
+        EXPECT_NE(records[0].message.find("Another program changed the database file"),
+                  std::string::npos)
+            << records[0].message;
+        EXPECT_EQ(jettest::readAll(file), committed);
+        EXPECT_EQ(mdbCount(file, "Table1"), count - 1);
+
+        // The refused connection deletes its row again from the file as it now is.
+        const std::string again = firstCommitsFirst ? "27" : "19";
+        ASSERT_ODBC_OK(deleteAgent(loser, again), SQL_HANDLE_DBC, loser);
+        ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, loser, SQL_COMMIT), SQL_HANDLE_DBC, loser);
+        ASSERT_EQ(SQLDisconnect(other), SQL_SUCCESS);
+        SQLFreeHandle(SQL_HANDLE_DBC, other);
+        ASSERT_NO_FATAL_FAILURE(disconnect());
+
+        EXPECT_EQ(mdbCount(file, "Table1"), count - 2);
+        const auto lines = exported(file, "Table1");
+        for (const std::string &line : lines)
+            EXPECT_TRUE(!line.starts_with("19,") && !line.starts_with("27,")) << line;
+        const liteaccess::jet::Database db(file.string());
+        const auto check = liteaccess::jet::checkIndexes(db.file(), db.table("Table1"));
+        EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+        EXPECT_GT(check.checked, 0u);
+    }
+}
+
+// An index page that links to itself is damage: a delete that would rewrite it is refused and
+// the file stays byte-identical.
+TEST_F(AccessDeleteTest, ADeleteOnADamagedIndexPageIsRefused)
+{
+    namespace jet = liteaccess::jet;
+    const fs::path file = copyOf("compIndexTestV2000.mdb");
+    std::string id; // the row whose entry comes first in the index's first leaf
+    {
+        std::vector<uint8_t> bytes = jettest::readAll(file);
+        const jet::Database db(file.string());
+        const jet::TableDef def = db.table("Table1");
+        const jet::Format &format = db.file().format();
+        ASSERT_FALSE(def.indexes.empty());
+        uint32_t number = def.indexes.front().rootPage;
+        jet::IndexPage page;
+        for (;;) {
+            page = jet::readIndexPage(format, db.file().page(number).bytes(), number);
+            if (page.leaf)
+                break;
+            number = page.entries.empty() ? page.tail : page.entries.front().child;
+        }
+        ASSERT_FALSE(page.entries.empty());
+        jet::TableReader reader(db.file(), def);
+        std::vector<jet::Cell> cells(def.columns.size());
+        while (id.empty() && reader.next(cells)) {
+            if (reader.current().page == page.entries.front().row.page
+                && reader.current().slot == page.entries.front().row.slot)
+                id = jettest::cellText(cells[0]);
+        }
+        ASSERT_FALSE(id.empty());
+        const size_t at = size_t(number) * db.file().pageSize() + format.indexNextPage;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(number >> (8 * i));
+        jettest::writeAll(file, bytes);
+    }
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    std::vector<DiagRecord> records;
+    EXPECT_EQ(deleteAgent(m_dbc, id, &records), SQL_ERROR);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "HY000");
+    EXPECT_NE(records[0].message.find("links to itself"), std::string::npos) << records[0].message;
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(jettest::readAll(file), before);
+}
+
 TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
 {
     struct Refusal {

@@ -109,6 +109,13 @@ TEST(DamageTest, EachFaultGivesAClearError)
              put16(b, size_t(l.dataPage + 1) * l.pageSize - 2 - 4, 0x7fff);
          },
          "damaged"},
+        // A data page of the table whose owner or type no longer says so would hide its rows.
+        {"data page owned by another table", "indexTestV1997.mdb", "Table1",
+         [](auto &b, const Layout &l) { b[size_t(l.dataPage) * l.pageSize + 4] ^= 0x40; },
+         "belongs to the table on page"},
+        {"data page of another type", "testV2010.accdb", "Table1",
+         [](auto &b, const Layout &l) { b[size_t(l.dataPage) * l.pageSize] = 0x04; },
+         "is not a data page"},
     };
     testsupport::TempDir dir;
     for (const Damage &damage : cases) {
