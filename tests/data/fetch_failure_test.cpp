@@ -10,7 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -196,6 +200,48 @@ TEST_F(DamagedPage, TheFailureIsReportedEachTimeTheRowsBehindItAreReached)
         EXPECT_EQ(m_query.RecNo(), fetched);
         EXPECT_FALSE(m_query.SourceEOF());
     }
+}
+
+// An Access table whose third data page no longer names the table as its owner, as a damaged
+// file may: the rows before it are shown, the damage is reported, and the place of the rows it
+// held shows as an error, never as the end of the table.
+TEST_F(DatabaseTest, ADamagedAccessDataPageIsAnErrorNotMissingRows)
+{
+    const auto file = m_dir.path() / "agents.mdb";
+    std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "compIndexTestV2000.mdb",
+                               file);
+    std::string bytes = testsupport::fileContents(file);
+    // Table1 holds nearly every row of the file: its pages are the data pages (type 1) whose
+    // owner, the table definition's page, is the most common one.
+    constexpr size_t pageSize = 4096;
+    std::map<uint32_t, std::vector<size_t>> pagesOf;
+    for (size_t at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+        if (bytes[at] == 1) {
+            uint32_t owner = 0;
+            std::memcpy(&owner, bytes.data() + at + 4, 4);
+            pagesOf[owner].push_back(at);
+        }
+    }
+    const auto table = std::ranges::max_element(
+        pagesOf, [](const auto &a, const auto &b) { return a.second.size() < b.second.size(); });
+    ASSERT_GE(table->second.size(), 3u);
+    bytes[table->second[2] + 4] ^= 0x40;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));
+    m_query.Open();
+    const Failure failure = failureOf([&] { m_query.FetchAll(); });
+    ASSERT_TRUE(failure.thrown);
+    EXPECT_TRUE(failure.message.contains("belongs to the table on page"))
+        << failure.message.toStdString();
+    const int fetched = m_query.RecordCount();
+    EXPECT_GT(fetched, 50);
+    EXPECT_LT(fetched, 512);
+    EXPECT_EQ(cell(m_query, fetched - 1, 0), "#Error");
+    EXPECT_FALSE(m_query.SourceEOF()) << "the table would look as if it ended here";
 }
 
 // ---- A delete beside a failing fetch ------------------------------------------------------------
