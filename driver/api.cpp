@@ -246,9 +246,6 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQ
 LITEACCESS_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle)
 {
     return onConnection(handle, [&](Connection &connection) {
-        if (connection.statements > 0)
-            throw OdbcError(Sqlstate::SHY010,
-                            "Free the connection's statements before disconnecting.");
         connection.disconnect();
         return SQL_SUCCESS;
     });
@@ -343,6 +340,25 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT *c
     return onStatement(handle, [&](Statement &statement) {
         if (count)
             *count = statement.parameterCount();
+        return SQL_SUCCESS;
+    });
+}
+
+LITEACCESS_EXPORT SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number,
+                                                     SQLSMALLINT *sqlType, SQLULEN *size,
+                                                     SQLSMALLINT *decimalDigits,
+                                                     SQLSMALLINT *nullable)
+{
+    return onStatement(handle, [&](Statement &statement) {
+        const Statement::ParameterDescription described = statement.describeParameter(number);
+        if (sqlType)
+            *sqlType = statement.reportedType(described.sqlType);
+        if (size)
+            *size = described.size;
+        if (decimalDigits)
+            *decimalDigits = described.decimalDigits;
+        if (nullable)
+            *nullable = described.nullable;
         return SQL_SUCCESS;
     });
 }

@@ -4,6 +4,7 @@
 #include "environment.h"
 #include "jet_backend.h"
 #include "sqlite/sqlite_backend.h"
+#include "statement.h"
 
 #include <odbcinst.h>
 #include <sys/stat.h>
@@ -283,6 +284,9 @@ void Connection::disconnect()
         throw OdbcError(Sqlstate::S25000,
                         "A transaction is in progress; commit or roll it back before "
                         "disconnecting.");
+    // ODBC frees a connection's statements with it; each takes itself out of the set.
+    while (!m_statements.empty())
+        delete *m_statements.begin();
     close();
 }
 

@@ -7,8 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace liteaccess {
+
+class Statement;
 
 class Environment;
 class ConnectionString;
@@ -37,8 +40,8 @@ public:
     std::string connect(const ConnectionString &attributes);
     // Connects through a data source defined in odbc.ini.
     void connectDsn(const std::string &dsn);
-    // Closes the file. Refuses with 25000 while a manual transaction is open, as ODBC asks:
-    // the application commits or rolls back first.
+    // Frees the connection's statements and closes the file. Refuses with 25000 while a manual
+    // transaction is open, as ODBC asks: the application commits or rolls back first.
     void disconnect();
     bool connected() const { return m_backend != nullptr; }
     // The open file's backend, for the catalogue and for statements it runs itself; 08003
@@ -68,7 +71,9 @@ public:
     // wait for the first one's own read lock.
     sqlite3 *dbFor(bool writes);
     Environment &environment() const { return m_environment; }
-    int statements = 0;
+    // The connection's statements, which register and unregister themselves.
+    void adopt(Statement *statement) { m_statements.insert(statement); }
+    void release(Statement *statement) { m_statements.erase(statement); }
 
 private:
     void open(const std::string &path);
@@ -77,6 +82,7 @@ private:
     void close();
 
     Environment &m_environment;
+    std::unordered_set<Statement *> m_statements;
     std::unique_ptr<Backend> m_backend;
     sqlite3 *m_db = nullptr; // SQLite files only
     sqlite3 *m_writer = nullptr; // WAL mode only, opened with the first write

@@ -97,13 +97,13 @@ private:
 Statement::Statement(Connection &connection) :
     Handle(HandleKind::Statement), m_connection(connection)
 {
-    ++m_connection.statements;
+    m_connection.adopt(this);
 }
 
 Statement::~Statement()
 {
     finalize();
-    --m_connection.statements;
+    m_connection.release(this);
 }
 
 void Statement::finalize()
@@ -189,6 +189,14 @@ SQLSMALLINT Statement::parameterCount() const
     if (!m_query)
         throw OdbcError(Sqlstate::SHY010, "No statement has been prepared.");
     return m_query->parameterCount();
+}
+
+Statement::ParameterDescription Statement::describeParameter(SQLUSMALLINT number) const
+{
+    if (number < 1 || number > parameterCount())
+        throw OdbcError(Sqlstate::S07009,
+                        "The statement has no parameter " + std::to_string(number) + ".");
+    return {};
 }
 
 void Statement::bindColumn(SQLUSMALLINT column, const ColumnBinding &binding)

@@ -60,6 +60,16 @@ public:
     AttributeValue columnAttribute(SQLUSMALLINT number, SQLUSMALLINT field) const;
     SQLSMALLINT reportedType(SQLSMALLINT sqlType) const;
     SQLSMALLINT parameterCount() const;
+    // What SQLDescribeParam says of parameter `number` (1-based, 07009 when out of range).
+    // Neither file kind declares a type for a parameter, so each is described as text, which
+    // the driver converts to whatever the statement compares it with.
+    struct ParameterDescription {
+        SQLSMALLINT sqlType = SQL_VARCHAR;
+        SQLULEN size = 255;
+        SQLSMALLINT decimalDigits = 0;
+        SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+    };
+    ParameterDescription describeParameter(SQLUSMALLINT number) const;
     SQLLEN rowCount() const { return m_rowCount; }
 
     // SQLCloseCursor (strict: 24000 without a cursor) and SQLFreeStmt(SQL_CLOSE).

@@ -33,6 +33,36 @@ protected:
     std::filesystem::path m_file;
 };
 
+// PHP's odbc_prepare describes every parameter and binds it as described: each is text, which
+// the statement compares as the value it stands for; a parameter the statement lacks is 07009.
+TEST_F(ParameterTest, DescribedParametersBindAsDescribed)
+{
+    SQLHSTMT stmt = newStatement();
+    ASSERT_ODBC_OK(
+        SQLPrepare(stmt, sqlText("SELECT COUNT(*) FROM test WHERE id = ? OR id = ?"), SQL_NTS),
+        SQL_HANDLE_STMT, stmt);
+    std::string values[] = {"5", "6"};
+    SQLLEN lengths[] = {SQL_NTS, SQL_NTS};
+    for (SQLUSMALLINT number = 1; number <= 2; ++number) {
+        SQLSMALLINT type = 0, digits = -1, nullable = -1;
+        SQLULEN size = 0;
+        ASSERT_ODBC_OK(SQLDescribeParam(stmt, number, &type, &size, &digits, &nullable),
+                       SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ(type, SQL_VARCHAR);
+        EXPECT_GT(size, 0u);
+        EXPECT_EQ(digits, 0);
+        ASSERT_ODBC_OK(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, type, size,
+                                        digits, values[number - 1].data(), 0, &lengths[number - 1]),
+                       SQL_HANDLE_STMT, stmt);
+    }
+    SQLSMALLINT type = 0;
+    EXPECT_EQ(SQLDescribeParam(stmt, 3, &type, nullptr, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(odbctest::diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "07009");
+    ASSERT_ODBC_OK(SQLExecute(stmt), SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(odbctest::columnText(stmt, 1), "2");
+}
+
 TEST_F(ParameterTest, DeleteByKeyThenAgainGivesNoData)
 {
     SQLHSTMT stmt = newStatement();

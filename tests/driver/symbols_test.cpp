@@ -14,6 +14,7 @@ using FreeStmt = SQLRETURN SQL_API (*)(SQLHSTMT, SQLUSMALLINT);
 using DriverConnect = SQLRETURN SQL_API (*)(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *,
                                             SQLSMALLINT, SQLSMALLINT *, SQLUSMALLINT);
 using Disconnect = SQLRETURN SQL_API (*)(SQLHDBC);
+using ExecDirect = SQLRETURN SQL_API (*)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
 
 class DriverSymbolsTest : public ::testing::Test {
 protected:
@@ -66,6 +67,43 @@ TEST_F(DriverSymbolsTest, FreeStmtDropFreesTheDriversOwnHandle)
     EXPECT_EQ(freeStmt(stmt, SQL_CLOSE), SQL_INVALID_HANDLE);
 
     EXPECT_EQ(disconnect(dbc), SQL_SUCCESS);
+    EXPECT_EQ(freeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
+    EXPECT_EQ(freeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
+}
+
+// ODBC frees a connection's statements when it disconnects, open cursors included: programs (R's
+// RODBC among them) disconnect without freeing them first.
+TEST_F(DriverSymbolsTest, DisconnectFreesTheConnectionsStatements)
+{
+    const auto file = m_dir.path() / "test.db";
+    odbctest::makeDatabase(file,
+                           "CREATE TABLE test(id INTEGER); INSERT INTO test VALUES (1), (2);");
+    const auto allocHandle = entry<AllocHandle>("SQLAllocHandle");
+    const auto freeHandle = entry<FreeHandle>("SQLFreeHandle");
+    const auto freeStmt = entry<FreeStmt>("SQLFreeStmt");
+    const auto driverConnect = entry<DriverConnect>("SQLDriverConnect");
+    const auto disconnect = entry<Disconnect>("SQLDisconnect");
+    const auto execDirect = entry<ExecDirect>("SQLExecDirect");
+    ASSERT_FALSE(HasFailure());
+
+    SQLHANDLE env = SQL_NULL_HANDLE, dbc = SQL_NULL_HANDLE;
+    ASSERT_EQ(allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+    ASSERT_EQ(allocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+    std::string in = "DBQ=" + file.string();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(driverConnect(dbc, nullptr, odbctest::sqlText(in), SQL_NTS, nullptr, 0, nullptr,
+                                SQL_DRIVER_NOPROMPT),
+                  SQL_SUCCESS);
+        SQLHANDLE idle = SQL_NULL_HANDLE, reading = SQL_NULL_HANDLE;
+        ASSERT_EQ(allocHandle(SQL_HANDLE_STMT, dbc, &idle), SQL_SUCCESS);
+        ASSERT_EQ(allocHandle(SQL_HANDLE_STMT, dbc, &reading), SQL_SUCCESS);
+        ASSERT_EQ(execDirect(reading, odbctest::sqlText("SELECT * FROM test"), SQL_NTS),
+                  SQL_SUCCESS);
+
+        EXPECT_EQ(disconnect(dbc), SQL_SUCCESS);
+        EXPECT_EQ(freeStmt(idle, SQL_CLOSE), SQL_INVALID_HANDLE);
+        EXPECT_EQ(freeStmt(reading, SQL_CLOSE), SQL_INVALID_HANDLE);
+    }
     EXPECT_EQ(freeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
     EXPECT_EQ(freeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
 }
