@@ -57,6 +57,15 @@ public:
     virtual void closeCursor() { }
 };
 
+// What SQLGetInfo tells of the engine behind a file: its name and version, and whether it runs
+// SQL beyond reading whole tables and deleting rows named by their values (joins, unions,
+// subqueries, aggregates, inserts and changes to the schema).
+struct EngineInfo {
+    std::string dbmsName;
+    std::string dbmsVersion;
+    bool fullSql = true;
+};
+
 // What a connection needs from the database file behind it: its schema for the catalogue
 // functions, and the statements it runs. The catalogue answers are shaped in catalog.cpp from
 // these lists, so that every backend answers in the same form.
@@ -72,6 +81,7 @@ public:
     virtual std::vector<SchemaColumn> columns(const std::string &table) const = 0;
     // The indexes of the table of exactly that name, ordered by index name.
     virtual std::vector<SchemaIndex> indexes(const std::string &table) const = 0;
+    virtual EngineInfo engine() const = 0;
     // Prepares one statement; errors name what the backend cannot run.
     virtual std::unique_ptr<PreparedQuery> prepare(const std::string &sql) = 0;
 

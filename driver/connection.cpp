@@ -370,7 +370,7 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return; // accepted; SQLite has nothing to set for them
     case SQL_ATTR_TXN_ISOLATION:
         if (number != SQL_TXN_SERIALIZABLE)
-            throw OdbcError(Sqlstate::SHYC00, "SQLite transactions are always serializable.");
+            throw OdbcError(Sqlstate::SHYC00, "Transactions on this file are always serializable.");
         return;
     default:
         throw OdbcError(Sqlstate::SHY092, "");

@@ -226,6 +226,15 @@ public:
 
     bool inTransaction() const override { return m_database->file().hasStaged(); }
 
+    // Access's own driver names the engine ACCESS, with the version of the file's format.
+    EngineInfo engine() const override
+    {
+        static const char *const versions[]
+            = {"03.50.0000", "04.00.0000", "12.00.0000", "14.00.0000",
+               "15.00.0000", "16.00.0000", "17.00.0000"};
+        return {"ACCESS", versions[size_t(m_database->version())], false};
+    }
+
     void endTransaction(bool commit) override
     {
         jet::PageFile &file = m_database->file();

@@ -19,6 +19,7 @@ public:
     std::optional<std::string> findTable(const std::string &name) const override;
     std::vector<SchemaColumn> columns(const std::string &table) const override;
     std::vector<SchemaIndex> indexes(const std::string &table) const override;
+    EngineInfo engine() const override { return {"SQLite", sqlite3_libversion(), true}; }
     std::unique_ptr<PreparedQuery> prepare(const std::string &sql) override;
 
 private:

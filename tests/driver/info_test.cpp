@@ -2,6 +2,8 @@
 
 #include "odbc_fixture.h"
 
+#include "jet_files.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -49,6 +51,36 @@ TEST_F(InfoTest, GetDataExtensions)
 {
     EXPECT_EQ(number<SQLUINTEGER>(SQL_GETDATA_EXTENSIONS),
               static_cast<SQLUINTEGER>(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND));
+}
+
+// An Access file tells what it is and claims only the SQL it runs: reading whole tables and
+// deleting rows named by their values; an SQLite file claims SQLite's.
+TEST_F(InfoTest, EachFileKindClaimsWhatItRuns)
+{
+    EXPECT_EQ(text(SQL_DESCRIBE_PARAMETER), "Y");
+    EXPECT_NE(number<SQLUINTEGER>(SQL_UNION), 0u);
+    EXPECT_NE(number<SQLUINTEGER>(SQL_CREATE_TABLE), 0u);
+    EXPECT_EQ(text(SQL_OUTER_JOINS), "Y");
+
+    struct Case {
+        const char *file;
+        const char *version;
+    };
+    for (const Case &c :
+         {Case {"testV1997.mdb", "03.50.0000"}, Case {"delTestV2000.mdb", "04.00.0000"},
+          Case {"testV2010.accdb", "14.00.0000"}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+        m_connected = false;
+        ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture(c.file)));
+        EXPECT_EQ(text(SQL_DBMS_NAME), "ACCESS");
+        EXPECT_EQ(text(SQL_DBMS_VER), c.version);
+        EXPECT_EQ(text(SQL_OUTER_JOINS), "N");
+        for (const SQLUSMALLINT type :
+             {SQL_UNION, SQL_SUBQUERIES, SQL_CREATE_TABLE, SQL_DROP_TABLE, SQL_INSERT_STATEMENT,
+              SQL_ALTER_TABLE, SQL_OJ_CAPABILITIES, SQL_AGGREGATE_FUNCTIONS})
+            EXPECT_EQ(number<SQLUINTEGER>(type), 0u) << type;
+    }
 }
 
 // Open cursors go on fetching after a commit or rollback (see the transaction tests), and a
