@@ -65,25 +65,32 @@ void bindText(sqlite3_stmt *stmt, int index, const std::string &text)
         sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-// The byte length of a character or binary value: from the indicator, or up to the null.
-size_t valueLength(const Parameter &p, SQLLEN indicator, size_t unit)
+// The byte count a character or binary value's indicator gives, or SQL_NTS when the value
+// ends at its NUL (no indicator, or SQL_NTS in it).
+SQLLEN givenBytes(const Parameter &p, SQLLEN indicator)
 {
-    if (indicator == SQL_NTS || !p.indicator) {
-        size_t count = 0;
-        const auto *bytes = static_cast<const unsigned char *>(p.buffer);
-        if (unit == 1) {
-            if (!p.indicator && p.cType == SQL_C_BINARY)
-                return static_cast<size_t>(std::max<SQLLEN>(p.bufferLength, 0));
-            return std::strlen(reinterpret_cast<const char *>(bytes));
-        }
-        const auto *wide = static_cast<const SQLWCHAR *>(p.buffer);
-        while (wide[count] != 0)
-            ++count;
-        return count * unit;
-    }
+    if (!p.indicator || indicator == SQL_NTS)
+        return SQL_NTS;
     if (indicator < 0)
         throw OdbcError(Sqlstate::SHY090, "The length of parameter data is invalid.");
-    return static_cast<size_t>(indicator);
+    return indicator;
+}
+
+// A binary value's bytes are data, NULs included: all that the indicator counts, or the whole
+// buffer when there is no indicator.
+size_t binaryLength(const Parameter &p, SQLLEN indicator)
+{
+    const SQLLEN given = givenBytes(p, indicator);
+    if (given != SQL_NTS)
+        return static_cast<size_t>(given);
+    if (!p.indicator)
+        return static_cast<size_t>(std::max<SQLLEN>(p.bufferLength, 0));
+    return std::strlen(static_cast<const char *>(p.buffer));
+}
+
+std::string parameterName(int index)
+{
+    return "Parameter " + std::to_string(index);
 }
 
 void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffset)
@@ -100,8 +107,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         throw OdbcError(Sqlstate::SHYC00,
                         "Parameter data supplied at execution time is not supported.");
     if (!p.buffer)
-        throw OdbcError(Sqlstate::SHY009,
-                        "Parameter " + std::to_string(index) + " has no value buffer.");
+        throw OdbcError(Sqlstate::SHY009, parameterName(index) + " has no value buffer.");
     const void *data = static_cast<const char *>(p.buffer) + bindOffset;
     Parameter at = p;
     at.buffer = const_cast<void *>(data);
@@ -110,24 +116,29 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     TypeInfo sqlTypeInfo;
     sqlTypeInfo.sqlType = p.sqlType;
     switch (resolveCType(p.cType, sqlTypeInfo)) {
+    // Text ends at its first NUL, as every string an application hands in does: the
+    // indicator may count the terminator.
     case SQL_C_CHAR: {
-        const auto *chars = static_cast<const char *>(data);
+        const auto *chars = static_cast<const SQLCHAR *>(data);
+        const std::string_view text(reinterpret_cast<const char *>(chars),
+                                    textLength(chars, givenBytes(at, indicator)));
         check(stmt,
-              sqlite3_bind_text64(stmt, index, chars, valueLength(at, indicator, 1),
-                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+              sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
         return;
     }
     case SQL_C_WCHAR: {
-        const size_t bytes = valueLength(at, indicator, sizeof(SQLWCHAR));
-        bindText(stmt, index,
-                 inputString(static_cast<const SQLWCHAR *>(data),
-                             static_cast<SQLLEN>(bytes / sizeof(SQLWCHAR))));
+        const SQLLEN bytes = givenBytes(at, indicator);
+        const std::string text
+            = inputString(static_cast<const SQLWCHAR *>(data),
+                          bytes == SQL_NTS ? SQL_NTS : bytes / SQLLEN(sizeof(SQLWCHAR)));
+        bindText(stmt, index, text);
         return;
     }
     case SQL_C_BINARY:
-        check(stmt,
-              sqlite3_bind_blob64(stmt, index, data, valueLength(at, indicator, 1),
-                                  SQLITE_TRANSIENT));
+        check(
+            stmt,
+            sqlite3_bind_blob64(stmt, index, data, binaryLength(at, indicator), SQLITE_TRANSIENT));
         return;
     case SQL_C_BIT:
         check(stmt, sqlite3_bind_int(stmt, index, read<unsigned char>(data) ? 1 : 0));
@@ -157,8 +168,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         const auto value = read<SQLUBIGINT>(data);
         if (value > static_cast<SQLUBIGINT>(INT64_MAX))
             throw OdbcError(Sqlstate::S22003,
-                            "Parameter " + std::to_string(index)
-                                + " is too large for a 64-bit integer.");
+                            parameterName(index) + " is too large for a 64-bit integer.");
         check(stmt, sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value)));
         return;
     }
@@ -191,8 +201,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         return;
     default:
         throw OdbcError(Sqlstate::SHY003,
-                        "Parameter " + std::to_string(index)
-                            + " has a C type the driver does not support.");
+                        parameterName(index) + " has a C type the driver does not support.");
     }
 }
 
@@ -204,8 +213,7 @@ void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters
     for (int index = 1; index <= count; ++index) {
         const auto position = static_cast<size_t>(index - 1);
         if (position >= parameters.size() || !parameters[position].bound)
-            throw OdbcError(Sqlstate::S07002,
-                            "Parameter " + std::to_string(index) + " is not bound.");
+            throw OdbcError(Sqlstate::S07002, parameterName(index) + " is not bound.");
         bindOne(stmt, index, parameters[position], bindOffset);
     }
 }

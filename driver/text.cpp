@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace liteaccess {
@@ -131,28 +132,32 @@ std::string utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
+template <typename Unit> size_t textLength(const Unit *text, SQLLEN length)
+{
+    const size_t limit
+        = length == SQL_NTS ? SIZE_MAX : static_cast<size_t>(std::max<SQLLEN>(length, 0));
+    size_t count = 0;
+    while (count < limit && text[count] != 0)
+        ++count;
+    return count;
+}
+
+template size_t textLength(const SQLCHAR *, SQLLEN);
+template size_t textLength(const SQLWCHAR *, SQLLEN);
+
 std::string inputString(const SQLCHAR *text, SQLLEN length)
 {
     if (!text)
         return {};
-    const auto *chars = reinterpret_cast<const char *>(text);
-    if (length == SQL_NTS)
-        return std::string(chars);
-    return std::string(chars, static_cast<size_t>(std::max<SQLLEN>(length, 0)));
+    return std::string(reinterpret_cast<const char *>(text), textLength(text, length));
 }
 
 std::string inputString(const SQLWCHAR *text, SQLLEN length)
 {
     if (!text)
         return {};
-    size_t count = 0;
-    if (length == SQL_NTS) {
-        while (text[count] != 0)
-            ++count;
-    } else {
-        count = static_cast<size_t>(std::max<SQLLEN>(length, 0));
-    }
-    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), count));
+    return utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text), textLength(text, length)));
 }
 
 StringWrite writeString(const std::string &text, const StringTarget &target)
