@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -8,11 +10,10 @@ namespace liteaccess {
 
 namespace {
 
-// Decodes UTF-8 and hands each UTF-16 unit to `emit`. Only well-formed UTF-8 decodes: an
-// overlong form, an encoded surrogate, a code point past U+10FFFF, a stray continuation byte
-// or a cut sequence each become one U+FFFD for its longest valid start, as Unicode recommends.
-// Returns false when any U+FFFD was made that way, so that a caller can tell a replaced byte
-// from a U+FFFD that was stored as such.
+// Decodes UTF-8 and hands each UTF-16 unit to `emit`. What is not well-formed UTF-8 becomes
+// one U+FFFD for each longest valid start, as Unicode recommends. Returns false when any
+// U+FFFD was made that way, so that a caller can tell a replaced byte from a U+FFFD that was
+// stored as such.
 template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
 {
     bool wellFormed = true;
@@ -23,47 +24,16 @@ template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
             ++i;
             continue;
         }
-        // The length of the sequence and the range its second byte must lie in, which rules
-        // out overlong forms, surrogates and code points past U+10FFFF.
-        size_t extra = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            code = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        size_t used = 1;
-        bool valid = extra > 0;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-            const bool fits = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
-            if (!fits) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3F);
-            ++used;
-        }
-        i += used;
-        if (!valid) {
+        const std::optional<char32_t> code = jet::readUtf8(text, i);
+        if (!code) {
             wellFormed = false;
             emit(u'\uFFFD');
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (code >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else if (*code >= 0x10000) {
+            const char32_t offset = *code - 0x10000;
+            emit(static_cast<char16_t>(0xD800 + (offset >> 10)));
+            emit(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
         } else {
-            emit(static_cast<char16_t>(code));
+            emit(static_cast<char16_t>(*code));
         }
     }
     return wellFormed;

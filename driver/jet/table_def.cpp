@@ -1,5 +1,6 @@
 #include "table_def.h"
 
+#include "case_fold.h"
 #include "text.h"
 
 #include <set>
@@ -111,11 +112,14 @@ const IndexDef *TableDef::primaryKey() const
 
 std::optional<size_t> TableDef::findColumn(std::string_view name) const
 {
+    std::optional<size_t> found;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].name == name)
             return i;
+        if (!found && sameName(columns[i].name, name))
+            found = i;
     }
-    return std::nullopt;
+    return found;
 }
 
 TableDef readTableDef(const PageFile &file, uint32_t page,
