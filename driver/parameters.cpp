@@ -93,6 +93,97 @@ std::string parameterName(int index)
     return "Parameter " + std::to_string(index);
 }
 
+// A date, time or timestamp parameter must name a moment that exists: month 13, 30 February
+// or hour 24 are refused with 22008 instead of being stored, or compared, as text that no
+// date reads back from.
+void checkDateTime(int index, const DateTime &value, const char *kind)
+{
+    const std::string fault = dateTimeFault(value);
+    if (!fault.empty())
+        throw OdbcError(Sqlstate::S22008,
+                        parameterName(index) + " is not a valid " + kind + ": " + fault + ".");
+}
+
+DateTime fieldsOf(const SQL_DATE_STRUCT &d)
+{
+    return {.year = d.year, .month = d.month, .day = d.day, .hasDate = true};
+}
+
+DateTime fieldsOf(const SQL_TIME_STRUCT &t)
+{
+    return {.hour = t.hour, .minute = t.minute, .second = t.second, .hasTime = true};
+}
+
+DateTime fieldsOf(const SQL_TIMESTAMP_STRUCT &s)
+{
+    return {.year = s.year,
+            .month = s.month,
+            .day = s.day,
+            .hour = s.hour,
+            .minute = s.minute,
+            .second = s.second,
+            .fraction = s.fraction,
+            .hasDate = true,
+            .hasTime = true};
+}
+
+bool isDateType(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+}
+
+// "date", "time" or "timestamp" for those SQL types, and null for every other.
+const char *dateTimeKind(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return "date";
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return "time";
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return "timestamp";
+    default:
+        return nullptr;
+    }
+}
+
+// A date keeps no time of day: a timestamp bound as a date must be at midnight, or the
+// value compared or stored would not be the one the application gave.
+void checkNoTimeOfDay(int index, const DateTime &value)
+{
+    if (value.hasTime
+        && (value.hour != 0 || value.minute != 0 || value.second != 0 || value.fraction != 0))
+        throw OdbcError(Sqlstate::S22008,
+                        parameterName(index)
+                            + " is bound as a date, but its value has a time of day, which a "
+                              "date cannot hold.");
+}
+
+// Text bound as a date, time or timestamp is checked as one: it must have one of the forms
+// "YYYY-MM-DD", "HH:MM:SS" or both (22018 otherwise), and name a moment that exists (22008).
+void checkDateTimeText(int index, SQLSMALLINT sqlType, std::string_view text)
+{
+    const char *kind = dateTimeKind(sqlType);
+    if (!kind)
+        return;
+    DateTime value;
+    const bool date = isDateType(sqlType);
+    const bool time = sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+    if (!readDateTimeFields(text, value) || (date && !value.hasDate) || (time && !value.hasTime))
+        throw OdbcError(Sqlstate::S22018,
+                        parameterName(index) + " is bound as a " + kind
+                            + ", but its text is not one: write a " + kind + " as "
+                            + (date       ? "YYYY-MM-DD."
+                                   : time ? "HH:MM:SS."
+                                          : "YYYY-MM-DD HH:MM:SS."));
+    checkDateTime(index, value, kind);
+    if (date)
+        checkNoTimeOfDay(index, value);
+}
+
 void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffset)
 {
     SQLLEN *indicatorPtr = p.indicator
@@ -122,6 +213,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         const auto *chars = static_cast<const SQLCHAR *>(data);
         const std::string_view text(reinterpret_cast<const char *>(chars),
                                     textLength(chars, givenBytes(at, indicator)));
+        checkDateTimeText(index, p.sqlType, text);
         check(stmt,
               sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                   SQLITE_UTF8));
@@ -132,6 +224,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         const std::string text
             = inputString(static_cast<const SQLWCHAR *>(data),
                           bytes == SQL_NTS ? SQL_NTS : bytes / SQLLEN(sizeof(SQLWCHAR)));
+        checkDateTimeText(index, p.sqlType, text);
         bindText(stmt, index, text);
         return;
     }
@@ -181,19 +274,28 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_NUMERIC:
         bindText(stmt, index, numericText(read<SQL_NUMERIC_STRUCT>(data)));
         return;
-    case SQL_C_TYPE_DATE:
-        bindText(stmt, index, formatDate(read<SQL_DATE_STRUCT>(data)));
+    case SQL_C_TYPE_DATE: {
+        const auto date = read<SQL_DATE_STRUCT>(data);
+        checkDateTime(index, fieldsOf(date), "date");
+        bindText(stmt, index, formatDate(date));
         return;
-    case SQL_C_TYPE_TIME:
-        bindText(stmt, index, formatTime(read<SQL_TIME_STRUCT>(data)));
+    }
+    case SQL_C_TYPE_TIME: {
+        const auto time = read<SQL_TIME_STRUCT>(data);
+        checkDateTime(index, fieldsOf(time), "time");
+        bindText(stmt, index, formatTime(time));
         return;
+    }
     case SQL_C_TYPE_TIMESTAMP: {
         const auto stamp = read<SQL_TIMESTAMP_STRUCT>(data);
+        checkDateTime(index, fieldsOf(stamp), "timestamp");
         // A DATE parameter compares with date-only text, so it binds without a time.
-        if (p.sqlType == SQL_TYPE_DATE || p.sqlType == SQL_DATE)
+        if (isDateType(p.sqlType)) {
+            checkNoTimeOfDay(index, fieldsOf(stamp));
             bindText(stmt, index, formatDate({stamp.year, stamp.month, stamp.day}));
-        else
+        } else {
             bindText(stmt, index, formatTimestamp(stamp));
+        }
         return;
     }
     case SQL_C_GUID:
