@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,23 @@ std::u32string foldName(std::string_view name);
 // Whether two names in UTF-8 are the same without regard to case, as Access matches the
 // names of its tables and columns: their foldName values are equal.
 bool sameName(std::string_view a, std::string_view b);
+
+// The element of `items` whose name (`nameOf` of it) is `name`: the one spelt exactly so, or
+// else the first that is the same name without regard to case; the end of `items` when none
+// is. The exact spelling wins so that a name always finds its own table or column, even where
+// two stored names fold alike.
+template <typename Items, typename NameOf>
+auto findByName(const Items &items, std::string_view name, NameOf nameOf)
+{
+    auto found = std::end(items);
+    for (auto it = std::begin(items); it != std::end(items); ++it) {
+        const auto &stored = std::invoke(nameOf, *it);
+        if (stored == name)
+            return it;
+        if (found == std::end(items) && sameName(stored, name))
+            found = it;
+    }
+    return found;
+}
 
 } // namespace liteaccess::jet

@@ -121,14 +121,8 @@ std::vector<TableEntry> Database::userTables() const
 
 const TableEntry *Database::findTable(std::string_view name) const
 {
-    const TableEntry *found = nullptr;
-    for (const TableEntry &entry : m_tables) {
-        if (entry.name == name)
-            return &entry;
-        if (!found && sameName(entry.name, name))
-            found = &entry;
-    }
-    return found;
+    const auto found = findByName(m_tables, name, &TableEntry::name);
+    return found == m_tables.end() ? nullptr : &*found;
 }
 
 const TableEntry &Database::entry(std::string_view name) const

@@ -112,14 +112,10 @@ const IndexDef *TableDef::primaryKey() const
 
 std::optional<size_t> TableDef::findColumn(std::string_view name) const
 {
-    std::optional<size_t> found;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name == name)
-            return i;
-        if (!found && sameName(columns[i].name, name))
-            found = i;
-    }
-    return found;
+    const auto found = findByName(columns, name, &ColumnDef::name);
+    if (found == columns.end())
+        return std::nullopt;
+    return size_t(found - columns.begin());
 }
 
 TableDef readTableDef(const PageFile &file, uint32_t page,

@@ -77,16 +77,11 @@ std::optional<std::string> SqliteBackend::findTable(const std::string &name) con
 {
     // The catalogue matches names as it does in Access files, in every script; SQLite itself
     // folds only ASCII letters, so a statement may still need the stored spelling.
-    Query query(m_db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
-    std::optional<std::string> found;
-    while (query.step()) {
-        std::string stored = query.text(0);
-        if (stored == name)
-            return stored;
-        if (!found && jet::sameName(stored, name))
-            found = std::move(stored);
-    }
-    return found;
+    const std::vector<SchemaTable> all = tables();
+    const auto found = jet::findByName(all, name, &SchemaTable::name);
+    if (found == all.end())
+        return std::nullopt;
+    return found->name;
 }
 
 std::vector<SchemaColumn> SqliteBackend::columns(const std::string &table) const

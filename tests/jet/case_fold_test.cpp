@@ -65,4 +65,20 @@ TEST(CaseFold, NamesMatchWithoutRegardToCase)
         EXPECT_EQ(sameName(c.a, c.b), c.same) << "\"" << c.a << "\" and \"" << c.b << "\"";
 }
 
+// A name spelt exactly as stored finds that one, even after another that folds alike; a name
+// in another case finds the first that folds alike.
+TEST(CaseFold, ExactSpellingFindsItsOwnName)
+{
+    const std::vector<std::string> names = {"tabelle", "ǆ", "ǅ", "TABELLE"};
+    const auto find = [&](std::string_view name) {
+        return liteaccess::jet::findByName(names, name, [](const std::string &n) { return n; })
+            - names.begin();
+    };
+    EXPECT_EQ(find("ǅ"), 2);
+    EXPECT_EQ(find("Ǆ"), 1);
+    EXPECT_EQ(find("TABELLE"), 3);
+    EXPECT_EQ(find("Tabelle"), 0);
+    EXPECT_EQ(find("Tabellen"), 4);
+}
+
 } // namespace
