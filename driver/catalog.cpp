@@ -2,9 +2,10 @@
 
 #include "diagnostics.h"
 
+#include "case_fold.h"
+
 #include <algorithm>
 
-#include <cctype>
 #include <strings.h>
 
 namespace liteaccess::catalog {
@@ -80,39 +81,41 @@ bool typeListed(const std::string &types, const std::string &type)
 
 bool matchesPattern(const std::string &name, const std::string &pattern)
 {
+    // Both as folded code points: "_" stands for one character, and letters match without
+    // regard to case as the lookup of one table does.
+    const std::u32string text = jet::foldName(name);
+    const std::u32string wanted = jet::foldName(pattern);
     // Iterative wildcard match with backtracking to the last %.
-    size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '%') {
+    size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
+    while (n < text.size()) {
+        if (p < wanted.size() && wanted[p] == U'%') {
             starP = p++;
             starN = n;
             continue;
         }
-        if (p < pattern.size()) {
-            char expected = pattern[p];
+        if (p < wanted.size()) {
+            char32_t expected = wanted[p];
             size_t width = 1;
-            bool any = expected == '_';
-            if (expected == '\\' && p + 1 < pattern.size()) {
-                expected = pattern[p + 1];
+            bool any = expected == U'_';
+            if (expected == U'\\' && p + 1 < wanted.size()) {
+                expected = wanted[p + 1];
                 width = 2;
                 any = false;
             }
-            if (any
-                || std::tolower(static_cast<unsigned char>(expected))
-                    == std::tolower(static_cast<unsigned char>(name[n]))) {
+            if (any || expected == text[n]) {
                 p += width;
                 ++n;
                 continue;
             }
         }
-        if (starP == std::string::npos)
+        if (starP == std::u32string::npos)
             return false;
         p = starP + 1;
         n = ++starN;
     }
-    while (p < pattern.size() && pattern[p] == '%')
+    while (p < wanted.size() && wanted[p] == U'%')
         ++p;
-    return p == pattern.size();
+    return p == wanted.size();
 }
 
 std::unique_ptr<Result> tables(const Backend &backend,

@@ -39,7 +39,7 @@ std::unique_ptr<Result> statistics(const Backend &backend, const std::string &ta
 std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2);
 
 // Whether `name` matches a search pattern: % any run, _ any one character, \ escapes;
-// letters compare without regard to case, as SQLite compares names.
+// letters compare without regard to case in every script, as Access compares names.
 bool matchesPattern(const std::string &name, const std::string &pattern);
 
 } // namespace catalog

@@ -403,29 +403,19 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
         }
     }
     out.hasTime = true;
-    return out.hour < 24 && out.minute < 60 && out.second < 62;
-}
-
-bool validDate(const DateTime &value)
-{
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (value.year < 1 || value.month < 1 || value.month > 12 || value.day < 1
-        || value.day > kDays[value.month - 1])
-        return false;
-    const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
-    return !(value.month == 2 && value.day == 29 && !leap);
+    return true;
 }
 
 } // namespace
 
-bool parseDateTime(std::string_view text, DateTime &out)
+bool readDateTimeFields(std::string_view text, DateTime &out)
 {
     out = DateTime();
     size_t pos = 0;
     if (text.size() >= 10 && text[4] == '-') {
         if (!readDigits(text, pos, 4, out.year) || text[pos++] != '-'
             || !readDigits(text, pos, 2, out.month) || text[pos++] != '-'
-            || !readDigits(text, pos, 2, out.day) || !validDate(out))
+            || !readDigits(text, pos, 2, out.day))
             return false;
         out.hasDate = true;
         if (pos == text.size())
@@ -435,6 +425,44 @@ bool parseDateTime(std::string_view text, DateTime &out)
         ++pos;
     }
     return readTime(text, pos, out) && pos == text.size();
+}
+
+std::string dateTimeFault(const DateTime &value)
+{
+    static const char *const kMonths[]
+        = {"January", "February", "March",     "April",   "May",      "June",
+           "July",    "August",   "September", "October", "November", "December"};
+    const auto number = [](long long n) { return std::to_string(n); };
+    if (value.hasDate) {
+        if (value.year < 1 || value.year > 9999)
+            return "the year " + number(value.year) + " lies outside the years 1 to 9999";
+        if (value.month < 1 || value.month > 12)
+            return "there is no month " + number(value.month) + "; months run from 1 to 12";
+        const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
+        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int days = kDays[value.month - 1] + (value.month == 2 && leap ? 1 : 0);
+        if (value.day < 1 || value.day > days)
+            return std::string(kMonths[value.month - 1]) + " " + number(value.year) + " has no day "
+                + number(value.day) + "; its days run from 1 to " + number(days);
+    }
+    if (value.hasTime) {
+        if (value.hour < 0 || value.hour > 23)
+            return "there is no hour " + number(value.hour) + "; hours run from 0 to 23";
+        if (value.minute < 0 || value.minute > 59)
+            return "there is no minute " + number(value.minute) + "; minutes run from 0 to 59";
+        // 60 and 61 leave room for leap seconds.
+        if (value.second < 0 || value.second > 61)
+            return "there is no second " + number(value.second) + "; seconds run from 0 to 61";
+        if (value.fraction > 999999999)
+            return "the fraction of a second, " + number(value.fraction)
+                + " billionths, is a second or more";
+    }
+    return {};
+}
+
+bool parseDateTime(std::string_view text, DateTime &out)
+{
+    return readDateTimeFields(text, out) && dateTimeFault(out).empty();
 }
 
 std::string formatDate(const SQL_DATE_STRUCT &date)

@@ -54,6 +54,13 @@ struct DateTime {
     int fractionDigits = 0; // as written, trailing zeros included
 };
 bool parseDateTime(std::string_view text, DateTime &out);
+// The fields of text in one of those forms, whether or not they make a date or time that
+// exists ("2023-13-45" reads); false when the text has none of the forms.
+bool readDateTimeFields(std::string_view text, DateTime &out);
+// Why the fields make no date or time that exists, as a phrase ("there is no month 13",
+// "February 2023 has no day 29"); empty when they make one. Only the parts the value has
+// are checked: years run from 1 to 9999, and seconds to 61, for leap seconds.
+std::string dateTimeFault(const DateTime &value);
 
 // The text forms in which the driver writes date, time and timestamp parameters:
 // "YYYY-MM-DD", "HH:MM:SS" and "YYYY-MM-DD HH:MM:SS" with a fraction only when it is not zero.

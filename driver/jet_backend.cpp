@@ -264,10 +264,8 @@ public:
 
     std::optional<std::string> findTable(const std::string &name) const override
     {
-        for (const auto &entry : m_database->allTables()) {
-            if (strcasecmp(entry.name.c_str(), name.c_str()) == 0)
-                return entry.name;
-        }
+        if (const jet::TableEntry *entry = m_database->findTable(name))
+            return entry->name;
         return std::nullopt;
     }
 

@@ -65,25 +65,123 @@ void bindText(sqlite3_stmt *stmt, int index, const std::string &text)
         sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-// The byte length of a character or binary value: from the indicator, or up to the null.
-size_t valueLength(const Parameter &p, SQLLEN indicator, size_t unit)
+// The byte count a character or binary value's indicator gives, or SQL_NTS when the value
+// ends at its NUL (no indicator, or SQL_NTS in it).
+SQLLEN givenBytes(const Parameter &p, SQLLEN indicator)
 {
-    if (indicator == SQL_NTS || !p.indicator) {
-        size_t count = 0;
-        const auto *bytes = static_cast<const unsigned char *>(p.buffer);
-        if (unit == 1) {
-            if (!p.indicator && p.cType == SQL_C_BINARY)
-                return static_cast<size_t>(std::max<SQLLEN>(p.bufferLength, 0));
-            return std::strlen(reinterpret_cast<const char *>(bytes));
-        }
-        const auto *wide = static_cast<const SQLWCHAR *>(p.buffer);
-        while (wide[count] != 0)
-            ++count;
-        return count * unit;
-    }
+    if (!p.indicator || indicator == SQL_NTS)
+        return SQL_NTS;
     if (indicator < 0)
         throw OdbcError(Sqlstate::SHY090, "The length of parameter data is invalid.");
-    return static_cast<size_t>(indicator);
+    return indicator;
+}
+
+// A binary value's bytes are data, NULs included: all that the indicator counts, or the whole
+// buffer when there is no indicator.
+size_t binaryLength(const Parameter &p, SQLLEN indicator)
+{
+    const SQLLEN given = givenBytes(p, indicator);
+    if (given != SQL_NTS)
+        return static_cast<size_t>(given);
+    if (!p.indicator)
+        return static_cast<size_t>(std::max<SQLLEN>(p.bufferLength, 0));
+    return std::strlen(static_cast<const char *>(p.buffer));
+}
+
+std::string parameterName(int index)
+{
+    return "Parameter " + std::to_string(index);
+}
+
+// A date, time or timestamp parameter must name a moment that exists: month 13, 30 February
+// or hour 24 are refused with 22008 instead of being stored, or compared, as text that no
+// date reads back from.
+void checkDateTime(int index, const DateTime &value, const char *kind)
+{
+    const std::string fault = dateTimeFault(value);
+    if (!fault.empty())
+        throw OdbcError(Sqlstate::S22008,
+                        parameterName(index) + " is not a valid " + kind + ": " + fault + ".");
+}
+
+DateTime fieldsOf(const SQL_DATE_STRUCT &d)
+{
+    return {.year = d.year, .month = d.month, .day = d.day, .hasDate = true};
+}
+
+DateTime fieldsOf(const SQL_TIME_STRUCT &t)
+{
+    return {.hour = t.hour, .minute = t.minute, .second = t.second, .hasTime = true};
+}
+
+DateTime fieldsOf(const SQL_TIMESTAMP_STRUCT &s)
+{
+    return {.year = s.year,
+            .month = s.month,
+            .day = s.day,
+            .hour = s.hour,
+            .minute = s.minute,
+            .second = s.second,
+            .fraction = s.fraction,
+            .hasDate = true,
+            .hasTime = true};
+}
+
+bool isDateType(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+}
+
+// "date", "time" or "timestamp" for those SQL types, and null for every other.
+const char *dateTimeKind(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return "date";
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return "time";
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return "timestamp";
+    default:
+        return nullptr;
+    }
+}
+
+// A date keeps no time of day: a timestamp bound as a date must be at midnight, or the
+// value compared or stored would not be the one the application gave.
+void checkNoTimeOfDay(int index, const DateTime &value)
+{
+    if (value.hasTime
+        && (value.hour != 0 || value.minute != 0 || value.second != 0 || value.fraction != 0))
+        throw OdbcError(Sqlstate::S22008,
+                        parameterName(index)
+                            + " is bound as a date, but its value has a time of day, which a "
+                              "date cannot hold.");
+}
+
+// Text bound as a date, time or timestamp is checked as one: it must have one of the forms
+// "YYYY-MM-DD", "HH:MM:SS" or both (22018 otherwise), and name a moment that exists (22008).
+void checkDateTimeText(int index, SQLSMALLINT sqlType, std::string_view text)
+{
+    const char *kind = dateTimeKind(sqlType);
+    if (!kind)
+        return;
+    DateTime value;
+    const bool date = isDateType(sqlType);
+    const bool time = sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+    if (!readDateTimeFields(text, value) || (date && !value.hasDate) || (time && !value.hasTime))
+        throw OdbcError(Sqlstate::S22018,
+                        parameterName(index) + " is bound as a " + kind
+                            + ", but its text is not one: write a " + kind + " as "
+                            + (date       ? "YYYY-MM-DD."
+                                   : time ? "HH:MM:SS."
+                                          : "YYYY-MM-DD HH:MM:SS."));
+    checkDateTime(index, value, kind);
+    if (date)
+        checkNoTimeOfDay(index, value);
 }
 
 void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffset)
@@ -100,8 +198,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         throw OdbcError(Sqlstate::SHYC00,
                         "Parameter data supplied at execution time is not supported.");
     if (!p.buffer)
-        throw OdbcError(Sqlstate::SHY009,
-                        "Parameter " + std::to_string(index) + " has no value buffer.");
+        throw OdbcError(Sqlstate::SHY009, parameterName(index) + " has no value buffer.");
     const void *data = static_cast<const char *>(p.buffer) + bindOffset;
     Parameter at = p;
     at.buffer = const_cast<void *>(data);
@@ -110,24 +207,31 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     TypeInfo sqlTypeInfo;
     sqlTypeInfo.sqlType = p.sqlType;
     switch (resolveCType(p.cType, sqlTypeInfo)) {
+    // Text ends at its first NUL, as every string an application hands in does: the
+    // indicator may count the terminator.
     case SQL_C_CHAR: {
-        const auto *chars = static_cast<const char *>(data);
+        const auto *chars = static_cast<const SQLCHAR *>(data);
+        const std::string_view text(reinterpret_cast<const char *>(chars),
+                                    textLength(chars, givenBytes(at, indicator)));
+        checkDateTimeText(index, p.sqlType, text);
         check(stmt,
-              sqlite3_bind_text64(stmt, index, chars, valueLength(at, indicator, 1),
-                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+              sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
         return;
     }
     case SQL_C_WCHAR: {
-        const size_t bytes = valueLength(at, indicator, sizeof(SQLWCHAR));
-        bindText(stmt, index,
-                 inputString(static_cast<const SQLWCHAR *>(data),
-                             static_cast<SQLLEN>(bytes / sizeof(SQLWCHAR))));
+        const SQLLEN bytes = givenBytes(at, indicator);
+        const std::string text
+            = inputString(static_cast<const SQLWCHAR *>(data),
+                          bytes == SQL_NTS ? SQL_NTS : bytes / SQLLEN(sizeof(SQLWCHAR)));
+        checkDateTimeText(index, p.sqlType, text);
+        bindText(stmt, index, text);
         return;
     }
     case SQL_C_BINARY:
-        check(stmt,
-              sqlite3_bind_blob64(stmt, index, data, valueLength(at, indicator, 1),
-                                  SQLITE_TRANSIENT));
+        check(
+            stmt,
+            sqlite3_bind_blob64(stmt, index, data, binaryLength(at, indicator), SQLITE_TRANSIENT));
         return;
     case SQL_C_BIT:
         check(stmt, sqlite3_bind_int(stmt, index, read<unsigned char>(data) ? 1 : 0));
@@ -157,8 +261,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         const auto value = read<SQLUBIGINT>(data);
         if (value > static_cast<SQLUBIGINT>(INT64_MAX))
             throw OdbcError(Sqlstate::S22003,
-                            "Parameter " + std::to_string(index)
-                                + " is too large for a 64-bit integer.");
+                            parameterName(index) + " is too large for a 64-bit integer.");
         check(stmt, sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value)));
         return;
     }
@@ -171,19 +274,28 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_NUMERIC:
         bindText(stmt, index, numericText(read<SQL_NUMERIC_STRUCT>(data)));
         return;
-    case SQL_C_TYPE_DATE:
-        bindText(stmt, index, formatDate(read<SQL_DATE_STRUCT>(data)));
+    case SQL_C_TYPE_DATE: {
+        const auto date = read<SQL_DATE_STRUCT>(data);
+        checkDateTime(index, fieldsOf(date), "date");
+        bindText(stmt, index, formatDate(date));
         return;
-    case SQL_C_TYPE_TIME:
-        bindText(stmt, index, formatTime(read<SQL_TIME_STRUCT>(data)));
+    }
+    case SQL_C_TYPE_TIME: {
+        const auto time = read<SQL_TIME_STRUCT>(data);
+        checkDateTime(index, fieldsOf(time), "time");
+        bindText(stmt, index, formatTime(time));
         return;
+    }
     case SQL_C_TYPE_TIMESTAMP: {
         const auto stamp = read<SQL_TIMESTAMP_STRUCT>(data);
+        checkDateTime(index, fieldsOf(stamp), "timestamp");
         // A DATE parameter compares with date-only text, so it binds without a time.
-        if (p.sqlType == SQL_TYPE_DATE || p.sqlType == SQL_DATE)
+        if (isDateType(p.sqlType)) {
+            checkNoTimeOfDay(index, fieldsOf(stamp));
             bindText(stmt, index, formatDate({stamp.year, stamp.month, stamp.day}));
-        else
+        } else {
             bindText(stmt, index, formatTimestamp(stamp));
+        }
         return;
     }
     case SQL_C_GUID:
@@ -191,8 +303,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
         return;
     default:
         throw OdbcError(Sqlstate::SHY003,
-                        "Parameter " + std::to_string(index)
-                            + " has a C type the driver does not support.");
+                        parameterName(index) + " has a C type the driver does not support.");
     }
 }
 
@@ -204,8 +315,7 @@ void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters
     for (int index = 1; index <= count; ++index) {
         const auto position = static_cast<size_t>(index - 1);
         if (position >= parameters.size() || !parameters[position].bound)
-            throw OdbcError(Sqlstate::S07002,
-                            "Parameter " + std::to_string(index) + " is not bound.");
+            throw OdbcError(Sqlstate::S07002, parameterName(index) + " is not bound.");
         bindOne(stmt, index, parameters[position], bindOffset);
     }
 }

@@ -1,17 +1,19 @@
 #include "text.h"
 
+#include "utf8.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace liteaccess {
 
 namespace {
 
-// Decodes UTF-8 and hands each UTF-16 unit to `emit`. Only well-formed UTF-8 decodes: an
-// overlong form, an encoded surrogate, a code point past U+10FFFF, a stray continuation byte
-// or a cut sequence each become one U+FFFD for its longest valid start, as Unicode recommends.
-// Returns false when any U+FFFD was made that way, so that a caller can tell a replaced byte
-// from a U+FFFD that was stored as such.
+// Decodes UTF-8 and hands each UTF-16 unit to `emit`. What is not well-formed UTF-8 becomes
+// one U+FFFD for each longest valid start, as Unicode recommends. Returns false when any
+// U+FFFD was made that way, so that a caller can tell a replaced byte from a U+FFFD that was
+// stored as such.
 template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
 {
     bool wellFormed = true;
@@ -22,47 +24,16 @@ template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
             ++i;
             continue;
         }
-        // The length of the sequence and the range its second byte must lie in, which rules
-        // out overlong forms, surrogates and code points past U+10FFFF.
-        size_t extra = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            code = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        size_t used = 1;
-        bool valid = extra > 0;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-            const bool fits = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
-            if (!fits) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3F);
-            ++used;
-        }
-        i += used;
-        if (!valid) {
+        const std::optional<char32_t> code = jet::readUtf8(text, i);
+        if (!code) {
             wellFormed = false;
             emit(u'\uFFFD');
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (code >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else if (*code >= 0x10000) {
+            const char32_t offset = *code - 0x10000;
+            emit(static_cast<char16_t>(0xD800 + (offset >> 10)));
+            emit(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
         } else {
-            emit(static_cast<char16_t>(code));
+            emit(static_cast<char16_t>(*code));
         }
     }
     return wellFormed;
@@ -131,28 +102,32 @@ std::string utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
+template <typename Unit> size_t textLength(const Unit *text, SQLLEN length)
+{
+    const size_t limit
+        = length == SQL_NTS ? SIZE_MAX : static_cast<size_t>(std::max<SQLLEN>(length, 0));
+    size_t count = 0;
+    while (count < limit && text[count] != 0)
+        ++count;
+    return count;
+}
+
+template size_t textLength(const SQLCHAR *, SQLLEN);
+template size_t textLength(const SQLWCHAR *, SQLLEN);
+
 std::string inputString(const SQLCHAR *text, SQLLEN length)
 {
     if (!text)
         return {};
-    const auto *chars = reinterpret_cast<const char *>(text);
-    if (length == SQL_NTS)
-        return std::string(chars);
-    return std::string(chars, static_cast<size_t>(std::max<SQLLEN>(length, 0)));
+    return std::string(reinterpret_cast<const char *>(text), textLength(text, length));
 }
 
 std::string inputString(const SQLWCHAR *text, SQLLEN length)
 {
     if (!text)
         return {};
-    size_t count = 0;
-    if (length == SQL_NTS) {
-        while (text[count] != 0)
-            ++count;
-    } else {
-        count = static_cast<size_t>(std::max<SQLLEN>(length, 0));
-    }
-    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text), count));
+    return utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text), textLength(text, length)));
 }
 
 StringWrite writeString(const std::string &text, const StringTarget &target)

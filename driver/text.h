@@ -18,9 +18,16 @@ std::string utf16ToUtf8(std::u16string_view text);
 // Whether `text` is well-formed UTF-8, so that decoding it replaces nothing with U+FFFD.
 bool isWellFormedUtf8(std::string_view text);
 
-// An input string from the application: `length` is a byte count, or SQL_NTS.
+// How many units of an application's string count: up to `length` units (SQL_NTS: no limit),
+// and never past the first NUL. A NUL ends a string even inside the given length, as in every
+// other driver: clients that count the terminator (sizeof of a literal, or Qt's ODBC plugin
+// with connection strings) mean the text before it.
+template <typename Unit> size_t textLength(const Unit *text, SQLLEN length);
+
+// An input string from the application: `length` is a byte count, or SQL_NTS; it ends at the
+// first NUL all the same.
 std::string inputString(const SQLCHAR *text, SQLLEN length);
-// A wide input string: `length` counts characters, or is SQL_NTS.
+// A wide input string: `length` counts characters, or is SQL_NTS; it ends at the first NUL.
 std::string inputString(const SQLWCHAR *text, SQLLEN length);
 
 // Where an output string goes: a buffer of `capacity` units (bytes or SQLWCHARs) and a place

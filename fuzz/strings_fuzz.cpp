@@ -7,7 +7,10 @@
 //      path and the driver's name unchanged.
 //   3: a name quoted by the data layer, in a statement the driver hands on to SQLite, is that
 //      same name to SQLite.
+//   4: the driver's comparison of names reads any bytes, and finds a name the same as itself
+//      and as itself with its ASCII letters in upper case.
 
+#include "case_fold.h"
 #include "connection_string.h"
 #include "data/DeleteCommand.h"
 #include "data/FDConnection.h"
@@ -102,6 +105,18 @@ void nameRoundTrip(std::string_view text)
     sqlite3_finalize(stmt);
 }
 
+void namesMatchInAnyCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    check(liteaccess::jet::sameName(text, text));
+    check(liteaccess::jet::sameName(text, upper));
+    check(liteaccess::jet::sameName(upper, text));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -109,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view text(reinterpret_cast<const char *>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0:
         readsAnyString(text);
         break;
@@ -119,8 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2:
         dataLayerRoundTrip(text);
         break;
-    default:
+    case 3:
         nameRoundTrip(text);
+        break;
+    default:
+        namesMatchInAnyCase(text);
         break;
     }
     return 0;

@@ -1,10 +1,10 @@
 #include "database.h"
 
+#include "case_fold.h"
 #include "properties.h"
 #include "table_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace liteaccess::jet {
@@ -17,17 +17,9 @@ constexpr int64_t databaseParent = 0x0f000000;
 constexpr uint32_t systemFlags = 0x80000002;
 constexpr uint32_t definitionPageMask = 0x00ffffff;
 
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x))
-                   == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && sameName(text.substr(0, prefix.size()), prefix);
 }
 
 size_t requireColumn(const TableDef &catalogue, std::string_view name)
@@ -127,12 +119,16 @@ std::vector<TableEntry> Database::userTables() const
     return tables;
 }
 
+const TableEntry *Database::findTable(std::string_view name) const
+{
+    const auto found = findByName(m_tables, name, &TableEntry::name);
+    return found == m_tables.end() ? nullptr : &*found;
+}
+
 const TableEntry &Database::entry(std::string_view name) const
 {
-    for (const TableEntry &entry : m_tables) {
-        if (equalNoCase(entry.name, name))
-            return entry;
-    }
+    if (const TableEntry *found = findTable(name))
+        return *found;
     throw JetError(ErrorKind::NotFound,
                    "The database has no table named \"" + std::string(name) + "\".");
 }

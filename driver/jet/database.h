@@ -34,8 +34,11 @@ public:
     const std::vector<TableEntry> &allTables() const { return m_tables; }
     // The tables a user sees: system tables and MSys* tables left out.
     std::vector<TableEntry> userTables() const;
-    // The catalogue entry of a table, its name matched without regard to case as Access does.
-    // Throws a NotFound JetError naming the table when there is none.
+    // The catalogue entry of the named table, or null when there is none: the one lookup of
+    // a table by name. Names match without regard to case as Access matches them (sameName),
+    // the stored spelling first.
+    const TableEntry *findTable(std::string_view name) const;
+    // The same, throwing a NotFound JetError naming the table when there is none.
     const TableEntry &entry(std::string_view name) const;
     // The definition of the named table.
     TableDef table(std::string_view name) const;

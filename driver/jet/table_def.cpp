@@ -1,5 +1,6 @@
 #include "table_def.h"
 
+#include "case_fold.h"
 #include "text.h"
 
 #include <set>
@@ -111,11 +112,10 @@ const IndexDef *TableDef::primaryKey() const
 
 std::optional<size_t> TableDef::findColumn(std::string_view name) const
 {
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name == name)
-            return i;
-    }
-    return std::nullopt;
+    const auto found = findByName(columns, name, &ColumnDef::name);
+    if (found == columns.end())
+        return std::nullopt;
+    return size_t(found - columns.begin());
 }
 
 TableDef readTableDef(const PageFile &file, uint32_t page,

@@ -112,6 +112,7 @@ struct TableDef {
     std::vector<IndexDef> indexes; // logical indexes, in stored order
 
     const IndexDef *primaryKey() const;
+    // The column of that name, matched without regard to case as Access does (sameName).
     std::optional<size_t> findColumn(std::string_view name) const;
 };
 

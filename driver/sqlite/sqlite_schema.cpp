@@ -2,6 +2,8 @@
 
 #include "diagnostics.h"
 
+#include "case_fold.h"
+
 namespace liteaccess {
 
 namespace {
@@ -73,13 +75,13 @@ std::vector<SchemaTable> SqliteBackend::tables() const
 
 std::optional<std::string> SqliteBackend::findTable(const std::string &name) const
 {
-    Query query(m_db,
-                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                "AND name = ?1 COLLATE NOCASE");
-    query.bind(1, name);
-    if (!query.step())
+    // The catalogue matches names as it does in Access files, in every script; SQLite itself
+    // folds only ASCII letters, so a statement may still need the stored spelling.
+    const std::vector<SchemaTable> all = tables();
+    const auto found = jet::findByName(all, name, &SchemaTable::name);
+    if (found == all.end())
         return std::nullopt;
-    return query.text(0);
+    return found->name;
 }
 
 std::vector<SchemaColumn> SqliteBackend::columns(const std::string &table) const

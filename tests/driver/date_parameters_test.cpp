@@ -1,0 +1,151 @@
+// Date, time and timestamp parameters name a moment that exists, or the statement fails with
+// 22008 and says which field is wrong; text bound as a date that is no date at all fails with
+// 22018. Both kinds of file check alike, and neither changes.
+
+#include "odbc_fixture.h"
+
+#include "jet_files.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using odbctest::describe;
+using odbctest::OdbcTest;
+using odbctest::sqlText;
+
+struct DateCase {
+    const char *name;
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    std::string bytes; // the C value
+    const char *state; // nullptr: the statement runs
+    const char *says; // a part of the message
+};
+
+void PrintTo(const DateCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// Where the delete runs: an SQLite file, or an Access file written by Access.
+struct FileKind {
+    const char *name;
+    bool access;
+};
+
+void PrintTo(const FileKind &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+template <class T> std::string bytesOf(const T &value)
+{
+    return std::string(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+std::string wideBytes(const std::u16string &text)
+{
+    return std::string(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+}
+
+SQL_TIMESTAMP_STRUCT stamp(int year, int month, int day, int hour, int minute, int second,
+                           SQLUINTEGER fraction = 0)
+{
+    SQL_TIMESTAMP_STRUCT value = odbctest::timestamp(year, month, day, hour, minute, second);
+    value.fraction = fraction;
+    return value;
+}
+
+class DateParameterTest : public OdbcTest,
+                          public ::testing::WithParamInterface<std::tuple<DateCase, FileKind>> { };
+
+TEST_P(DateParameterTest, RefusesWhatIsNoDate)
+{
+    const auto &[c, kind] = GetParam();
+    fs::path file;
+    std::string sql;
+    if (kind.access) {
+        // Table1's column G is a Date/Time.
+        file = m_dir.path() / "testV2010.accdb";
+        fs::copy_file(jettest::fixture("testV2010.accdb"), file);
+        sql = "DELETE FROM Table1 WHERE G = ?";
+    } else {
+        file = createDatabase("CREATE TABLE t(id LONG PRIMARY KEY, g DATETIME);"
+                              "INSERT INTO t VALUES(1, '2024-02-29 00:00:00');");
+        sql = "DELETE FROM t WHERE g = ?";
+    }
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+
+    SQLHSTMT stmt = newStatement();
+    ASSERT_ODBC_OK(SQLPrepare(stmt, sqlText(sql), SQL_NTS), SQL_HANDLE_STMT, stmt);
+    std::string buffer = c.bytes;
+    SQLLEN length = static_cast<SQLLEN>(buffer.size());
+    ASSERT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 23, 0,
+                                    buffer.data(), length, &length),
+                   SQL_HANDLE_STMT, stmt);
+    const SQLRETURN rc = SQLExecute(stmt);
+    if (!c.state) {
+        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << describe(SQL_HANDLE_STMT, stmt);
+        return;
+    }
+    ASSERT_EQ(rc, SQL_ERROR);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(records.size(), 1u) << describe(records);
+    EXPECT_EQ(records[0].state, c.state);
+    EXPECT_NE(records[0].message.find("Parameter 1 "), std::string::npos) << records[0].message;
+    EXPECT_NE(records[0].message.find(c.says), std::string::npos) << records[0].message;
+    EXPECT_EQ(jettest::readAll(file), before) << "the file changed";
+}
+
+const DateCase kDateCases[] = {
+    {"Month13", SQL_C_TYPE_DATE, SQL_TYPE_DATE, bytesOf(SQL_DATE_STRUCT {2024, 13, 1}), "22008",
+     "there is no month 13"},
+    {"Day0", SQL_C_TYPE_DATE, SQL_TYPE_DATE, bytesOf(SQL_DATE_STRUCT {2024, 1, 0}), "22008",
+     "January 2024 has no day 0"},
+    {"February30", SQL_C_TYPE_DATE, SQL_TYPE_DATE, bytesOf(SQL_DATE_STRUCT {2024, 2, 30}), "22008",
+     "February 2024 has no day 30"},
+    {"February29OfACommonYear", SQL_C_TYPE_DATE, SQL_TYPE_DATE,
+     bytesOf(SQL_DATE_STRUCT {1900, 2, 29}), "22008", "February 1900 has no day 29"},
+    {"February29OfALeapYear", SQL_C_TYPE_DATE, SQL_TYPE_DATE,
+     bytesOf(SQL_DATE_STRUCT {2000, 2, 29}), nullptr, ""},
+    {"Year32767", SQL_C_TYPE_DATE, SQL_TYPE_DATE, bytesOf(SQL_DATE_STRUCT {32767, 13, 0}), "22008",
+     "the year 32767"},
+    {"Hour24", SQL_C_TYPE_TIME, SQL_TYPE_TIME, bytesOf(SQL_TIME_STRUCT {24, 0, 0}), "22008",
+     "there is no hour 24"},
+    {"Minute60", SQL_C_TYPE_TIME, SQL_TYPE_TIME, bytesOf(SQL_TIME_STRUCT {12, 60, 0}), "22008",
+     "there is no minute 60"},
+    {"Second62", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, bytesOf(stamp(2024, 1, 1, 0, 0, 62)),
+     "22008", "there is no second 62"},
+    {"WholeSecondOfFraction", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+     bytesOf(stamp(2024, 1, 1, 0, 0, 0, 1000000000)), "22008", "fraction"},
+    {"TimestampOnFebruary30", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+     bytesOf(stamp(2023, 2, 30, 0, 0, 0)), "22008", "February 2023 has no day 30"},
+    {"TimeOfDayBoundAsDate", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_DATE,
+     bytesOf(stamp(1981, 12, 12, 10, 0, 0)), "22008", "time of day"},
+    {"TextMonth13", SQL_C_CHAR, SQL_TYPE_DATE, "2024-13-01", "22008", "there is no month 13"},
+    {"WideTextFebruary30", SQL_C_WCHAR, SQL_TYPE_TIMESTAMP, wideBytes(u"2024-02-30 00:00:00"),
+     "22008", "February 2024 has no day 30"},
+    {"TextHour24", SQL_C_CHAR, SQL_TYPE_TIME, "24:00:00", "22008", "there is no hour 24"},
+    {"TextThatIsNoDate", SQL_C_CHAR, SQL_TYPE_DATE, "yesterday", "22018", "YYYY-MM-DD"},
+    {"TextOfALeapDay", SQL_C_CHAR, SQL_TYPE_TIMESTAMP, "2024-02-29 00:00:00", nullptr, ""},
+};
+
+const FileKind kFileKinds[] = {{"Sqlite", false}, {"Access", true}};
+
+struct CaseAndKindName {
+    std::string
+    operator()(const ::testing::TestParamInfo<std::tuple<DateCase, FileKind>> &param) const
+    {
+        return std::string(std::get<0>(param.param).name) + std::get<1>(param.param).name;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateParameterTest,
+                         ::testing::Combine(::testing::ValuesIn(kDateCases),
+                                            ::testing::ValuesIn(kFileKinds)),
+                         CaseAndKindName());
+
+} // namespace
