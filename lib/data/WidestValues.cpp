@@ -1,6 +1,5 @@
 #include "data/WidestValues.h"
 
-#include "data/Decimal.h"
 #include "data/DisplayText.h"
 #include "data/RecordBuffer.h"
 #include "data/RowFetcher.h"
@@ -31,19 +30,10 @@ public:
         value.real = number;
         Add(value);
     }
-    // A decimal number as the driver's text, kept as the fetch keeps it: currency scaled to
-    // an integer, other exact numerics as the text.
+    // A decimal number as the driver's text, which the fetch keeps as it is.
     void AddDecimal(const std::string &text)
     {
-        const int row = m_records.AppendRow();
-        if (m_records.Type(0) == CellType::Int64) {
-            Value value {};
-            ParseScaledDecimal(QByteArrayView(text.data(), qsizetype(text.size())), kCurrencyScale,
-                               value.integer);
-            m_records.Set(row, 0, value);
-        } else {
-            m_records.SetBytes(row, 0, text.data(), text.size());
-        }
+        m_records.SetBytes(m_records.AppendRow(), 0, text.data(), text.size());
     }
     void AddPresentAndNull()
     {
@@ -88,6 +78,25 @@ void addIntegers(Samples &samples, const TField &field)
     default:
         return addExtremes<std::int64_t>(samples);
     }
+}
+
+// The largest and the smallest amount a currency field holds, kept as the fetch keeps currency:
+// a whole number of ten-thousandths. Its precision counts the digits, four of them decimals,
+// and the 64-bit number bounds them: Access's Currency, of precision 19, runs from
+// -922,337,203,685,477.5808 to 922,337,203,685,477.5807.
+void addCurrencyExtremes(Samples &samples, const TField &field)
+{
+    std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    if (field.Size < 19) {
+        largest = 1;
+        for (SQLULEN digit = 0; digit < field.Size; ++digit)
+            largest *= 10;
+        --largest;
+    }
+    samples.AddInteger(largest);
+    samples.AddInteger(largest == std::numeric_limits<std::int64_t>::max()
+                           ? std::numeric_limits<std::int64_t>::min()
+                           : -largest);
 }
 
 // `digits` nines, with the last `scale` of them after the decimal point, negative.
@@ -151,8 +160,7 @@ QStringList WidestDisplayTexts(const TField &field, const QLocale &locale)
             samples.AddReal(value);
         break;
     case FieldKind::Currency:
-        samples.AddDecimal("-999999999999.9900");
-        samples.AddDecimal("-1000000000000.0000");
+        addCurrencyExtremes(samples, field);
         break;
     case FieldKind::Decimal: {
         const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
