@@ -108,6 +108,29 @@ std::string negativeNines(int digits, int scale)
     return text;
 }
 
+// Negative decimals of the field's precision and scale that take the most room in the general
+// format: all nines, which may round up to one digit more, and for each place the first digit
+// can take, every digit the field holds from there on, none of them zero, so that neither the
+// rounding to 15 digits nor the exponent form of large and small numbers shortens them.
+void addDecimals(Samples &samples, const TField &field)
+{
+    const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
+    const int scale = qBound(0, int(field.Scale), digits);
+    samples.AddDecimal(negativeNines(digits, scale));
+    // `first` is the place of the first digit: 0 for units, -1 for tenths.
+    for (int first = digits - scale - 1; first >= -scale; --first) {
+        std::string text = "-";
+        if (first < 0)
+            text += "0." + std::string(static_cast<size_t>(-first - 1), '0');
+        for (int place = first; place >= -scale; --place) {
+            text += static_cast<char>('1' + (first - place) % 9);
+            if (place == 0 && scale > 0)
+                text += '.';
+        }
+        samples.AddDecimal(text);
+    }
+}
+
 void addDatesAndTimes(Samples &samples, FieldKind kind)
 {
     // Hours that take two digits on a 12-hour clock, before and after noon; two-digit days
@@ -162,11 +185,9 @@ QStringList WidestDisplayTexts(const TField &field, const QLocale &locale)
     case FieldKind::Currency:
         addCurrencyExtremes(samples, field);
         break;
-    case FieldKind::Decimal: {
-        const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
-        samples.AddDecimal(negativeNines(digits, qBound(0, int(field.Scale), digits)));
+    case FieldKind::Decimal:
+        addDecimals(samples, field);
         break;
-    }
     case FieldKind::Guid:
         for (int digit = 0; digit < 16; ++digit) {
             Value value {};

@@ -90,6 +90,9 @@ const std::vector<UsualValues> kUsualValues = {
     {"c CURRENCY",
      {"-922337203685477.5808", "922337203685477.5807", "-999999999999.99", "-1000000000000"}},
     {"n NUMERIC(10,2)", {"-99999999.99"}},
+    // More digits than the general format shows: exponent forms, and the smallest fraction.
+    {"n38 NUMERIC(38,4)", {"-1234567890123456789012345678901234.5678", "-0.0001"}},
+    {"n18 NUMERIC(18,0)", {"-123456789012345678"}},
     {"g GUID",
      {"'{DDDDDDDD-DDDD-DDDD-DDDD-DDDDDDDDDDDD}'", "'{88888888-8888-8888-8888-888888888888}'",
       "'{BCDEBCDE-BCDE-BCDE-BCDE-BCDEBCDEBCDE}'"}},
