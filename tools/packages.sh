@@ -16,6 +16,9 @@ TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc li
                   openbox x11-utils x11-xserver-utils
                   file dpkg-dev lintian desktop-file-utils appstream clang-format)
 
+# Packages tools/fresh-machine needs to make a fresh Debian root and clone the project into it.
+TV_FRESH_MACHINE_PACKAGES=(debootstrap git)
+
 tv_ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do

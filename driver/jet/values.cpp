@@ -132,9 +132,14 @@ std::string dateTimeText(const DateTime &value)
     int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", value.year,
                           unsigned(value.month), unsigned(value.day), unsigned(value.hour),
                           unsigned(value.minute), unsigned(value.second));
-    if (value.nanosecond != 0)
+    // Milliseconds without their trailing zeros, as the driver writes a time's fraction: the
+    // text is then the one form of the value, and reads back as it.
+    if (value.nanosecond != 0) {
         n += std::snprintf(buffer + n, sizeof buffer - size_t(n), ".%03u",
                            unsigned(value.nanosecond / 1'000'000));
+        while (buffer[n - 1] == '0')
+            --n;
+    }
     return std::string(buffer, size_t(n));
 }
 

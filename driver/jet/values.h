@@ -78,7 +78,8 @@ bool extendedDateText(const uint8_t *data, size_t size, std::string &out);
 std::string currencyText(int64_t tenThousandths);
 // Text of a decimal with exactly its scale's digits after the point.
 std::string decimalText(const Decimal &value);
-// "YYYY-MM-DD HH:MM:SS" with ".mmm" when the milliseconds are not zero.
+// "YYYY-MM-DD HH:MM:SS", with the milliseconds after a point when they are not zero, without
+// trailing zeros (".4", ".125").
 std::string dateTimeText(const DateTime &value);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the first three groups read little-endian.
 std::string guidText(const std::array<uint8_t, 16> &guid);

@@ -1,6 +1,5 @@
 #include "data/WidestValues.h"
 
-#include "data/Decimal.h"
 #include "data/DisplayText.h"
 #include "data/RecordBuffer.h"
 #include "data/RowFetcher.h"
@@ -31,19 +30,10 @@ public:
         value.real = number;
         Add(value);
     }
-    // A decimal number as the driver's text, kept as the fetch keeps it: currency scaled to
-    // an integer, other exact numerics as the text.
+    // A decimal number as the driver's text, which the fetch keeps as it is.
     void AddDecimal(const std::string &text)
     {
-        const int row = m_records.AppendRow();
-        if (m_records.Type(0) == CellType::Int64) {
-            Value value {};
-            ParseScaledDecimal(QByteArrayView(text.data(), qsizetype(text.size())), kCurrencyScale,
-                               value.integer);
-            m_records.Set(row, 0, value);
-        } else {
-            m_records.SetBytes(row, 0, text.data(), text.size());
-        }
+        m_records.SetBytes(m_records.AppendRow(), 0, text.data(), text.size());
     }
     void AddPresentAndNull()
     {
@@ -90,6 +80,25 @@ void addIntegers(Samples &samples, const TField &field)
     }
 }
 
+// The largest and the smallest amount a currency field holds, kept as the fetch keeps currency:
+// a whole number of ten-thousandths. Its precision counts the digits, four of them decimals,
+// and the 64-bit number bounds them: Access's Currency, of precision 19, runs from
+// -922,337,203,685,477.5808 to 922,337,203,685,477.5807.
+void addCurrencyExtremes(Samples &samples, const TField &field)
+{
+    std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    if (field.Size < 19) {
+        largest = 1;
+        for (SQLULEN digit = 0; digit < field.Size; ++digit)
+            largest *= 10;
+        --largest;
+    }
+    samples.AddInteger(largest);
+    samples.AddInteger(largest == std::numeric_limits<std::int64_t>::max()
+                           ? std::numeric_limits<std::int64_t>::min()
+                           : -largest);
+}
+
 // `digits` nines, with the last `scale` of them after the decimal point, negative.
 std::string negativeNines(int digits, int scale)
 {
@@ -97,6 +106,29 @@ std::string negativeNines(int digits, int scale)
     if (scale > 0)
         text += "." + std::string(static_cast<size_t>(scale), '9');
     return text;
+}
+
+// Negative decimals of the field's precision and scale that take the most room in the general
+// format: all nines, which may round up to one digit more, and for each place the first digit
+// can take, every digit the field holds from there on, none of them zero, so that neither the
+// rounding to 15 digits nor the exponent form of large and small numbers shortens them.
+void addDecimals(Samples &samples, const TField &field)
+{
+    const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
+    const int scale = qBound(0, int(field.Scale), digits);
+    samples.AddDecimal(negativeNines(digits, scale));
+    // `first` is the place of the first digit: 0 for units, -1 for tenths.
+    for (int first = digits - scale - 1; first >= -scale; --first) {
+        std::string text = "-";
+        if (first < 0)
+            text += "0." + std::string(static_cast<size_t>(-first - 1), '0');
+        for (int place = first; place >= -scale; --place) {
+            text += static_cast<char>('1' + (first - place) % 9);
+            if (place == 0 && scale > 0)
+                text += '.';
+        }
+        samples.AddDecimal(text);
+    }
 }
 
 void addDatesAndTimes(Samples &samples, FieldKind kind)
@@ -151,14 +183,11 @@ QStringList WidestDisplayTexts(const TField &field, const QLocale &locale)
             samples.AddReal(value);
         break;
     case FieldKind::Currency:
-        samples.AddDecimal("-999999999999.9900");
-        samples.AddDecimal("-1000000000000.0000");
+        addCurrencyExtremes(samples, field);
         break;
-    case FieldKind::Decimal: {
-        const int digits = static_cast<int>(qBound<SQLULEN>(1, field.Size, 38));
-        samples.AddDecimal(negativeNines(digits, qBound(0, int(field.Scale), digits)));
+    case FieldKind::Decimal:
+        addDecimals(samples, field);
         break;
-    }
     case FieldKind::Guid:
         for (int digit = 0; digit < 16; ++digit) {
             Value value {};

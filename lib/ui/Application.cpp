@@ -4,6 +4,7 @@
 
 #include "rtl/ExecutablePath.h"
 #include "ui/Dialogs.h"
+#include "ui/Display.h"
 #include "ui/Scaling.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QSessionManager>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -145,6 +147,14 @@ void TApplication::Initialize()
     m_argc = 1;
     m_argv[0] = m_programName.data();
     m_argv[1] = nullptr;
+    // Without a display Qt would abort, and there is no window to show an error in.
+    if (const QString missing = MissingDisplay(); !missing.isEmpty()) {
+        std::fprintf(stderr,
+                     "%s: %s\nIt shows its window on a graphical desktop: start it on one, or "
+                     "over ssh with X forwarding (ssh -X).\n",
+                     m_programName.constData(), missing.toLocal8Bit().constData());
+        std::exit(1);
+    }
     // Qt reads its scaling settings as it starts.
     TakeOverDisplayScaling();
     m_qt = std::make_unique<QtApplication>(*this, m_argc, m_argv);

@@ -33,7 +33,9 @@ public:
     // the program's name) with Qt's own display scaling off, since the forms scale themselves
     // (see Scaling.h), registers the icon and the font substitute, and makes SIGTERM and
     // the end of the desktop session (logging off, or the X display going away) end the
-    // process at once with exit code 0. Calling it again while Qt is up does nothing.
+    // process at once with exit code 0. Without a display to show windows on (MissingDisplay)
+    // it says so on standard error and ends the process with exit code 1 instead. Calling it
+    // again while Qt is up does nothing.
     void Initialize();
 
     // The main form is a top-level window of its own, with its own taskbar entry showing its

@@ -61,8 +61,8 @@ void GridPainter::paintTitles(QPainter &painter, const GridPaintState &state) co
         if (!text.isEmpty()) {
             painter.setFont(state.titleFont);
             painter.setPen(m_widget.palette().color(QPalette::ButtonText));
-            const QRect textRect = TextRect(rect);
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            painter.drawText(TextRect(rect, Qt::AlignLeft),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         }
     };
     if (state.indicator)
@@ -116,12 +116,9 @@ void GridPainter::paintRows(QPainter &painter, const GridPaintState &state) cons
             if (text.isEmpty())
                 continue;
             painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-            const QRect textRect = TextRect(cell);
             const Qt::Alignment align = info.IsNumeric() ? Qt::AlignRight : Qt::AlignLeft;
-            painter.save();
-            painter.setClipRect(cell);
-            painter.drawText(textRect, align | Qt::AlignTop | Qt::TextSingleLine, text);
-            painter.restore();
+            painter.drawText(TextRect(cell, align), align | Qt::AlignTop | Qt::TextSingleLine,
+                             text);
         }
     }
     paintLines(painter, state, rows);
@@ -151,10 +148,10 @@ void GridPainter::paintLines(QPainter &painter, const GridPaintState &state, int
     }
 }
 
-QRect GridPainter::TextRect(const QRect &cell) const
+QRect GridPainter::TextRect(const QRect &cell, Qt::Alignment align) const
 {
     const GridMeasures &m = m_geometry.Measures();
-    return cell.adjusted(m.textLeft, m.textTop, -m.textLeft, 0);
+    return cell.adjusted(m.textLeft, m.textTop, align & Qt::AlignRight ? -m.textLeft : 0, 0);
 }
 
 void GridPainter::paintTriangle(QPainter &painter, const QRect &cell) const

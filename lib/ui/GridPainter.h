@@ -43,8 +43,10 @@ public:
     void Paint(QPainter &painter, const QRect &exposed, const GridPaintState &state) const;
 
 private:
-    // Where a cell's text goes: inside the cell's text insets.
-    QRect TextRect(const QRect &cell) const;
+    // Where a cell's text goes, and where it is cut: the text keeps its insets from the cell's
+    // top and from the side it is aligned to, and runs up to the cell's other edge. A column
+    // is as wide as its text plus the cell padding, which leaves no room for an inset there.
+    QRect TextRect(const QRect &cell, Qt::Alignment align) const;
     void paintTitles(QPainter &painter, const GridPaintState &state) const;
     void paintRows(QPainter &painter, const GridPaintState &state) const;
     void paintLines(QPainter &painter, const GridPaintState &state, int rows) const;

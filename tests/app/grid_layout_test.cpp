@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase {"YesNo", "b YESNO", "0", WidthCase::ShowsValueWhole}),
     apptest::CaseName());
 
-// The widest usual values of each kind that is not text, one column per kind. Run once per
-// locale, each in a process of its own with LC_ALL set (see CMakeLists.txt).
+// The widest usual values of each kind that is not text, one column per kind, and the widest
+// values a kind holds at all where it has them. Run once per locale, each in a process of its
+// own with LC_ALL set (see CMakeLists.txt).
 struct UsualValues {
     std::string column;
     std::vector<std::string> values; // SQL literals
@@ -84,8 +85,14 @@ const std::vector<UsualValues> kUsualValues = {
      {"-1.23456789012345E-10", "-1.23456789012345E-100", "-123456789012345",
       "-0.000123456789012345"}},
     {"s SINGLE", {"-1.234567E-10", "-1234567"}},
-    {"c CURRENCY", {"-999999999999.99", "999999999999.99", "-1000000000000"}},
+    // SQLite keeps 15 digits of the currency extremes, and the fetch holds what lies past
+    // them at the ends of the range: they show as the extremes do.
+    {"c CURRENCY",
+     {"-922337203685477.5808", "922337203685477.5807", "-999999999999.99", "-1000000000000"}},
     {"n NUMERIC(10,2)", {"-99999999.99"}},
+    // More digits than the general format shows: exponent forms, and the smallest fraction.
+    {"n38 NUMERIC(38,4)", {"-1234567890123456789012345678901234.5678", "-0.0001"}},
+    {"n18 NUMERIC(18,0)", {"-123456789012345678"}},
     {"g GUID",
      {"'{DDDDDDDD-DDDD-DDDD-DDDD-DDDDDDDDDDDD}'", "'{88888888-8888-8888-8888-888888888888}'",
       "'{BCDEBCDE-BCDE-BCDE-BCDE-BCDEBCDEBCDE}'"}},

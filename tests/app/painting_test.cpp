@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace {
@@ -118,3 +119,43 @@ TEST_F(WindowTest, TitleCellsLookPlainHotAndPressedDifferently)
 }
 
 } // namespace
+
+// A cell's text begins its inset in from the cell's left side and may run up to the cell's
+// right edge: a column as wide as its title, or a text as long as its column's declared length,
+// shows it whole. Whole means as it is painted in the same column made wider.
+struct WholeTextCase {
+    std::string name;
+    std::string column; // the one column of table test, whose title is its name
+    bool title; // the title cell, or else a data cell
+};
+
+class WholeTextTest : public WindowTest, public testing::WithParamInterface<WholeTextCase> { };
+
+TEST_P(WholeTextTest, ShowsTheWholeText)
+{
+    const WholeTextCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenOn("CREATE TABLE test (" + c.column
+                                   + ");\nINSERT INTO test VALUES ('00000'), ('00000');\n"));
+    ui::GridGeometry &geometry = Grid().Geometry();
+    const QFontMetrics metrics(c.title ? Grid().TitleFont() : Grid().font());
+    const QString text = c.title ? Query().Fields()[0].FieldName : Text(2);
+    ASSERT_EQ(geometry.Columns()[0].width, metrics.horizontalAdvance(text) + 4)
+        << "the column is as wide as its text";
+    // The second row is not the current one, so it is painted plain. The cell's last column
+    // and bottom rows are left out: a header cell's frame shades them.
+    const QRect cell
+        = (c.title ? geometry.TitleRect(0) : geometry.CellRect(0, 1)).adjusted(0, 0, -1, -2);
+    const QImage narrow = GrabViewport().copy(cell);
+    geometry.Columns()[0].width += 40;
+    Grid().ColumnsChanged();
+    const QImage wide = GrabViewport().copy(cell);
+    EXPECT_EQ(narrow, wide) << "\"" << text.toStdString() << "\" is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Painting, WholeTextTest,
+    testing::Values(WholeTextCase {"AssetNoTitle", "[Asset No] TEXT(1)", true},
+                    WholeTextCase {"TaxScaleTitle", "[Tax Scale] TEXT(1)", true},
+                    WholeTextCase {"SupplierNoTitle", "[Supplier No] TEXT(1)", true},
+                    WholeTextCase {"TextOfTheDeclaredLength", "v TEXT(5)", false}),
+    apptest::CaseName());

@@ -6,8 +6,13 @@
 
 #include "data/DisplayText.h"
 
+#include "database.h"
+#include "jet_files.h"
+
 #include <QLocale>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +105,47 @@ INSTANTIATE_TEST_SUITE_P(
         AccessDeleteCase {"BinaryKeys", "binIdxTestV2010.accdb", "Test", 50},
         AccessDeleteCase {"TextKeys", "testIndexCodesV1997.mdb", "Table1", 137}),
     datatest::CaseName());
+
+// A Date/Time key with milliseconds is read exactly as Access stores it, so its record can be
+// deleted. The fixture: a copy of Table6 whose date index is made its primary key, and whose
+// date 2007-03-03 15:13 of "row20" is 400 ms later, in the row and in the index.
+TEST_F(DatabaseTest, AnAccessDateKeyWithMillisecondsNamesItsRecord)
+{
+    const auto file = m_dir.path() / "dates.mdb";
+    const std::string original = "testIndexCodesV1997.mdb";
+    const auto rows = jettest::readRows(
+        liteaccess::jet::Database(jettest::fixture(original).string()), "Table6");
+    const auto row20
+        = std::find_if(rows.begin(), rows.end(), [](const auto &row) { return row[0] == "row20"; });
+    ASSERT_NE(row20, rows.end());
+    ASSERT_EQ((*row20)[1], "2007-03-03 15:13:00");
+    // Access counts days from 1899-12-30 and the time as the fraction of a day.
+    const double stamp = 39144.0 + (15 * 3600 + 13 * 60 + 0.4) / 86400.0;
+    ASSERT_NO_FATAL_FAILURE(jettest::writeWithIndexedDouble(file, original, "Table6", "data",
+                                                            size_t(row20 - rows.begin()), stamp));
+    ASSERT_NO_FATAL_FAILURE(jettest::makePrimaryKey(file, "Table6", "DataIndex"));
+
+    ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table6")}));
+    m_query.Open();
+    ASSERT_EQ(m_query.KeyFields(), QStringList {"data"});
+    std::vector<QStringList> expected = records(m_query);
+    const int recNo = int(row20 - rows.begin()) + 1;
+    ASSERT_EQ(expected[size_t(recNo - 1)].front(), "row20");
+    EXPECT_EQ(m_query.Records().Get(recNo - 1, 1).timestamp.fraction, 400'000'000u);
+    EXPECT_FALSE(m_query.Records().IsInexact(recNo - 1, 1));
+
+    m_query.SetRecNo(recNo);
+    const Failure failure = failureOf([&] { m_query.Delete(); });
+    ASSERT_FALSE(failure.thrown) << failure.message.toStdString();
+    expected.erase(expected.begin() + (recNo - 1));
+    EXPECT_EQ(records(m_query), expected);
+    m_query.Close();
+    m_query.Open();
+    EXPECT_EQ(records(m_query), expected) << "read again from the file";
+    m_query.Close();
+    m_connection.SetConnected(false);
+    EXPECT_EQ(mdbTool("mdb-count", file, "Table6").trimmed().toInt(), int(rows.size()) - 1);
+}
 
 TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
 {

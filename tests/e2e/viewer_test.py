@@ -27,7 +27,8 @@ import unittest
 
 import viewer_harness as harness
 from viewer_harness import (CONFIRM_CAPTION, DIALOG_TIMEOUT, ERROR_BOX_CAPTION, ERROR_CAPTION,
-                            MAIN_WINDOW, START_TIMEOUT, Sandbox, Session, snapshot, stored_ids)
+                            EXIT_TIMEOUT, MAIN_WINDOW, START_TIMEOUT, UNWANTED_VARIABLES, Sandbox,
+                            Session, snapshot, stop_process, stored_ids)
 
 SAMPLE_SETTINGS = "[Database]\nMyDatabase={app}/sample.db\n"
 SAMPLE_ROWS = 120
@@ -188,6 +189,63 @@ class OpenAndCloseTest(ViewerTestCase):
         self.assertEqual(viewer.session.viewer_exit_code(), 0)
         self.assertIn("X11 connection broke", viewer.session.viewer_log(),
                       "the viewer ended for another reason than the lost display")
+
+
+def unanswered_display():
+    """The name of a display that no X server on this machine answers."""
+    number = 4242
+    while any(os.path.exists(path % number) for path in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
+        number += 1
+    return ":%d" % number
+
+
+# Starting the viewer where it has no display to show its window on: (case, the environment's
+# changes). Without QT_QPA_PLATFORM, Qt takes its X11 platform.
+NO_DISPLAY = [
+    ("DISPLAY not set", {}),
+    ("X11 asked for, DISPLAY not set", {"QT_QPA_PLATFORM": "xcb"}),
+    ("no X server at DISPLAY", {"DISPLAY": unanswered_display()}),
+]
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Without a display the viewer says so on standard error and ends with exit code 1, where
+    Qt would abort; a platform that needs no display, asked for by name, still runs."""
+
+    def start(self, stack, changes):
+        sandbox = Sandbox(stack)
+        sandbox.make_database("sample.db")
+        sandbox.write_settings(SAMPLE_SETTINGS)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith("QT_") and key not in UNWANTED_VARIABLES}
+        env.update(XDG_RUNTIME_DIR=sandbox.runtime, ODBCSYSINI=sandbox.odbc, **changes)
+        viewer = subprocess.Popen([sandbox.viewer], cwd=sandbox.cwd, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        stack.callback(stop_process, viewer)
+        return sandbox, viewer
+
+    def test_says_that_no_display_was_found(self):
+        for case, changes in NO_DISPLAY:
+            with self.subTest(case), contextlib.ExitStack() as stack:
+                sandbox, viewer = self.start(stack, changes)
+                try:
+                    _, errors = viewer.communicate(timeout=EXIT_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    self.fail("the viewer was still running %s s later" % EXIT_TIMEOUT)
+                self.assertEqual(viewer.returncode, 1, errors)
+                self.assertTrue(errors.startswith("tableview: no display found: "), errors)
+                self.assertEqual(snapshot(sandbox.cwd), {})
+
+    def test_the_offscreen_platform_still_runs(self):
+        with contextlib.ExitStack() as stack:
+            _, viewer = self.start(stack, {"QT_QPA_PLATFORM": "offscreen"})
+            with self.assertRaises(subprocess.TimeoutExpired, msg="the viewer ended"):
+                viewer.wait(timeout=2)
+            viewer.terminate()
+            _, errors = viewer.communicate(timeout=EXIT_TIMEOUT)
+            self.assertEqual(viewer.returncode, 0, errors)
+            self.assertNotIn("no display", errors)
 
 
 class PlacementTest(ViewerTestCase):

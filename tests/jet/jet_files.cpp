@@ -1,11 +1,14 @@
 #include "jet_files.h"
 
 #include "data_page.h"
+#include "index_key.h"
+#include "index_tree.h"
 #include "table_reader.h"
 #include "usage_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -137,6 +140,137 @@ void writeWithStoredDouble(const std::filesystem::path &copy, const std::string 
         }
     }
     FAIL() << table << " has no row " << row;
+}
+
+namespace {
+
+// Where row `row` (0-based, file order) of `table` is, and the keys it has in `indexes`.
+struct RowKeys {
+    RowId id;
+    std::vector<std::string> keys;
+};
+
+RowKeys rowKeys(const Database &db, const TableDef &def,
+                const std::vector<const IndexDef *> &indexes, size_t row)
+{
+    std::vector<StoredField> fields(def.columns.size());
+    TableReader reader(db.file(), def);
+    RowKeys out;
+    for (size_t live = 0; live <= row; ++live) {
+        if (!reader.nextStored(fields)) {
+            ADD_FAILURE() << "the table has no row " << row;
+            return out;
+        }
+    }
+    out.id = reader.current();
+    for (const IndexDef *index : indexes) {
+        std::string key;
+        buildIndexKey(db.file().format(), def, *index, fields, key);
+        out.keys.push_back(key);
+    }
+    return out;
+}
+
+} // namespace
+
+void writeWithIndexedDouble(const std::filesystem::path &copy, const std::string &name,
+                            const std::string &table, const std::string &column, size_t row,
+                            double value)
+{
+    const Database original(fixture(name).string());
+    const TableDef def = original.table(table);
+    const size_t target = def.findColumn(column).value();
+    std::vector<const IndexDef *> indexes;
+    for (const IndexDef *index : physicalIndexes(def)) {
+        if (std::any_of(index->columns.begin(), index->columns.end(),
+                        [&](const IndexColumn &c) { return c.column == target; }))
+            indexes.push_back(index);
+    }
+    const RowKeys before = rowKeys(original, def, indexes, row);
+    ASSERT_NO_FATAL_FAILURE(writeWithStoredDouble(copy, name, table, column, row, value));
+    std::vector<uint8_t> bytes = readAll(copy);
+    {
+        const Database changed(copy.string());
+        const RowKeys after = rowKeys(changed, def, indexes, row);
+
+        // Every index page of the table that holds one of the row's old entries (a leaf, and the
+        // nodes above it that repeat its last entry) gets the new key instead.
+        const PageFile &file = changed.file();
+        for (uint32_t number = 0; number < file.pageCount(); ++number) {
+            const Page held = file.page(number);
+            const Bytes page = held.bytes();
+            if ((page.u8(0) != 0x03 && page.u8(0) != 0x04) || page.u32(4) != def.page)
+                continue;
+            IndexPage index = readIndexPage(file.format(), page, number);
+            bool found = false;
+            for (IndexEntry &entry : index.entries) {
+                for (size_t k = 0; k < indexes.size(); ++k) {
+                    if (entry.row.page == before.id.page && entry.row.slot == before.id.slot
+                        && entry.key == before.keys[k]) {
+                        entry.key = after.keys[k];
+                        found = true;
+                    }
+                }
+            }
+            if (!found)
+                continue;
+            // The entries may share less with the first one now.
+            const std::string first = index.entries.front().bytes(index.leaf);
+            for (const IndexEntry &entry : index.entries) {
+                const std::string other = entry.bytes(index.leaf);
+                const auto shared
+                    = std::mismatch(first.begin(), first.end(), other.begin(), other.end());
+                index.prefixLength = std::min<uint16_t>(
+                    index.prefixLength, static_cast<uint16_t>(shared.first - first.begin()));
+            }
+            const std::vector<uint8_t> written
+                = writeIndexPage(file.format(), index, std::span(page.data(), page.size()));
+            std::copy(written.begin(), written.end(),
+                      bytes.begin() + std::ptrdiff_t(size_t(number) * file.pageSize()));
+        }
+    }
+    writeAll(copy, bytes);
+}
+
+void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
+                    const std::string &index)
+{
+    std::vector<uint8_t> bytes = readAll(copy);
+    {
+        const Database db(copy.string());
+        const TableDef def = db.table(table);
+        const Page held = db.file().page(def.page);
+        const Bytes page = held.bytes();
+        // A logical index's entry in the table definition starts with its number and its physical
+        // index's, each in 32 bits; its related table's kind, index and page follow, and its type
+        // is the byte 19 bytes in.
+        auto typeOffset = [&](const IndexDef &logical) {
+            size_t found = 0, count = 0;
+            for (size_t at = 0; at + 20 <= page.size(); ++at) {
+                if (page.u32(at) == logical.number && page.u32(at + 4) == logical.physical
+                    && page.u8(at + 8) == logical.relatedTableType
+                    && page.u32(at + 9) == logical.relatedIndex
+                    && page.u32(at + 13) == logical.relatedTablePage
+                    && page.u8(at + 19) == logical.indexType) {
+                    found = at + 19;
+                    ++count;
+                }
+            }
+            EXPECT_EQ(count, 1u) << "the entry of index " << logical.name;
+            return size_t(def.page) * db.file().pageSize() + found;
+        };
+        bool named = false;
+        for (const IndexDef &logical : def.indexes) {
+            if (logical.name == index) {
+                bytes[typeOffset(logical)] = 1;
+                named = true;
+            } else if (logical.primaryKey()) {
+                bytes[typeOffset(logical)] = 0;
+            }
+        }
+        EXPECT_TRUE(named) << table << " has no index " << index;
+    }
+    writeAll(copy, bytes);
 }
 
 } // namespace jettest

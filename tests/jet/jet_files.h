@@ -34,4 +34,16 @@ void writeWithStoredDouble(const std::filesystem::path &copy, const std::string 
                            const std::string &table, const std::string &column, size_t row,
                            double value);
 
+// Like writeWithStoredDouble, and the row's entries in the indexes over `column` hold the keys
+// built from the new value, so that the indexes still agree with the rows. The new value must
+// keep each entry's place in its index.
+void writeWithIndexedDouble(const std::filesystem::path &copy, const std::string &name,
+                            const std::string &table, const std::string &column, size_t row,
+                            double value);
+
+// Makes the index called `index` the primary key of `table` in the file `copy`, and the table's
+// primary key until then an index like any other.
+void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
+                    const std::string &index);
+
 } // namespace jettest

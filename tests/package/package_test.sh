@@ -81,6 +81,18 @@ for needed in libqt6widgets6 libodbc2 libodbcinst2 libsqlite3-0 odbcinst qt6-qpa
     grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 ! grep -Eq -- '-dev( |,|$)' <<<"$depends" || fail "Depends names a build package: $depends"
+# The Description reads as packaging/CMakeLists.txt writes it, quotes and all, and like the
+# manual page it names both kinds of database file the driver opens.
+description=$(dpkg-deb -f "$deb" Description)
+grep -Fq 'lists table "test" of the database' <<<"$description" ||
+    fail "the Description does not read as written: $description"
+manual=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/tableview.1.gz |
+    gzip -dc)
+for text in description manual; do
+    for kind in "Access files (.mdb, .accdb)" "SQLite-format database files"; do
+        grep -Fq "$kind" <<<"${!text}" || fail "the $text does not name $kind"
+    done
+done
 version=$(dpkg-deb -f "$deb" Version)
 changelog_version=$(dpkg-deb --fsys-tarfile "$deb" |
     tar -xOf - ./usr/share/doc/tableview/changelog.gz | gzip -dc | sed -n '1s/.*(\(.*\)).*/\1/p')
