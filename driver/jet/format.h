@@ -38,6 +38,7 @@ struct Format {
     uint32_t columnSize = 25;
     uint32_t columnNumber = 5;
     uint32_t columnVarIndex = 7;
+    uint32_t columnPosition = 9;
     uint32_t columnPrecision = 11;
     uint32_t columnScale = 12;
     uint32_t columnCodePage = 0; // Jet 3 only

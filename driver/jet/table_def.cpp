@@ -3,6 +3,7 @@
 #include "case_fold.h"
 #include "text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace liteaccess::jet {
@@ -145,6 +146,7 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         column.kind = ColumnKind(def.u8(pos));
         column.number = def.u16(pos + format.columnNumber);
         column.varIndex = def.u16(pos + format.columnVarIndex);
+        column.position = def.u16(pos + format.columnPosition);
         column.precision = def.u8(pos + format.columnPrecision);
         column.scale = def.u8(pos + format.columnScale);
         column.flags = def.u8(pos + format.columnFlags);
@@ -169,6 +171,10 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
             column.resultKind = ColumnKind(found->second);
         column.unsupported = unsupportedReason(format, column);
     }
+    // Access lists columns by their place in the defined order, and columns of the same place
+    // (every column of a system table has place 0) by name. It writes the descriptors in that
+    // order, names included, so a stable sort keeps its order of names for equal places.
+    std::ranges::stable_sort(table.columns, {}, &ColumnDef::position);
 
     // Physical indexes: their columns, root page and flags.
     requireItems(def, pos, realCount, format.realIndexSize, "indexes");

@@ -37,6 +37,9 @@ struct ColumnDef {
     ColumnKind kind = ColumnKind::Text;
     uint16_t number = 0; // the column's number in rows (counts dropped columns too)
     uint16_t varIndex = 0; // its place in a row's variable-length offset table
+    // Its place in the table's defined order, the order Access lists the columns in (a column
+    // inserted in Design view gets the next number but an earlier place).
+    uint16_t position = 0;
     uint16_t fixedOffset = 0; // its place among a row's fixed-length data
     uint16_t length = 0; // stored size in bytes (text: bytes, not characters)
     uint8_t precision = 0;
@@ -108,7 +111,7 @@ struct TableDef {
     uint16_t maxColumns = 0;
     uint16_t varColumns = 0;
     uint32_t ownedPages = 0; // row pointer to the usage map of the table's data pages
-    std::vector<ColumnDef> columns; // in defined order, dropped columns absent
+    std::vector<ColumnDef> columns; // in defined order (see position), dropped columns absent
     std::vector<IndexDef> indexes; // logical indexes, in stored order
 
     const IndexDef *primaryKey() const;
