@@ -188,6 +188,13 @@ std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vec
     return {};
 }
 
+// Whether a table's stored row count went down by one in a delete. It stops at zero, as the
+// driver lowers it, since it can already fall short of the rows (calcFieldTestV2010.accdb).
+bool countLoweredByOne(uint32_t before, uint32_t after)
+{
+    return after == (before > 0 ? before - 1 : 0);
+}
+
 struct Options {
     long deletes = 100000;
     unsigned seed = std::random_device {}();
@@ -353,7 +360,7 @@ private:
         try {
             const Database db(copy.string());
             const TableDef after = db.table(table);
-            if (after.rowCount != (def.rowCount ? def.rowCount - 1 : 0))
+            if (!countLoweredByOne(def.rowCount, after.rowCount))
                 return fail(source, kept, table, "the row count was not lowered by one");
             std::vector<std::string> expected = rows.keys;
             expected.erase(expected.begin() + long(pick));
@@ -405,9 +412,14 @@ int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const 
         const Database after(afterPath.string());
         const TableDef def = before.table(table);
         const TableDef changed = after.table(table);
-        if (changed.rowCount + 1 != def.rowCount
-            || readTable(after, changed).keys.size() + 1 != readTable(before, def).keys.size()) {
+        // The rows are counted before and after; the stored count need not equal them.
+        if (readTable(after, changed).keys.size() + 1 != readTable(before, def).keys.size()) {
             std::cout << "the table does not have exactly one row fewer\n";
+            return 1;
+        }
+        if (!countLoweredByOne(def.rowCount, changed.rowCount)) {
+            std::cout << "the table's stored row count went from " << def.rowCount << " to "
+                      << changed.rowCount << ", not down by one\n";
             return 1;
         }
         const IndexCheck check = checkIndexes(after.file(), changed);
@@ -423,8 +435,8 @@ int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const 
                 && Bytes(bytes).u32(size_t(page) * pageSize + 4) == def.page)
                 rowPages.insert(page);
         }
-        const std::string pages
-            = unexpectedChanges(bytes, readFile(afterPath), pageSize, def.page, rowPages);
+        const std::string pages = unexpectedChanges(bytes, readFile(afterPath), pageSize, def.page,
+                                                    rowPages, def.rowCount > 0);
         if (!pages.empty()) {
             std::cout << pages << "\n";
             return 1;
