@@ -221,7 +221,9 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         index.relatedTableType = def.u8(base + 8);
         index.relatedIndex = def.u32(base + 9);
         index.relatedTablePage = def.u32(base + 13);
-        index.cascadeDeletes = def.u8(base + 18) != 0;
+        // One byte for deletes: 0x01 cascades them, 0x02 sets the references to Null instead.
+        index.cascadeDeletes = (def.u8(base + 18) & 0x01) != 0;
+        index.cascadeNulls = (def.u8(base + 18) & 0x02) != 0;
         index.indexType = def.u8(base + 19);
         if (index.physical >= physical.size())
             corrupt("The file is damaged: an index of the table on page " + std::to_string(page)

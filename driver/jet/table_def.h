@@ -90,11 +90,13 @@ struct IndexDef {
     uint32_t number = 0; // the logical index's number, by which relationships name it
     // For a foreign key: 1 when this table is the relationship's primary (referenced) side; the
     // other table's definition page and the number of its index of the relationship; and
-    // whether deleting a referenced row deletes, or sets to Null, the rows referring to it.
+    // whether deleting a referenced row deletes the rows referring to it, or sets their
+    // references to Null.
     uint8_t relatedTableType = 0;
     uint32_t relatedTablePage = 0;
     uint32_t relatedIndex = 0;
     bool cascadeDeletes = false;
+    bool cascadeNulls = false;
 
     bool primaryKey() const { return indexType == 1; }
     bool foreignKey() const { return indexType == 2; }
