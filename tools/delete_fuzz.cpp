@@ -256,7 +256,7 @@ public:
             }
         }
         std::cout << "deletes: " << done << ", files: " << m_files.size()
-                  << ", other tables changed by cascading relationships: " << m_cascaded
+                  << ", other tables changed with them (cascades, hidden values): " << m_cascaded
                   << ", indexes checked after them: " << m_indexesChecked
                   << ", seed: " << m_options.seed << "\nskipped tables by reason:\n";
         for (const auto &[reason, count] : m_skipped)

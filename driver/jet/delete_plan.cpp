@@ -1,5 +1,6 @@
 #include "delete_plan.h"
 
+#include "complex_store.h"
 #include "data_page.h"
 #include "database.h"
 #include "error.h"
@@ -89,6 +90,8 @@ public:
             const auto [page, added] = std::move(work.front());
             work.pop_front();
             for (auto &step : cascade(page, added))
+                work.push_back(std::move(step));
+            for (auto &step : complexValues(page, added))
                 work.push_back(std::move(step));
         }
         for (const uint32_t page : m_order)
@@ -229,6 +232,61 @@ private:
                 m_order.push_back(other.table.page);
             }
             gained.emplace_back(other.table.page, add(child, taken));
+        }
+        return gained;
+    }
+
+    // Takes into the plan the rows of the hidden tables that hold the values of the attachment,
+    // multi-value and version-history columns of the rows `added` of the table on `page`;
+    // returns the rows each hidden table gained.
+    std::vector<std::pair<uint32_t, std::vector<RowId>>>
+    complexValues(uint32_t page, const std::vector<RowId> &added)
+    {
+        std::vector<std::pair<uint32_t, std::vector<RowId>>> gained;
+        const TableDef table = m_planned.at(page).deletes.table;
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            const ColumnDef &column = table.columns[c];
+            if (column.kind != ColumnKind::Complex)
+                continue;
+            // The numbers the rows hold for the column, under which its values are kept.
+            std::set<uint32_t> numbers;
+            RowDecoder decoder(m_database.file(), table);
+            std::vector<StoredField> fields(table.columns.size());
+            Page data, moved;
+            for (const RowId &row : added) {
+                decoder.storedFields(
+                    data_page::rowData(m_database.file(), row.page, row.slot, data, moved), fields);
+                if (fields[c].present && fields[c].data.size() == 4)
+                    numbers.insert(fields[c].data.u32(0));
+            }
+            if (numbers.empty())
+                continue;
+            const ComplexStore store = complexStore(m_database, table, column);
+            const auto known = m_planned.find(store.table.page);
+            std::vector<RowId> taken;
+            std::vector<StoredField> values(store.table.columns.size());
+            TableReader reader(m_database.file(), store.table);
+            while (reader.nextStored(values)) {
+                const StoredField &key = values[store.foreignKey];
+                if ((known == m_planned.end()
+                     || !known->second.rows.contains(rowNumber(reader.current())))
+                    && key.present && key.data.size() == 4 && numbers.contains(key.data.u32(0)))
+                    taken.push_back(reader.current());
+            }
+            if (taken.empty())
+                continue;
+            if (const std::string why = whyNotDeletable(m_format, store.table); !why.empty())
+                unsupported("The values of column '" + column.name
+                            + "' are kept in the hidden table '" + store.name
+                            + "', which cannot be changed: " + why);
+            Planned &kept = m_planned[store.table.page];
+            if (known == m_planned.end()) {
+                kept.deletes = {store.name, store.table, {}};
+                kept.reached = "the values of column '" + column.name + "' of table '"
+                    + m_planned.at(page).deletes.name + "'";
+                m_order.push_back(store.table.page);
+            }
+            gained.emplace_back(store.table.page, add(kept, taken));
         }
         return gained;
     }

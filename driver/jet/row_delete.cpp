@@ -101,12 +101,6 @@ indexKeys(const PageFile &file, const TableDef &table, const std::vector<const I
 
 std::string whyNotDeletable(const Format &format, const TableDef &table)
 {
-    for (const ColumnDef &column : table.columns) {
-        if (column.kind == ColumnKind::Complex)
-            return "Column '" + column.name
-                + "' holds attachments or several values per row, kept in hidden tables that "
-                  "this driver does not change.";
-    }
     return tableKeyProblem(format, table);
 }
 

@@ -7,10 +7,10 @@
 
 namespace liteaccess::jet {
 
-// Why rows of `table` cannot be deleted safely, one full sentence; empty when they can.
-// Refused: a table with attachment or multi-value columns (their values live in hidden tables),
-// and a table with an index whose keys this driver cannot rebuild. What a delete does to the
-// rows of other tables is planned apart (delete_plan.h).
+// Why rows of `table` cannot be deleted safely, one full sentence; empty when they can: a table
+// with an index whose keys this driver cannot rebuild is refused. What a delete does to the rows
+// of other tables (those that refer to the row, the values of its attachment and multi-value
+// columns) is planned apart (delete_plan.h).
 std::string whyNotDeletable(const Format &format, const TableDef &table);
 
 // Stages the deletion of the live rows whose headers are `rows` in `table`, in the pages of

@@ -157,6 +157,8 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         } else {
             column.extFlags = def.u8(pos + format.columnExtFlags);
         }
+        if (column.kind == ColumnKind::Complex)
+            column.complexId = def.u32(pos + format.columnComplexId);
         column.fixedOffset = def.u16(pos + format.columnFixedOffset);
         column.length = def.u16(pos + format.columnLength);
         if (column.kind == ColumnKind::Text || column.kind == ColumnKind::Memo)

@@ -47,6 +47,9 @@ struct ColumnDef {
     uint8_t flags = 0;
     uint8_t extFlags = 0;
     uint16_t codePage = 0; // Jet 3 text only
+    // Complex columns only: the number under which the catalogue of complex columns
+    // (MSysComplexColumns) says where the column's values are kept.
+    uint32_t complexId = 0;
     SortOrder sortOrder = SortOrder::Unknown; // Text and Memo: the order of its index keys
     // Set for the columns of the primary key, which never hold Null. (Access keeps the
     // "Required" setting of other columns in its property blobs, which are not read.)

@@ -11,6 +11,7 @@
 #include "database.h"
 #include "index_check.h"
 #include "index_page.h"
+#include "index_tree.h"
 #include "journal.h"
 #include "lock_file.h"
 #include "table_reader.h"
@@ -426,6 +427,80 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
     }
 }
 
+// The values of a row's attachment, multi-value and version-history columns are kept in hidden
+// tables, one row per value: deleting the row deletes them too, with those tables' indexes and
+// row counts kept, as mdb-export, mdb-count and our index walk see. Values kept where an index
+// cannot be kept up to date refuse the delete, naming the column and the hidden table.
+TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
+{
+    const fs::path file = copyOf("complexDataTestV2010.accdb");
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::string attachments = "f_3B07F994AD0A4B56A3A1E13B3A1D3B70_attach-data";
+    const std::string values = "f_FCC66D28D650455480D923D1BD446BA6_multi-value-data";
+    const std::string versions = "f_0BFE159C44334BFB968A820EA89C2D7E_VersionHistory_F5F8918F-0A3F-";
+    const auto valuesBefore = exported(file, values);
+    const auto versionsBefore = exported(file, versions);
+    const auto tableBefore = exported(file, "Table1");
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    const auto [rc, count] = deleteRow("Table1", {"id"}, Row {std::string("row2")});
+    ASSERT_EQ(rc, SQL_SUCCESS) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
+    EXPECT_EQ(count, 1);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+
+    auto without = [](std::multiset<std::string> lines, const std::vector<std::string> &gone) {
+        for (const std::string &line : gone)
+            lines.erase(lines.find(line));
+        return lines;
+    };
+    EXPECT_EQ(exported(file, "Table1"),
+              without(tableBefore, {"\"row2\",2,\"row2-memo\",\"row2-memo\",2,2"}));
+    EXPECT_EQ(exported(file, values), without(valuesBefore, {"2,1,\"value1\"", "2,2,\"value4\""}));
+    EXPECT_EQ(exported(file, versions),
+              without(versionsBefore, {"2,\"row2-memo\",\"09/12/11 21:21:02\",1"}));
+    EXPECT_EQ(mdbCount(file, "Table1"), 3);
+    EXPECT_EQ(mdbCount(file, attachments), 1);
+    EXPECT_EQ(mdbCount(file, values), 4);
+    EXPECT_EQ(mdbCount(file, versions), 4);
+    std::set<uint32_t> definitions;
+    uint32_t pageSize = 0;
+    {
+        const liteaccess::jet::Database db(file.string());
+        pageSize = db.file().pageSize();
+        for (const std::string &table : {std::string("Table1"), attachments, values, versions}) {
+            const auto def = db.table(table);
+            definitions.insert(def.page);
+            const auto check = liteaccess::jet::checkIndexes(db.file(), def);
+            EXPECT_TRUE(check.problems.empty()) << table << ": " << check.problems.front();
+            EXPECT_EQ(check.checked, physicalIndexes(def).size()) << table;
+        }
+    }
+    const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+    const std::set<uint32_t> owned = pagesOf(before, pageSize, definitions);
+    EXPECT_TRUE(std::includes(owned.begin(), owned.end(), changed.begin(), changed.end()));
+
+    // The hidden table of this column has an index over a kind of column this driver does not
+    // read; a row with values there stays, and the file with it.
+    const fs::path other = copyOf("unsupportedFieldsTestV2007.accdb");
+    const std::vector<uint8_t> otherBefore = jettest::readAll(other);
+    ASSERT_NO_FATAL_FAILURE(connect(other));
+    EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("2")}).first, SQL_ERROR);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "HY000");
+    EXPECT_EQ(
+        records[0].message,
+        std::string(odbctest::kMessageTag)
+            + "No row of table 'Test' was deleted. The values of column 'UnknownComplex' "
+              "are kept in the hidden table 'f_3A10F39A50E2459E86B84E69EA5F753E_UnknownComplex', "
+              "which cannot be changed: The index \"IdxFKPrimaryScalar\" cannot be kept up "
+              "to date: Columns of type code 72 are not read by this driver.");
+    EXPECT_EQ(jettest::readAll(other), otherBefore);
+    // Row 3 has no values there, and goes.
+    EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("3")}).second, 1);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(mdbCount(other, "Test"), 2);
+}
+
 // Gives the index `name` of `table` a flag this driver does not know, so that its keys are not
 // built.
 void setUnknownIndexFlag(const fs::path &file, const std::string &table, const std::string &name)
@@ -654,8 +729,6 @@ TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
          "is read-only"},
         {"live lock file", "delTestV2000.mdb", "DELETE FROM [Table] WHERE a = ?", "HY000",
          "is open in another program"},
-        {"attachments", "unsupportedFieldsTestV2007.accdb", "DELETE FROM Test WHERE ID = ?",
-         "HY000", "attachments or several values"},
     };
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.name);
