@@ -229,8 +229,9 @@ public:
                 throw OdbcError(Sqlstate::SHY000,
                                 "No row of table '" + m_table + "' was deleted. " + refusal);
             const std::vector<jet::RowId> rows = matchingRows(table);
-            // The rows of other tables that cascading relationships take with them go in the
-            // same change; the count is of the rows the statement named.
+            // What the rows take with them (the rows that refer to them through cascading
+            // relationships, the values of their attachment and multi-value columns) goes in
+            // the same change; the count is of the rows the statement named.
             if (!rows.empty())
                 jet::stageDeletes(file, jet::planDeletes(*m_database, m_table, table, rows));
             execution.rowCount = SQLLEN(rows.size());

@@ -4,7 +4,6 @@
 #include "error.h"
 #include "table_reader.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace liteaccess::jet {

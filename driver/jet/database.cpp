@@ -35,7 +35,7 @@ size_t requireColumn(const TableDef &catalogue, std::string_view name)
 
 Database::Database(const std::string &path, const std::string &password) : m_file(path)
 {
-    // Checked before anything else is read, as Access checks it before it opens anything.
+    // Checked before the catalogue is read: nothing of a protected file is shown without it.
     if (const auto &set = m_file.header().password; set && (password.empty() || password != *set))
         throw JetError(ErrorKind::Denied,
                        password.empty() ? "The database is protected by a password, and none "
