@@ -170,12 +170,12 @@ Backend &Connection::backend() const
     return *m_backend;
 }
 
-void Connection::open(const std::string &path)
+void Connection::open(const std::string &path, const std::string &password)
 {
     if (m_backend)
         throw OdbcError(Sqlstate::S08002, "The connection is already open.");
     if (checkDatabaseFile(path) == FileKind::Access) {
-        m_backend = openAccessFile(path, [this] { return m_autocommit; });
+        m_backend = openAccessFile(path, password, [this] { return m_autocommit; });
         m_path = path;
         m_autocommit = true;
         m_readOnly = ::access(path.c_str(), W_OK) != 0;
@@ -224,7 +224,8 @@ std::string Connection::connect(const ConnectionString &attributes)
     }
     if (!path || path->empty())
         throw OdbcError(Sqlstate::S08001, "The connection string names no database file (DBQ).");
-    open(*path);
+    const auto password = attributes.value("PWD");
+    open(*path, password.value_or(""));
     m_driverName = attributes.value("DRIVER").value_or("");
 
     std::string out;
@@ -234,6 +235,8 @@ std::string Connection::connect(const ConnectionString &attributes)
         out = "DRIVER={" + m_driverName + "};";
     out += ConnectionString::pair("DBQ", *path);
     out += ";ExtendedAnsiSQL=" + attributes.value("ExtendedAnsiSQL").value_or("1");
+    if (password && !password->empty())
+        out += ";" + ConnectionString::pair("PWD", *password);
     return out;
 }
 

@@ -35,8 +35,9 @@ public:
     explicit Connection(Environment &environment);
     ~Connection() override;
 
-    // Opens the file named by DBQ (or by the DSN's DBQ), never creating one and never prompting.
-    // Returns the completed connection string.
+    // Opens the file named by DBQ (or by the DSN's DBQ), never creating one and never prompting;
+    // PWD is the database password of an Access file that has one. Returns the completed
+    // connection string.
     std::string connect(const ConnectionString &attributes);
     // Connects through a data source defined in odbc.ini.
     void connectDsn(const std::string &dsn);
@@ -76,7 +77,8 @@ public:
     void release(Statement *statement) { m_statements.erase(statement); }
 
 private:
-    void open(const std::string &path);
+    // Opens the database file; `password` is an Access file's database password, if it has one.
+    void open(const std::string &path, const std::string &password);
     void execute(sqlite3 *db, const char *sql);
     bool inTransaction() const;
     void close();

@@ -35,6 +35,7 @@ inline constexpr const char *kMessageTag = "[LiteAccess]";
     X(23000, "Integrity constraint violation.")                                                    \
     X(24000, "Invalid cursor state.")                                                              \
     X(25000, "Invalid transaction state.")                                                         \
+    X(28000, "Invalid authorization specification.")                                               \
     X(40001, "Serialization failure.")                                                             \
     X(42000, "Syntax error or access violation.")                                                  \
     X(42S02, "Base table or view not found.")                                                      \

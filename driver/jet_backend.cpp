@@ -217,8 +217,10 @@ private:
 
 class JetBackend : public Backend {
 public:
-    JetBackend(const std::string &path, std::function<bool()> autocommit) :
-        m_path(path), m_database(std::make_shared<jet::Database>(path)),
+    JetBackend(const std::string &path, const std::string &password,
+               std::function<bool()> autocommit) :
+        m_path(path),
+        m_database(std::make_shared<jet::Database>(path, password)),
         m_autocommit(std::move(autocommit))
     { }
 
@@ -390,11 +392,16 @@ void raiseJetError(const jet::JetError &error)
     }
 }
 
-std::unique_ptr<Backend> openAccessFile(const std::string &path, std::function<bool()> autocommit)
+std::unique_ptr<Backend> openAccessFile(const std::string &path, const std::string &password,
+                                        std::function<bool()> autocommit)
 {
     try {
-        return std::make_unique<JetBackend>(path, std::move(autocommit));
+        return std::make_unique<JetBackend>(path, password, std::move(autocommit));
     } catch (const jet::JetError &error) {
+        if (error.kind() == jet::ErrorKind::Denied)
+            throw OdbcError(Sqlstate::S28000,
+                            "The Access file '" + path + "' cannot be opened: " + error.what()
+                                + " Give the database password as PWD in the connection string.");
         throw OdbcError(Sqlstate::S08001,
                         "The Access file '" + path + "' cannot be opened: " + error.what());
     }

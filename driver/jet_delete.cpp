@@ -6,6 +6,7 @@
 #include "parameters.h"
 
 #include "database.h"
+#include "delete_plan.h"
 #include "error.h"
 #include "lock_file.h"
 #include "row_delete.h"
@@ -228,15 +229,21 @@ public:
                 throw OdbcError(Sqlstate::SHY000,
                                 "No row of table '" + m_table + "' was deleted. " + refusal);
             const std::vector<jet::RowId> rows = matchingRows(table);
-            jet::stageRowDeletes(file, table, rows);
+            // What the rows take with them (the rows that refer to them through cascading
+            // relationships, the values of their attachment and multi-value columns) goes in
+            // the same change; the count is of the rows the statement named.
+            if (!rows.empty())
+                jet::stageDeletes(file, jet::planDeletes(*m_database, m_table, table, rows));
             execution.rowCount = SQLLEN(rows.size());
             if (m_autocommit())
                 file.commitStaged();
         } catch (const jet::JetError &error) {
             // A commit that fails has put the file back and dropped the transaction's changes.
             file.restoreStaged(before);
-            throw OdbcError(error.kind() == jet::ErrorKind::Conflict ? Sqlstate::S40001
-                                                                     : Sqlstate::SHY000,
+            const Sqlstate state = error.kind() == jet::ErrorKind::Conflict ? Sqlstate::S40001
+                : error.kind() == jet::ErrorKind::Referenced                ? Sqlstate::S23000
+                                                                            : Sqlstate::SHY000;
+            throw OdbcError(state,
                             "No row of table '" + m_table + "' was deleted. " + error.what());
         }
         return execution;
@@ -258,13 +265,8 @@ private:
                 if (!match)
                     break;
             }
-            if (!match)
-                continue;
-            if (const std::string why = jet::whyRowNotDeletable(*m_database, table, cells);
-                !why.empty())
-                throw OdbcError(Sqlstate::S23000,
-                                "No row of table '" + m_table + "' was deleted. " + why);
-            rows.push_back(reader.current());
+            if (match)
+                rows.push_back(reader.current());
         }
         return rows;
     }

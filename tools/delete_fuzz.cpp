@@ -1,12 +1,15 @@
 // Deletes random rows of random tables in copies of Access files, the way the driver deletes
-// them, and checks each delete three independent ways:
-//   1. mdb-export lists the table's lines less exactly one, and mdb-count one row fewer;
-//   2. our reader reads the same rows less exactly the deleted one, in the same order, and walks
+// them (with the rows of other tables that cascading relationships take along), and checks each
+// delete three independent ways, in every table it changed:
+//   1. mdb-export lists the table's lines less exactly the deleted rows', and mdb-count as many
+//      rows fewer;
+//   2. our reader reads the same rows less exactly the deleted ones, in the same order, and walks
 //      every index of the table and finds it complete and in order;
-//   3. only pages the delete may touch changed: the table's definition, the row's data page (and
-//      the page a moved row went to) and the pages of the table's indexes.
-// Tables the driver refuses to change are skipped, and counted. --each takes every file in turn
-// instead and deletes its rows until no table it may change has any left.
+//   3. only pages the delete may touch changed: the tables' definitions, the rows' data pages
+//      (and the pages moved rows went to) and the pages of the tables' indexes.
+// Tables the driver refuses to change are skipped, and counted, as are rows it refuses to delete
+// (another row refers to them). --each takes every file in turn instead and deletes its rows
+// until no table it may change has any left that it may delete.
 //
 //   delete_fuzz [--deletes N] [--seed S] [--per-copy N] FOLDER...
 //   delete_fuzz --each [--seed S] FOLDER...
@@ -19,6 +22,7 @@
 
 #include "data_page.h"
 #include "database.h"
+#include "delete_plan.h"
 #include "error.h"
 #include "index_check.h"
 #include "row_delete.h"
@@ -152,14 +156,16 @@ TableRows readTable(const Database &db, const TableDef &def)
     return rows;
 }
 
-// What is wrong with the pages a delete from the table defined on page `definition` changed,
-// or an empty string. Besides the `rowPages` (the definition, the row's page, the page a moved
-// row went to), only the table's own index pages may change; the database's map of free pages
-// (page 1 or a usage-map page) only when an index page was given back, which clears its header.
-// The definition must change, as its row count does, unless that count was already zero.
+// What is wrong with the pages a delete from the tables defined on the pages `definitions`
+// changed, or an empty string. Besides the `rowPages` (the definitions, the rows' pages, the
+// pages moved rows went to), only those tables' index pages may change; the database's map of
+// free pages (page 1 or a usage-map page) only when an index page was given back, which clears
+// its header. The definitions in `countDrops` must change, as their row counts do (the others'
+// counts were already zero).
 std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after,
-                              uint32_t pageSize, uint32_t definition,
-                              const std::set<uint32_t> &rowPages, bool countDrops = true)
+                              uint32_t pageSize, const std::set<uint32_t> &definitions,
+                              const std::set<uint32_t> &rowPages,
+                              const std::set<uint32_t> &countDrops)
 {
     if (after.size() != before.size())
         return "the file changed size";
@@ -168,24 +174,31 @@ std::string unexpectedChanges(const std::vector<uint8_t> &before, const std::vec
         if (after[i] != before[i])
             changed.insert(uint32_t(i / pageSize));
     }
+    auto indexPage = [&](uint32_t page) {
+        const size_t at = size_t(page) * pageSize;
+        return (before[at] == 3 || before[at] == 4)
+            && definitions.contains(Bytes(before).u32(at + 4));
+    };
     bool freed = false;
+    for (const uint32_t page : changed)
+        freed = freed || (indexPage(page) && Bytes(after).u32(size_t(page) * pageSize) == 0);
     for (const uint32_t page : changed) {
-        const size_t at = size_t(page) * pageSize;
-        const bool indexPage
-            = (before[at] == 3 || before[at] == 4) && Bytes(before).u32(at + 4) == definition;
-        freed = freed || (indexPage && Bytes(after).u32(at) == 0);
-    }
-    for (const uint32_t page : changed) {
-        const size_t at = size_t(page) * pageSize;
-        const bool indexPage
-            = (before[at] == 3 || before[at] == 4) && Bytes(before).u32(at + 4) == definition;
-        const bool freeMap = page == 1 || before[at] == 5;
-        if (!rowPages.count(page) && !indexPage && !(freed && freeMap))
+        const bool freeMap = page == 1 || before[size_t(page) * pageSize] == 5;
+        if (!rowPages.count(page) && !indexPage(page) && !(freed && freeMap))
             return "page " + std::to_string(page) + " changed";
     }
-    if (countDrops && !changed.count(definition))
-        return "the table's definition did not change";
+    for (const uint32_t definition : countDrops) {
+        if (!changed.count(definition))
+            return "the definition on page " + std::to_string(definition) + " did not change";
+    }
     return {};
+}
+
+// Whether a table's stored row count went down by `removed` in a delete. It stops at zero, as
+// the driver lowers it, since it can already fall short of the rows (calcFieldTestV2010.accdb).
+bool countLowered(uint32_t before, uint32_t after, uint32_t removed = 1)
+{
+    return after == (before > removed ? before - removed : 0);
 }
 
 struct Options {
@@ -243,6 +256,7 @@ public:
             }
         }
         std::cout << "deletes: " << done << ", files: " << m_files.size()
+                  << ", other tables changed with them (cascades, hidden values): " << m_cascaded
                   << ", indexes checked after them: " << m_indexesChecked
                   << ", seed: " << m_options.seed << "\nskipped tables by reason:\n";
         for (const auto &[reason, count] : m_skipped)
@@ -260,6 +274,7 @@ private:
         fs::remove(copy);
         fs::copy_file(source, copy);
         fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+        m_refused.clear();
         int deleted = 0;
         for (int i = 0; i < count; ++i) {
             const int result = deleteOne(source, copy);
@@ -270,108 +285,174 @@ private:
         return deleted;
     }
 
+    // A random table of `copy` that may be changed and has a row not refused yet, and one such
+    // row; false when there is none.
+    bool pick(const fs::path &source, const fs::path &copy, std::string &table, RowId &row)
+    {
+        const Database db(copy.string());
+        std::vector<std::pair<std::string, std::vector<RowId>>> candidates;
+        for (const TableEntry &entry : db.userTables()) {
+            const TableDef def = db.table(entry.name);
+            const std::string why = whyNotDeletable(db.file().format(), def);
+            if (!why.empty()) {
+                if (m_seenTables.insert(source.string() + "/" + entry.name).second)
+                    ++m_skipped[why];
+                continue;
+            }
+            std::vector<RowId> open;
+            for (const RowId &id : readTable(db, def).ids) {
+                if (!m_refused.contains(rowName(entry.name, id)))
+                    open.push_back(id);
+            }
+            if (!open.empty())
+                candidates.emplace_back(entry.name, std::move(open));
+        }
+        if (candidates.empty())
+            return false;
+        const auto &[name, rows] = candidates[m_random() % candidates.size()];
+        table = name;
+        row = rows[m_random() % rows.size()];
+        return true;
+    }
+
+    static std::string rowName(const std::string &table, RowId row)
+    {
+        return table + "/" + std::to_string(row.page) + "/" + std::to_string(row.slot);
+    }
+
+    // Deletes one random row of `copy`, with the rows cascading relationships take with it, and
+    // checks every table it changed. A row the driver refuses to delete (another row refers to
+    // it) is counted and another picked. Returns 1 after a delete, 0 when no row is left that
+    // may be deleted, and -1 when a check failed.
     int deleteOne(const fs::path &source, const fs::path &copy)
     {
-        std::vector<std::string> candidates;
-        TableRows rows;
-        TableDef def;
         std::string table;
-        try {
-            Database db(copy.string());
-            for (const TableEntry &entry : db.userTables()) {
-                const TableDef candidate = db.table(entry.name);
-                std::vector<StoredField> probe(candidate.columns.size());
-                const std::string why = whyNotDeletable(db.file().format(), candidate);
-                if (!why.empty()) {
-                    if (m_seenTables.insert(source.string() + "/" + entry.name).second)
-                        ++m_skipped[why];
-                    continue;
+        RowId row;
+        std::vector<TableDeletes> plan;
+        for (;;) {
+            try {
+                if (!pick(source, copy, table, row))
+                    return 0;
+                const Database db(copy.string());
+                const PageFile::Change change(db.file());
+                plan = planDeletes(db, table, db.table(table), {row});
+                break;
+            } catch (const JetError &error) {
+                if (error.kind() != ErrorKind::Referenced
+                    && error.kind() != ErrorKind::Unsupported) {
+                    std::cerr << source << ": cannot be read: " << error.what() << "\n";
+                    return 0;
                 }
-                if (TableReader(db.file(), candidate).nextStored(probe))
-                    candidates.push_back(entry.name);
+                m_refused.insert(rowName(table, row));
+                if (m_seenTables.insert(source.string() + "/" + error.what()).second)
+                    ++m_skipped[std::string("rows: ") + error.what()];
             }
-            if (candidates.empty())
-                return 0;
-            table = candidates[m_random() % candidates.size()];
-            def = db.table(table);
-            rows = readTable(db, def);
-        } catch (const JetError &error) {
-            std::cerr << source << ": cannot be read: " << error.what() << "\n";
-            return 0;
         }
-        if (rows.ids.empty())
-            return 0;
-        const size_t pick = m_random() % rows.ids.size();
-        const RowId row = rows.ids[pick];
+        m_cascaded += plan.size() - 1;
 
+        // What each table holds before: mdb-export's lines, mdb-count's count (the stored count,
+        // which need not equal the live rows: in calcFieldTestV2010.accdb it is one short), and
+        // our reader's rows.
+        struct Before {
+            std::multiset<std::string> exported;
+            long counted = 0;
+            TableRows rows;
+        };
+        std::vector<Before> before(plan.size());
         bool ok = true;
-        const auto exportBefore = exportedLines(copy, table, ok);
-        // The table's stored row count, which mdb-count prints, need not equal its live rows:
-        // in calcFieldTestV2010.accdb it is one short.
-        const long countBefore = std::stol(
-            capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(table), ok));
-        const std::vector<uint8_t> before = readFile(copy);
+        for (size_t t = 0; t < plan.size(); ++t) {
+            const std::string name = shellQuoted(plan[t].name);
+            before[t].exported = exportedLines(copy, plan[t].name, ok);
+            before[t].counted
+                = std::stol(capture("mdb-count " + shellQuoted(copy.string()) + " " + name, ok));
+        }
+        const std::vector<uint8_t> bytes = readFile(copy);
         const fs::path kept = m_work / ("before-" + source.filename().string());
         fs::copy_file(copy, kept, fs::copy_options::overwrite_existing);
         fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
-        std::set<uint32_t> allowed {def.page, row.page};
+        std::set<uint32_t> definitions, allowed, countDrops;
         uint32_t pageSize = 0;
         try {
             Database db(copy.string());
             pageSize = db.file().pageSize();
-            // A moved row's header holds a pointer to the page it moved to.
-            const Page page = db.file().page(row.page);
             const Format &format = db.file().format();
-            if (data_page::slotWord(format, page.bytes(), row.slot) & data_page::overflowFlag)
-                allowed.insert(data_page::row(format, page.bytes(), row.slot).u32(0) >> 8);
-            stageRowDeletes(db.file(), def, {row});
+            for (size_t t = 0; t < plan.size(); ++t) {
+                before[t].rows = readTable(db, plan[t].table);
+                definitions.insert(plan[t].table.page);
+                allowed.insert(plan[t].table.page);
+                if (plan[t].table.rowCount > 0)
+                    countDrops.insert(plan[t].table.page);
+                for (const RowId &id : plan[t].rows) {
+                    allowed.insert(id.page);
+                    // A moved row's header holds a pointer to the page it moved to.
+                    const Page page = db.file().page(id.page);
+                    if (data_page::slotWord(format, page.bytes(), id.slot)
+                        & data_page::overflowFlag)
+                        allowed.insert(data_page::row(format, page.bytes(), id.slot).u32(0) >> 8);
+                }
+            }
+            stageDeletes(db.file(), plan);
             db.file().commitStaged();
         } catch (const JetError &error) {
             return fail(source, kept, table, "the delete failed: " + std::string(error.what()));
         }
 
-        // 1. mdb-export and mdb-count.
-        const auto exportAfter = exportedLines(copy, table, ok);
-        if (!ok)
-            return fail(source, kept, table, "mdb-export cannot read the file after the delete");
-        std::multiset<std::string> missing = exportBefore;
-        for (const std::string &line : exportAfter) {
-            const auto found = missing.find(line);
-            if (found == missing.end())
-                return fail(source, kept, table, "mdb-export lists a new line: " + line);
-            missing.erase(found);
-        }
-        if (missing.size() != 1)
-            return fail(source, kept, table,
-                        "mdb-export lists " + std::to_string(missing.size()) + " lines fewer");
-        const std::string counted
-            = capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(table), ok);
-        if (!ok || std::stol(counted) != std::max(countBefore - 1, 0L))
-            return fail(source, kept, table, "mdb-count says " + counted);
+        for (size_t t = 0; t < plan.size(); ++t) {
+            const std::string &name = plan[t].name;
+            const size_t removed = plan[t].rows.size();
+            // 1. mdb-export and mdb-count.
+            const auto exportAfter = exportedLines(copy, name, ok);
+            if (!ok)
+                return fail(source, kept, name, "mdb-export cannot read the file after the delete");
+            std::multiset<std::string> missing = before[t].exported;
+            for (const std::string &line : exportAfter) {
+                const auto found = missing.find(line);
+                if (found == missing.end())
+                    return fail(source, kept, name, "mdb-export lists a new line: " + line);
+                missing.erase(found);
+            }
+            if (missing.size() != removed)
+                return fail(source, kept, name,
+                            "mdb-export lists " + std::to_string(missing.size())
+                                + " lines fewer, not " + std::to_string(removed));
+            const std::string counted
+                = capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(name), ok);
+            if (!ok || std::stol(counted) != std::max(before[t].counted - long(removed), 0L))
+                return fail(source, kept, name, "mdb-count says " + counted);
 
-        // 2. Our reader.
-        try {
-            const Database db(copy.string());
-            const TableDef after = db.table(table);
-            if (after.rowCount != (def.rowCount ? def.rowCount - 1 : 0))
-                return fail(source, kept, table, "the row count was not lowered by one");
-            std::vector<std::string> expected = rows.keys;
-            expected.erase(expected.begin() + long(pick));
-            if (readTable(db, after).keys != expected)
-                return fail(source, kept, table, "our reader reads other rows");
-            const IndexCheck check = checkIndexes(db.file(), after);
-            if (!check.problems.empty())
-                return fail(source, kept, table, "an index is unsound: " + check.problems.front());
-            m_indexesChecked += check.checked;
-        } catch (const JetError &error) {
-            return fail(source, kept, table, "our reader fails: " + std::string(error.what()));
+            // 2. Our reader.
+            try {
+                const Database db(copy.string());
+                const TableDef after = db.table(name);
+                if (!countLowered(plan[t].table.rowCount, after.rowCount, uint32_t(removed)))
+                    return fail(source, kept, name, "the row count was not lowered by the rows");
+                std::set<std::string> gone;
+                for (const RowId &id : plan[t].rows)
+                    gone.insert(rowName(name, id));
+                std::vector<std::string> expected;
+                for (size_t r = 0; r < before[t].rows.ids.size(); ++r) {
+                    if (!gone.contains(rowName(name, before[t].rows.ids[r])))
+                        expected.push_back(before[t].rows.keys[r]);
+                }
+                if (readTable(db, after).keys != expected)
+                    return fail(source, kept, name, "our reader reads other rows");
+                const IndexCheck check = checkIndexes(db.file(), after);
+                if (!check.problems.empty())
+                    return fail(source, kept, name,
+                                "an index is unsound: " + check.problems.front());
+                m_indexesChecked += check.checked;
+            } catch (const JetError &error) {
+                return fail(source, kept, name, "our reader fails: " + std::string(error.what()));
+            }
         }
 
         // 3. The pages that changed.
-        const std::string pages = unexpectedChanges(before, readFile(copy), pageSize, def.page,
-                                                    allowed, def.rowCount > 0);
+        const std::string pages
+            = unexpectedChanges(bytes, readFile(copy), pageSize, definitions, allowed, countDrops);
         if (!pages.empty())
             return fail(source, kept, table, pages);
+        // A row refused before may be free to go now that rows referring to it went.
+        m_refused.clear();
         return 1;
     }
 
@@ -391,6 +472,8 @@ private:
     std::map<std::string, int> m_skipped;
     size_t m_indexesChecked = 0;
     std::set<std::string> m_seenTables;
+    std::set<std::string> m_refused; // rows of the copy whose delete was refused
+    size_t m_cascaded = 0; // tables changed besides the one deleted from
 };
 
 } // namespace
@@ -405,9 +488,14 @@ int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const 
         const Database after(afterPath.string());
         const TableDef def = before.table(table);
         const TableDef changed = after.table(table);
-        if (changed.rowCount + 1 != def.rowCount
-            || readTable(after, changed).keys.size() + 1 != readTable(before, def).keys.size()) {
+        // The rows are counted before and after; the stored count need not equal them.
+        if (readTable(after, changed).keys.size() + 1 != readTable(before, def).keys.size()) {
             std::cout << "the table does not have exactly one row fewer\n";
+            return 1;
+        }
+        if (!countLowered(def.rowCount, changed.rowCount)) {
+            std::cout << "the table's stored row count went from " << def.rowCount << " to "
+                      << changed.rowCount << ", not down by one\n";
             return 1;
         }
         const IndexCheck check = checkIndexes(after.file(), changed);
@@ -423,8 +511,11 @@ int checkOneDelete(const fs::path &beforePath, const fs::path &afterPath, const 
                 && Bytes(bytes).u32(size_t(page) * pageSize + 4) == def.page)
                 rowPages.insert(page);
         }
-        const std::string pages
-            = unexpectedChanges(bytes, readFile(afterPath), pageSize, def.page, rowPages);
+        std::set<uint32_t> countDrops;
+        if (def.rowCount > 0)
+            countDrops.insert(def.page);
+        const std::string pages = unexpectedChanges(bytes, readFile(afterPath), pageSize,
+                                                    {def.page}, rowPages, countDrops);
         if (!pages.empty()) {
             std::cout << pages << "\n";
             return 1;

@@ -30,4 +30,13 @@ Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page
     return row(file.format(), bytes, uint16_t(pointer & 0xff));
 }
 
+Bytes rowData(const PageFile &file, uint32_t number, uint16_t slot, Page &page, Page &moved)
+{
+    const Bytes bytes = file.load(number, PageType::Data, "rows of a table", page);
+    const Bytes data = row(file.format(), bytes, slot);
+    if (slotWord(file.format(), bytes, slot) & overflowFlag)
+        return rowAt(file, data.u32(0), "a moved row", moved);
+    return data;
+}
+
 } // namespace liteaccess::jet::data_page

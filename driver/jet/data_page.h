@@ -35,6 +35,10 @@ Bytes row(const Format &format, const Bytes &page, uint16_t slot);
 // The row a 4-byte row pointer names (row in the low byte, page in the upper three), read
 // into `page`, which must stay as it is while the row is used; the page must be a data page.
 Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page);
+// The bytes of the row whose header is slot `slot` of data page `number`, followed to the page
+// it moved to when it moved; read into `page` and `moved`, which must stay as they are while
+// the row is used.
+Bytes rowData(const PageFile &file, uint32_t number, uint16_t slot, Page &page, Page &moved);
 
 } // namespace data_page
 

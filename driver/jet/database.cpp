@@ -33,8 +33,14 @@ size_t requireColumn(const TableDef &catalogue, std::string_view name)
 
 } // namespace
 
-Database::Database(const std::string &path) : m_file(path)
+Database::Database(const std::string &path, const std::string &password) : m_file(path)
 {
+    // Checked before the catalogue is read: nothing of a protected file is shown without it.
+    if (const auto &set = m_file.header().password; set && (password.empty() || password != *set))
+        throw JetError(ErrorKind::Denied,
+                       password.empty() ? "The database is protected by a password, and none "
+                                          "was given."
+                                        : "The password given is not the database's password.");
     readCatalogue();
 }
 

@@ -22,8 +22,10 @@ struct TableEntry {
 class Database {
 public:
     // Opens the file read-only and reads its catalogue. Throws JetError when the file cannot
-    // be read, is damaged, or is of a kind this reader refuses.
-    explicit Database(const std::string &path);
+    // be read, is damaged, or is of a kind this reader refuses, and a Denied one when the file
+    // has a database password and `password` is not exactly that (Access's passwords are case
+    // sensitive).
+    explicit Database(const std::string &path, const std::string &password = {});
 
     const PageFile &file() const { return m_file; }
     // The pages, to stage a change in or to commit it.

@@ -6,9 +6,10 @@
 namespace liteaccess::jet {
 
 // Why the reader failed: the file cannot be read, is damaged, uses something this reader does
-// not handle (encryption, a password, a newer format), has no object of the name asked for, or
-// was changed by another program since a change to it was read.
-enum class ErrorKind { Io, Corrupt, Unsupported, NotFound, Conflict };
+// not handle (encryption, a newer format), has no object of the name asked for, was changed by
+// another program since a change to it was read, has a password that was not given, or a row
+// to delete is one that another row refers to through an enforced relationship.
+enum class ErrorKind { Io, Corrupt, Unsupported, NotFound, Conflict, Denied, Referenced };
 
 // Every failure of the Jet/ACE reader: a full sentence meant for the user, and its kind.
 class JetError : public std::runtime_error {

@@ -47,6 +47,7 @@ Format Format::forVersion(Version version)
     format.columnSize = 18;
     format.columnNumber = 1;
     format.columnVarIndex = 3;
+    format.columnPosition = 5;
     format.columnPrecision = 11;
     format.columnScale = 12;
     format.columnCodePage = 11;

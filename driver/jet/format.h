@@ -38,8 +38,11 @@ struct Format {
     uint32_t columnSize = 25;
     uint32_t columnNumber = 5;
     uint32_t columnVarIndex = 7;
+    uint32_t columnPosition = 9;
     uint32_t columnPrecision = 11;
     uint32_t columnScale = 12;
+    uint32_t columnComplexId
+        = 11; // ACE only: where an attachment or multi-value column's number is
     uint32_t columnCodePage = 0; // Jet 3 only
     uint32_t columnFlags = 15;
     uint32_t columnExtFlags = 16; // Jet 4 and ACE only

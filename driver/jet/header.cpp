@@ -1,5 +1,6 @@
 #include "header.h"
 
+#include "text.h"
 #include "values.h"
 
 #include <array>
@@ -134,7 +135,8 @@ Header readHeader(Bytes start)
                     "files. Remove the encryption in Access and try again.");
 
     // The password is masked once more in Jet 4 and ACE, by the whole days of the creation
-    // date; any byte left non-zero means a password is set.
+    // date; any byte left non-zero means a password is set (an empty one, which no one can
+    // give, where the field starts with zeros).
     std::array<uint8_t, 4> dayMask = {0, 0, 0, 0};
     if (!jet3) {
         const double date = page.f64(creationDateOffset);
@@ -145,12 +147,26 @@ Header readHeader(Bytes start)
         for (size_t i = 0; i < dayMask.size(); ++i)
             dayMask[i] = uint8_t(uint32_t(days) >> (8 * i));
     }
+    // Jet 3 keeps up to 20 characters in the file's code page, later versions 20 in UTF-16;
+    // the rest of the field is zeros.
     const size_t passwordSize = jet3 ? 20 : 40;
+    std::array<uint8_t, 40> password;
+    bool set = false;
     for (size_t i = 0; i < passwordSize; ++i) {
-        if ((page.u8(passwordOffset + i) ^ dayMask[i % 4]) != 0)
-            unsupported("The database is protected by a password; this driver reads only "
-                        "files without one. Remove the password in Access and try again.");
+        password[i] = page.u8(passwordOffset + i) ^ dayMask[i % 4];
+        set = set || password[i] != 0;
     }
+    if (!set)
+        return header;
+    const size_t unit = jet3 ? 1 : 2;
+    size_t length = 0;
+    while (length < passwordSize && (password[length] | password[length + unit - 1]) != 0)
+        length += unit;
+    header.password.emplace();
+    if (jet3)
+        appendCodePageText(password.data(), length, header.codePage, *header.password);
+    else
+        appendUtf16(password.data(), length, *header.password);
     return header;
 }
 

@@ -45,6 +45,10 @@ void appendText(const Format &format, const ColumnDef &column, Bytes data, bool 
 
 std::string columnProblem(const ColumnDef &column)
 {
+    // An attachment or multi-value column holds in its row the number its values are kept under
+    // in their hidden table; its keys are made from that number as from a Long's.
+    if (column.kind == ColumnKind::Complex)
+        return {};
     if (!column.unsupported.empty())
         return column.unsupported;
     if (column.calculated())
@@ -130,12 +134,13 @@ void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool
         break;
     case ColumnKind::Integer:
     case ColumnKind::Long:
+    case ColumnKind::Complex:
     case ColumnKind::BigInt:
     case ColumnKind::Currency: {
         // Two's complement with the sign bit turned over sorts as unsigned bytes do.
-        const size_t size = column.kind == ColumnKind::Integer ? 2
-            : column.kind == ColumnKind::Long                  ? 4
-                                                               : 8;
+        const size_t size = column.kind == ColumnKind::Integer                      ? 2
+            : column.kind == ColumnKind::Long || column.kind == ColumnKind::Complex ? 4
+                                                                                    : 8;
         std::string value = bigEndian(column, data, size);
         value[0] = char(uint8_t(value[0]) ^ 0x80);
         appendFixed(std::move(value), !ascending, out);

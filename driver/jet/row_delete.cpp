@@ -1,7 +1,6 @@
 #include "row_delete.h"
 
 #include "data_page.h"
-#include "database.h"
 #include "error.h"
 #include "index_edit.h"
 #include "index_key.h"
@@ -10,7 +9,6 @@
 #include "usage_map.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace liteaccess::jet {
@@ -74,39 +72,6 @@ void stageRowCountDrop(PageFile &file, const TableDef &table, uint32_t removed)
     file.stage(table.page, std::move(page));
 }
 
-// Whether two decoded values are the same value. Null is never the same as anything, as a Null
-// reference refers to no row.
-bool sameValue(const Cell &a, const Cell &b)
-{
-    if (a.type != b.type)
-        return false;
-    switch (a.type) {
-    case CellType::Null:
-        return false;
-    case CellType::Real:
-    case CellType::InvalidDate:
-        return a.real == b.real;
-    case CellType::DateTime:
-        return a.dateTime == b.dateTime;
-    case CellType::Guid:
-        return a.guid == b.guid;
-    case CellType::Decimal:
-        return decimalText(a.decimal) == decimalText(b.decimal);
-    case CellType::Text:
-        // Access matches text keys without regard to case; a match that way is taken as a
-        // reference, so that no referenced row is ever deleted.
-        return a.bytes.size() == b.bytes.size()
-            && std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x))
-                       == std::tolower(static_cast<unsigned char>(y));
-               });
-    case CellType::Binary:
-        return a.bytes == b.bytes;
-    default:
-        return a.integer == b.integer;
-    }
-}
-
 // The key of each row in each of `indexes`, built from the row's stored bytes; none where the
 // index holds no entry for the row.
 std::vector<std::vector<std::optional<std::string>>>
@@ -120,11 +85,7 @@ indexKeys(const PageFile &file, const TableDef &table, const std::vector<const I
     Page page;
     Page moved;
     for (const RowId &row : rows) {
-        const Bytes bytes = file.load(row.page, PageType::Data, "rows of a table", page);
-        Bytes data = data_page::row(format, bytes, row.slot);
-        if (data_page::slotWord(format, bytes, row.slot) & data_page::overflowFlag)
-            data = data_page::rowAt(file, data.u32(0), "a moved row", moved);
-        decoder.storedFields(data, fields);
+        decoder.storedFields(data_page::rowData(file, row.page, row.slot, page, moved), fields);
         std::vector<std::optional<std::string>> rowKeys(indexes.size());
         for (size_t i = 0; i < indexes.size(); ++i) {
             std::string key;
@@ -140,51 +101,7 @@ indexKeys(const PageFile &file, const TableDef &table, const std::vector<const I
 
 std::string whyNotDeletable(const Format &format, const TableDef &table)
 {
-    for (const IndexDef &index : table.indexes) {
-        if (index.referencedSide() && index.cascadeDeletes)
-            return "Deleting a row of this table deletes or clears the rows of another table "
-                   "that refer to it (relationship '"
-                + index.name + "'), and this driver changes no table but the one it deletes from.";
-    }
-    for (const ColumnDef &column : table.columns) {
-        if (column.kind == ColumnKind::Complex)
-            return "Column '" + column.name
-                + "' holds attachments or several values per row, kept in hidden tables that "
-                  "this driver does not change.";
-    }
     return tableKeyProblem(format, table);
-}
-
-std::string whyRowNotDeletable(const Database &database, const TableDef &table,
-                               std::span<const Cell> cells)
-{
-    for (const IndexDef &index : table.indexes) {
-        if (!index.referencedSide())
-            continue;
-        const TableDef other = readTableDef(database.file(), index.relatedTablePage);
-        const auto referring
-            = std::ranges::find(other.indexes, index.relatedIndex, &IndexDef::number);
-        if (referring == other.indexes.end() || referring->columns.size() != index.columns.size())
-            corrupt("The file is damaged: relationship '" + index.name
-                    + "' names an index that its other table does not have.");
-        std::string otherName = "on page " + std::to_string(other.page);
-        for (const TableEntry &entry : database.allTables()) {
-            if (entry.definitionPage == other.page)
-                otherName = "'" + entry.name + "'";
-        }
-        TableReader reader(database.file(), other);
-        std::vector<Cell> row(other.columns.size());
-        while (reader.next(row)) {
-            bool refers = true;
-            for (size_t i = 0; i < index.columns.size() && refers; ++i)
-                refers
-                    = sameValue(cells[index.columns[i].column], row[referring->columns[i].column]);
-            if (refers)
-                return "A row of table " + otherName + " refers to it through the relationship '"
-                    + index.name + "', which Access enforces.";
-        }
-    }
-    return {};
 }
 
 void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<RowId> &rows)

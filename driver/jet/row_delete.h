@@ -3,24 +3,15 @@
 #include "table_def.h"
 #include "table_reader.h"
 
-#include <span>
 #include <string>
 
 namespace liteaccess::jet {
 
-class Database;
-
-// Why rows of `table` cannot be deleted safely, one full sentence; empty when they can.
-// Refused: a table whose relationships delete or clear the rows that refer to a deleted row
-// (this driver does not change other tables), a table with attachment or multi-value columns
-// (their values live in hidden tables), and a table with an index whose keys this driver cannot
-// rebuild.
+// Why rows of `table` cannot be deleted safely, one full sentence; empty when they can: a table
+// with an index whose keys this driver cannot rebuild is refused. What a delete does to the rows
+// of other tables (those that refer to the row, the values of its attachment and multi-value
+// columns) is planned apart (delete_plan.h).
 std::string whyNotDeletable(const Format &format, const TableDef &table);
-
-// Why the row of `table` whose values are `cells` cannot be deleted: a row of another table
-// refers to it through an enforced relationship. Empty when no row does.
-std::string whyRowNotDeletable(const Database &database, const TableDef &table,
-                               std::span<const Cell> cells);
 
 // Stages the deletion of the live rows whose headers are `rows` in `table`, in the pages of
 // `file`: each row's slot is marked deleted (and, for a row moved to another page, the slot it

@@ -3,6 +3,7 @@
 #include "case_fold.h"
 #include "text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace liteaccess::jet {
@@ -145,6 +146,7 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         column.kind = ColumnKind(def.u8(pos));
         column.number = def.u16(pos + format.columnNumber);
         column.varIndex = def.u16(pos + format.columnVarIndex);
+        column.position = def.u16(pos + format.columnPosition);
         column.precision = def.u8(pos + format.columnPrecision);
         column.scale = def.u8(pos + format.columnScale);
         column.flags = def.u8(pos + format.columnFlags);
@@ -155,6 +157,8 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         } else {
             column.extFlags = def.u8(pos + format.columnExtFlags);
         }
+        if (column.kind == ColumnKind::Complex)
+            column.complexId = def.u32(pos + format.columnComplexId);
         column.fixedOffset = def.u16(pos + format.columnFixedOffset);
         column.length = def.u16(pos + format.columnLength);
         if (column.kind == ColumnKind::Text || column.kind == ColumnKind::Memo)
@@ -169,6 +173,10 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
             column.resultKind = ColumnKind(found->second);
         column.unsupported = unsupportedReason(format, column);
     }
+    // Access lists columns by their place in the defined order, and columns of the same place
+    // (every column of a system table has place 0) by name. It writes the descriptors in that
+    // order, names included, so a stable sort keeps its order of names for equal places.
+    std::ranges::stable_sort(table.columns, {}, &ColumnDef::position);
 
     // Physical indexes: their columns, root page and flags.
     requireItems(def, pos, realCount, format.realIndexSize, "indexes");
@@ -215,7 +223,9 @@ TableDef readTableDef(const PageFile &file, uint32_t page,
         index.relatedTableType = def.u8(base + 8);
         index.relatedIndex = def.u32(base + 9);
         index.relatedTablePage = def.u32(base + 13);
-        index.cascadeDeletes = def.u8(base + 18) != 0;
+        // One byte for deletes: 0x01 cascades them, 0x02 sets the references to Null instead.
+        index.cascadeDeletes = (def.u8(base + 18) & 0x01) != 0;
+        index.cascadeNulls = (def.u8(base + 18) & 0x02) != 0;
         index.indexType = def.u8(base + 19);
         if (index.physical >= physical.size())
             corrupt("The file is damaged: an index of the table on page " + std::to_string(page)

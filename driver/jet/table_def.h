@@ -37,6 +37,9 @@ struct ColumnDef {
     ColumnKind kind = ColumnKind::Text;
     uint16_t number = 0; // the column's number in rows (counts dropped columns too)
     uint16_t varIndex = 0; // its place in a row's variable-length offset table
+    // Its place in the table's defined order, the order Access lists the columns in (a column
+    // inserted in Design view gets the next number but an earlier place).
+    uint16_t position = 0;
     uint16_t fixedOffset = 0; // its place among a row's fixed-length data
     uint16_t length = 0; // stored size in bytes (text: bytes, not characters)
     uint8_t precision = 0;
@@ -44,6 +47,9 @@ struct ColumnDef {
     uint8_t flags = 0;
     uint8_t extFlags = 0;
     uint16_t codePage = 0; // Jet 3 text only
+    // Complex columns only: the number under which the catalogue of complex columns
+    // (MSysComplexColumns) says where the column's values are kept.
+    uint32_t complexId = 0;
     SortOrder sortOrder = SortOrder::Unknown; // Text and Memo: the order of its index keys
     // Set for the columns of the primary key, which never hold Null. (Access keeps the
     // "Required" setting of other columns in its property blobs, which are not read.)
@@ -87,11 +93,13 @@ struct IndexDef {
     uint32_t number = 0; // the logical index's number, by which relationships name it
     // For a foreign key: 1 when this table is the relationship's primary (referenced) side; the
     // other table's definition page and the number of its index of the relationship; and
-    // whether deleting a referenced row deletes, or sets to Null, the rows referring to it.
+    // whether deleting a referenced row deletes the rows referring to it, or sets their
+    // references to Null.
     uint8_t relatedTableType = 0;
     uint32_t relatedTablePage = 0;
     uint32_t relatedIndex = 0;
     bool cascadeDeletes = false;
+    bool cascadeNulls = false;
 
     bool primaryKey() const { return indexType == 1; }
     bool foreignKey() const { return indexType == 2; }
@@ -108,7 +116,7 @@ struct TableDef {
     uint16_t maxColumns = 0;
     uint16_t varColumns = 0;
     uint32_t ownedPages = 0; // row pointer to the usage map of the table's data pages
-    std::vector<ColumnDef> columns; // in defined order, dropped columns absent
+    std::vector<ColumnDef> columns; // in defined order (see position), dropped columns absent
     std::vector<IndexDef> indexes; // logical indexes, in stored order
 
     const IndexDef *primaryKey() const;

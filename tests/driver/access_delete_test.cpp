@@ -11,12 +11,15 @@
 #include "database.h"
 #include "index_check.h"
 #include "index_page.h"
+#include "index_tree.h"
 #include "journal.h"
 #include "lock_file.h"
 #include "table_reader.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -289,7 +292,7 @@ TEST_F(AccessDeleteTest, ADateNamesItsRowExactly)
 }
 
 // Rows of Table3 are referenced from Table1 (ids 10, 11 and 13) through an enforced relationship
-// without cascading; Table2's relationship cascades deletes.
+// without cascading.
 TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
 {
     const fs::path file = copyOf("indexTestV1997.mdb");
@@ -305,16 +308,275 @@ TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
                   std::string::npos)
             << records[0].message;
     }
-    EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).first, SQL_ERROR);
-    EXPECT_NE(odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement)
-                  .at(0)
-                  .message.find("deletes or clears the rows of another table"),
-              std::string::npos);
     EXPECT_EQ(jettest::readAll(file), before);
 
     EXPECT_EQ(deleteRow("Table3", {"id"}, Row {std::string("12")}).second, 1);
     ASSERT_NO_FATAL_FAILURE(disconnect());
     EXPECT_EQ(mdbCount(file, "Table3"), 3);
+}
+
+// The pages of the tables defined on `definitions`: their definitions, and their data and index
+// pages, as the file holds them.
+std::set<uint32_t> pagesOf(const std::vector<uint8_t> &bytes, uint32_t pageSize,
+                           const std::set<uint32_t> &definitions)
+{
+    std::set<uint32_t> pages = definitions;
+    const liteaccess::jet::Bytes file(bytes.data(), bytes.size(), "file");
+    for (size_t at = 0; at + pageSize <= bytes.size(); at += pageSize) {
+        const uint8_t type = bytes[at];
+        if ((type == 1 || type == 3 || type == 4) && definitions.contains(file.u32(at + 4)))
+            pages.insert(uint32_t(at / pageSize));
+    }
+    return pages;
+}
+
+// Changes the byte that says what deleting a row of Table2 does to the rows of Table1 that refer
+// to it, on both halves of their relationship: 1 deletes them, 2 sets their references to Null.
+void setDeleteRule(const fs::path &file, uint8_t rule)
+{
+    std::vector<uint8_t> bytes = jettest::readAll(file);
+    const liteaccess::jet::Database db(file.string());
+    const uint32_t pageSize = db.file().pageSize();
+    int halves = 0;
+    for (const char *name : {"Table1", "Table2"}) {
+        const auto def = db.table(name);
+        for (const auto &index : def.indexes) {
+            if (!index.foreignKey()
+                || index.relatedTablePage
+                    != db.entry(name == std::string("Table1") ? "Table2" : "Table1").definitionPage)
+                continue;
+            // The half's other table, and what it does on updates and on deletes, in this order.
+            std::vector<uint8_t> pattern {index.relatedTableType};
+            for (const uint32_t value : {index.relatedIndex, index.relatedTablePage}) {
+                for (int i = 0; i < 4; ++i)
+                    pattern.push_back(uint8_t(value >> (8 * i)));
+            }
+            const auto page = bytes.begin() + long(def.page) * pageSize;
+            const auto found = std::search(page, page + pageSize, pattern.begin(), pattern.end());
+            ASSERT_NE(found, page + pageSize) << name;
+            ASSERT_EQ(std::search(found + 1, page + pageSize, pattern.begin(), pattern.end()),
+                      page + pageSize)
+                << name;
+            found[long(pattern.size()) + 1] = rule;
+            ++halves;
+        }
+    }
+    ASSERT_EQ(halves, 2);
+    jettest::writeAll(file, bytes);
+}
+
+// Table1's rows refer to Table2's (otherfk1) through a relationship that cascades deletes:
+// deleting a row of Table2 deletes the rows of Table1 that refer to it, in the same commit, with
+// every index of both tables kept, and the count is of Table2's rows. A rollback undoes both.
+// mdb-export, mdb-count, our index walk and the pages that changed check the result.
+TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
+{
+    for (const char *name : {"indexTestV1997.mdb", "indexTestV2010.accdb"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = copyOf(name);
+        const std::vector<uint8_t> before = jettest::readAll(file);
+        std::set<uint32_t> definitions;
+        uint32_t pageSize = 0;
+        {
+            const liteaccess::jet::Database db(file.string());
+            definitions = {db.entry("Table1").definitionPage, db.entry("Table2").definitionPage};
+            pageSize = db.file().pageSize();
+        }
+        const auto table1 = exported(file, "Table1");
+        const auto table2 = exported(file, "Table2");
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+
+        ASSERT_NO_FATAL_FAILURE(manualCommit());
+        EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("1")}).second, 1);
+        EXPECT_EQ(rows("Table1").size(), 2u);
+        ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
+        EXPECT_EQ(rows("Table1").size(), 4u);
+        EXPECT_EQ(jettest::readAll(file), before);
+
+        ASSERT_ODBC_OK(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+                       SQL_HANDLE_DBC, m_dbc);
+        const auto [rc, count] = deleteRow("Table2", {"id"}, Row {std::string("1")});
+        ASSERT_EQ(rc, SQL_SUCCESS) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
+        EXPECT_EQ(count, 1);
+        // Table1's rows 1 and 2 referred to Table3's row 11, which may now go too.
+        EXPECT_EQ(deleteRow("Table3", {"id"}, Row {std::string("11")}).second, 1);
+        ASSERT_NO_FATAL_FAILURE(disconnect());
+
+        auto without = [](std::multiset<std::string> lines, const std::vector<std::string> &gone) {
+            for (const std::string &line : gone)
+                lines.erase(lines.find(line));
+            return lines;
+        };
+        EXPECT_EQ(exported(file, "Table2"), without(table2, {"1,\"foo1\""}));
+        EXPECT_EQ(exported(file, "Table1"),
+                  without(table1, {"1,1,11,\"baz11\",0", "2,1,11,\"baz11-2\",0"}));
+        EXPECT_EQ(mdbCount(file, "Table2"), 2);
+        EXPECT_EQ(mdbCount(file, "Table1"), 2);
+        EXPECT_EQ(mdbCount(file, "Table3"), 3);
+        const liteaccess::jet::Database db(file.string());
+        for (const char *table : {"Table1", "Table2", "Table3"}) {
+            const auto check = liteaccess::jet::checkIndexes(db.file(), db.table(table));
+            EXPECT_TRUE(check.problems.empty()) << table << ": " << check.problems.front();
+            EXPECT_GT(check.checked, 0u) << table;
+        }
+        definitions.insert(db.entry("Table3").definitionPage);
+        const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+        const std::set<uint32_t> owned = pagesOf(before, pageSize, definitions);
+        EXPECT_TRUE(std::includes(owned.begin(), owned.end(), changed.begin(), changed.end()));
+    }
+}
+
+// The values of a row's attachment, multi-value and version-history columns are kept in hidden
+// tables, one row per value: deleting the row deletes them too, with those tables' indexes and
+// row counts kept, as mdb-export, mdb-count and our index walk see. Values kept where an index
+// cannot be kept up to date refuse the delete, naming the column and the hidden table.
+TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
+{
+    const fs::path file = copyOf("complexDataTestV2010.accdb");
+    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::string attachments = "f_3B07F994AD0A4B56A3A1E13B3A1D3B70_attach-data";
+    const std::string values = "f_FCC66D28D650455480D923D1BD446BA6_multi-value-data";
+    const std::string versions = "f_0BFE159C44334BFB968A820EA89C2D7E_VersionHistory_F5F8918F-0A3F-";
+    const auto valuesBefore = exported(file, values);
+    const auto versionsBefore = exported(file, versions);
+    const auto tableBefore = exported(file, "Table1");
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    const auto [rc, count] = deleteRow("Table1", {"id"}, Row {std::string("row2")});
+    ASSERT_EQ(rc, SQL_SUCCESS) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
+    EXPECT_EQ(count, 1);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+
+    auto without = [](std::multiset<std::string> lines, const std::vector<std::string> &gone) {
+        for (const std::string &line : gone)
+            lines.erase(lines.find(line));
+        return lines;
+    };
+    EXPECT_EQ(exported(file, "Table1"),
+              without(tableBefore, {"\"row2\",2,\"row2-memo\",\"row2-memo\",2,2"}));
+    EXPECT_EQ(exported(file, values), without(valuesBefore, {"2,1,\"value1\"", "2,2,\"value4\""}));
+    EXPECT_EQ(exported(file, versions),
+              without(versionsBefore, {"2,\"row2-memo\",\"09/12/11 21:21:02\",1"}));
+    EXPECT_EQ(mdbCount(file, "Table1"), 3);
+    EXPECT_EQ(mdbCount(file, attachments), 1);
+    EXPECT_EQ(mdbCount(file, values), 4);
+    EXPECT_EQ(mdbCount(file, versions), 4);
+    std::set<uint32_t> definitions;
+    uint32_t pageSize = 0;
+    {
+        const liteaccess::jet::Database db(file.string());
+        pageSize = db.file().pageSize();
+        for (const std::string &table : {std::string("Table1"), attachments, values, versions}) {
+            const auto def = db.table(table);
+            definitions.insert(def.page);
+            const auto check = liteaccess::jet::checkIndexes(db.file(), def);
+            EXPECT_TRUE(check.problems.empty()) << table << ": " << check.problems.front();
+            EXPECT_EQ(check.checked, physicalIndexes(def).size()) << table;
+        }
+    }
+    const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+    const std::set<uint32_t> owned = pagesOf(before, pageSize, definitions);
+    EXPECT_TRUE(std::includes(owned.begin(), owned.end(), changed.begin(), changed.end()));
+
+    // The hidden table of this column has an index over a kind of column this driver does not
+    // read; a row with values there stays, and the file with it.
+    const fs::path other = copyOf("unsupportedFieldsTestV2007.accdb");
+    const std::vector<uint8_t> otherBefore = jettest::readAll(other);
+    ASSERT_NO_FATAL_FAILURE(connect(other));
+    EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("2")}).first, SQL_ERROR);
+    const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "HY000");
+    EXPECT_EQ(
+        records[0].message,
+        std::string(odbctest::kMessageTag)
+            + "No row of table 'Test' was deleted. The values of column 'UnknownComplex' "
+              "are kept in the hidden table 'f_3A10F39A50E2459E86B84E69EA5F753E_UnknownComplex', "
+              "which cannot be changed: The index \"IdxFKPrimaryScalar\" cannot be kept up "
+              "to date: Columns of type code 72 are not read by this driver.");
+    EXPECT_EQ(jettest::readAll(other), otherBefore);
+    // Row 3 has no values there, and goes.
+    EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("3")}).second, 1);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(mdbCount(other, "Test"), 2);
+}
+
+// Gives the index `name` of `table` a flag this driver does not know, so that its keys are not
+// built.
+void setUnknownIndexFlag(const fs::path &file, const std::string &table, const std::string &name)
+{
+    std::vector<uint8_t> bytes = jettest::readAll(file);
+    const liteaccess::jet::Database db(file.string());
+    const auto def = db.table(table);
+    const auto &format = db.file().format();
+    const auto index = std::ranges::find(def.indexes, name, &liteaccess::jet::IndexDef::name);
+    ASSERT_NE(index, def.indexes.end());
+    // The physical index's root page, then (after a lead in later formats) its flags.
+    std::vector<uint8_t> root;
+    for (int i = 0; i < 4; ++i)
+        root.push_back(uint8_t(index->rootPage >> (8 * i)));
+    const auto page = bytes.begin() + long(def.page) * format.pageSize;
+    const auto end = page + format.pageSize;
+    const auto found = std::search(page, end, root.begin(), root.end());
+    ASSERT_NE(found, end);
+    ASSERT_EQ(std::search(found + 1, end, root.begin(), root.end()), end);
+    const auto flags = found + 4 + format.realIndexFlagsLead;
+    ASSERT_EQ(*flags, index->flags);
+    *flags |= 0x04;
+    jettest::writeAll(file, bytes);
+}
+
+// A delete of a row of Table2 that would have to change Table1's rows in a way the driver
+// cannot is refused whole, naming the table and why: a relationship that sets the references
+// to Null (that needs new entries in Table1's index of it), or one that cascades to a table
+// whose indexes cannot be kept. A row no one refers to still goes.
+TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
+{
+    const std::string start
+        = std::string(odbctest::kMessageTag) + "No row of table 'Table2' was deleted. ";
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cascade to Null", [](const fs::path &file) { setDeleteRule(file, 2); },
+         start
+             + "Deleting it would set to Null the references of rows of table 'Table1' "
+               "(relationship 'Table2Table1'), which needs new entries in that table's index "
+               "'Table2Table1'; this driver cannot add index entries yet."},
+        {"an index of the other table",
+         [](const fs::path &file) { setUnknownIndexFlag(file, "Table1", "id"); },
+         start
+             + "It deletes rows of table 'Table1' as well (relationship 'Table2Table1' with "
+               "table 'Table2'), and that table cannot be changed: The index \"id\" cannot be "
+               "kept up to date: The index \"id\" has flags (4) this driver does not know."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir.path() / (std::string(c.name) + ".mdb");
+        fs::copy_file(jettest::fixture("indexTestV1997.mdb"), file);
+        ASSERT_NO_FATAL_FAILURE(c.change(file));
+        const std::vector<uint8_t> before = jettest::readAll(file);
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).first, SQL_ERROR);
+        const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, "HY000");
+        EXPECT_EQ(records[0].message, c.message);
+        EXPECT_EQ(jettest::readAll(file), before);
+        ASSERT_NO_FATAL_FAILURE(disconnect());
+    }
+
+    // Once Table1's row 3, the one referring to it, is gone, Table2's row 2 goes alone.
+    const fs::path file = m_dir.path() / "cascade to Null.mdb";
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    EXPECT_EQ(deleteRow("Table1", {"id"}, Row {std::string("3")}).second, 1);
+    EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).second, 1);
+    EXPECT_EQ(rows("Table1").size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(disconnect());
+    EXPECT_EQ(mdbCount(file, "Table1"), 3);
+    EXPECT_EQ(mdbCount(file, "Table2"), 2);
 }
 
 // A delete that cannot be done safely is refused whole: the file stays byte-identical.
@@ -467,8 +729,6 @@ TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
          "is read-only"},
         {"live lock file", "delTestV2000.mdb", "DELETE FROM [Table] WHERE a = ?", "HY000",
          "is open in another program"},
-        {"attachments", "unsupportedFieldsTestV2007.accdb", "DELETE FROM Test WHERE ID = ?",
-         "HY000", "attachments or several values"},
     };
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.name);

@@ -456,4 +456,37 @@ TEST_F(AccessTest, LeavesOutUnreadColumnsWithAWarning)
     EXPECT_EQ(odbctest::fetchAll(stmt), (std::vector<odbctest::Row> {{"1"}, {"2"}, {"3"}}));
 }
 
+// A column inserted in Design view above another comes before it everywhere an application
+// looks: the columns of SELECT *, SQLDescribeCol and SQLColumns (ORDINAL_POSITION included),
+// with each value under its own column.
+TEST_F(AccessTest, ColumnsComeInTheOrderAccessShowsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture("withinsertedcol.accdb")));
+    const std::vector<std::string> order = {"col1", "col3", "col2"};
+
+    SQLHSTMT columns = newStatement();
+    ASSERT_ODBC_OK(
+        SQLColumns(columns, nullptr, 0, nullptr, 0, sqlText("Table1"), SQL_NTS, nullptr, 0),
+        SQL_HANDLE_STMT, columns);
+    std::vector<std::string> listed;
+    for (const auto &row : odbctest::fetchAll(columns))
+        listed.push_back(row.at(3).value_or("") + " " + row.at(16).value_or(""));
+    EXPECT_EQ(listed, (std::vector<std::string> {"col1 1", "col3 2", "col2 3"}));
+
+    SQLHSTMT stmt = run("SELECT * FROM Table1");
+    SQLSMALLINT count = 0;
+    ASSERT_ODBC_OK(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt);
+    std::vector<std::string> described;
+    for (SQLUSMALLINT i = 1; i <= count; ++i) {
+        SQLCHAR name[64] = {};
+        ASSERT_ODBC_OK(
+            SQLDescribeCol(stmt, i, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr),
+            SQL_HANDLE_STMT, stmt);
+        described.push_back(reinterpret_cast<const char *>(name));
+    }
+    EXPECT_EQ(described, order);
+    // col3 was added as No to a row whose two other columns are Yes.
+    EXPECT_EQ(odbctest::fetchAll(stmt), (std::vector<odbctest::Row> {{"1", "0", "1"}}));
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "odbc_fixture.h"
 
+#include "jet_files.h"
+
 #include <sqlite3.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -372,6 +374,44 @@ TEST_F(ConnectTest, ConnectsThroughADataSourceName)
     m_connected = SQL_SUCCEEDED(rc);
     ASSERT_TRUE(m_connected) << describe(SQL_HANDLE_DBC, m_dbc);
     EXPECT_EQ(odbctest::fetchAll(run("SELECT name FROM test WHERE id = 3")).at(0).at(0), "three");
+}
+
+// An Access file with a database password opens when PWD gives it exactly, and the completed
+// connection string keeps it; without it, or with another, the connect fails with 28000 and a
+// message that says which, and the file is left as it was.
+TEST_F(ConnectTest, AnAccessFilesPasswordIsGivenAsPwd)
+{
+    const path file = m_dir.path() / "invoices.mdb";
+    std::filesystem::copy_file(jettest::fixture("V2003_with-password.mdb"), file);
+    const std::string bytes = readFile(file);
+    const std::string refused = std::string(odbctest::kMessageTag) + "The Access file '"
+        + file.string() + "' cannot be opened: ";
+    const std::string hint = " Give the database password as PWD in the connection string.";
+    const struct {
+        const char *pwd;
+        const char *why;
+    } refusals[] = {
+        {"", "The database is protected by a password, and none was given."},
+        {";PWD=", "The database is protected by a password, and none was given."},
+        {";PWD=Password", "The password given is not the database's password."},
+        {";PWD={password }", "The password given is not the database's password."},
+    };
+    const std::vector<std::string> listing = m_dir.listing();
+    for (const auto &refusal : refusals) {
+        EXPECT_EQ(driverConnect(connectionString(file.string()) + refusal.pwd), SQL_ERROR);
+        const auto records = diagnostics(SQL_HANDLE_DBC, m_dbc);
+        ASSERT_EQ(records.size(), 1u) << refusal.pwd;
+        EXPECT_EQ(records[0].state, "28000") << refusal.pwd;
+        EXPECT_EQ(records[0].message, refused + refusal.why + hint) << refusal.pwd;
+    }
+    EXPECT_EQ(m_dir.listing(), listing);
+    EXPECT_EQ(readFile(file), bytes);
+
+    std::string out;
+    const std::string given = connectionString(file.string()) + ";PWD={password}";
+    ASSERT_ODBC_OK(driverConnect(given, &out), SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(out, connectionString(file.string()) + ";PWD=password");
+    EXPECT_EQ(odbctest::fetchAll(run("SELECT * FROM Table1")).at(1), (odbctest::Row {"2", "Two"}));
 }
 
 } // namespace

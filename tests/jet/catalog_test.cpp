@@ -67,6 +67,75 @@ TEST(CatalogTest, NumericColumnsKeepPrecisionAndScale)
     EXPECT_GT(numeric, 0u);
 }
 
+std::vector<std::string> columnNames(const TableDef &table)
+{
+    std::vector<std::string> names;
+    for (const ColumnDef &column : table.columns)
+        names.push_back(column.name);
+    return names;
+}
+
+// A copy of withinsertedcol.accdb whose definition of Table1 lists its last two columns the
+// other way round, each descriptor with its name, so that only their places give the order.
+std::filesystem::path withDescriptorsSwapped(const testsupport::TempDir &dir)
+{
+    const Database db(fixture("withinsertedcol.accdb").string());
+    const Format &format = db.file().format();
+    const size_t page = size_t(db.entry("Table1").definitionPage) * format.pageSize;
+    std::vector<uint8_t> bytes = jettest::readAll(fixture("withinsertedcol.accdb"));
+    const Bytes def(bytes.data() + page, format.pageSize, "definition");
+    const size_t descriptors
+        = format.tdefFirstRealIndex + def.u32(format.tdefRealIndexes) * format.indexRowCountSize;
+    const size_t columns = def.u16(format.tdefColumns);
+    EXPECT_EQ(columns, 3u);
+    auto swap = [&](size_t a, size_t b, size_t size) {
+        std::swap_ranges(bytes.begin() + long(page + a), bytes.begin() + long(page + a + size),
+                         bytes.begin() + long(page + b));
+    };
+    const size_t second = descriptors + format.columnSize;
+    swap(second, second + format.columnSize, format.columnSize);
+    // Each name is a two-byte length and four UTF-16 characters ("col3", then "col2").
+    const size_t names = descriptors + columns * format.columnSize;
+    swap(names + 10, names + 20, 10);
+    const auto copy = dir.path() / "swapped.accdb";
+    jettest::writeAll(copy, bytes);
+    return copy;
+}
+
+// Columns come in the order Access shows them: by their place in the definition, which a column
+// inserted in Design view takes from the columns after it, not by their numbers (the order of
+// the data in a row, which mdb-export follows); columns of the same place by name.
+TEST(CatalogTest, ColumnsComeInTheOrderAccessShowsThem)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        std::filesystem::path file;
+        const char *table;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> catalogue
+        = {"Connect", "Database", "DateCreate",  "DateUpdate",   "Flags",  "ForeignName",
+           "Id",      "Lv",       "LvExtra",     "LvModule",     "LvProp", "Name",
+           "Owner",   "ParentId", "RmtInfoLong", "RmtInfoShort", "Type"};
+    const Case cases[] = {
+        {fixture("withinsertedcol.accdb"), "Table1", {"col1", "col3", "col2"}},
+        {withDescriptorsSwapped(dir), "Table1", {"col1", "col3", "col2"}},
+        {fixture("testV2010.accdb"), "MSysObjects", catalogue},
+        {fixture("fixedNumericTestV2000.mdb"), "MSysObjects", catalogue},
+    };
+    for (const Case &c : cases) {
+        const Database db(c.file.string());
+        const TableDef table = db.table(c.table);
+        EXPECT_EQ(columnNames(table), c.names) << c.file;
+        // The values stay with their columns: col3 was added as No to a row of two Yes.
+        if (c.names.front() == "col1") {
+            EXPECT_EQ(jettest::readRows(db, c.table),
+                      (std::vector<std::vector<std::string>> {{"1", "0", "1"}}))
+                << c.file;
+        }
+    }
+}
+
 // A dropped column leaves a gap in the column numbers, and is not listed.
 TEST(CatalogTest, DroppedColumnsAreSkipped)
 {

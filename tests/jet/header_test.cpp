@@ -5,6 +5,10 @@
 #include <TestFiles.h>
 #include <gtest/gtest.h>
 
+#include "text.h"
+
+#include <cctype>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <random>
@@ -20,6 +24,8 @@ namespace {
 constexpr size_t versionOffset = 0x14;
 constexpr size_t encodingKeyOffset = 0x3e;
 constexpr size_t passwordOffset = 0x42;
+constexpr size_t maskedOffset = 0x18;
+constexpr size_t creationDateOffset = 0x72;
 
 // A copy of a test file changed by `patch`, in a temporary folder.
 class PatchedFile {
@@ -38,11 +44,11 @@ private:
     std::string m_path;
 };
 
-// The JetError that opening `path` throws; fails the test when it opens.
-JetError openError(const std::string &path)
+// The JetError that opening `path` with `password` throws; fails the test when it opens.
+JetError openError(const std::string &path, const std::string &password = {})
 {
     try {
-        Database db(path);
+        Database db(path, password);
     } catch (const JetError &error) {
         return error;
     }
@@ -114,9 +120,9 @@ TEST(HeaderTest, RefusesWhatItCannotRead)
     const Refusal cases[] = {
         {"testV2010.accdb", encodingKeyOffset, 0x01, ErrorKind::Unsupported, "encrypted"},
         {"testV1997.mdb", encodingKeyOffset + 2, 0x40, ErrorKind::Unsupported, "encrypted"},
-        {"testV2010.accdb", passwordOffset + 3, 0x55, ErrorKind::Unsupported, "password"},
-        {"fixedNumericTestV2000.mdb", passwordOffset, 0x61, ErrorKind::Unsupported, "password"},
-        {"testV1997.mdb", passwordOffset + 19, 0x61, ErrorKind::Unsupported, "password"},
+        {"testV2010.accdb", passwordOffset + 3, 0x55, ErrorKind::Denied, "password"},
+        {"fixedNumericTestV2000.mdb", passwordOffset, 0x61, ErrorKind::Denied, "password"},
+        {"testV1997.mdb", passwordOffset + 19, 0x61, ErrorKind::Denied, "password"},
         {"testV2010.accdb", versionOffset, 0x07 ^ 0x03, ErrorKind::Unsupported, "newer"},
         {"testV2010.accdb", 0, 0x01, ErrorKind::Corrupt, "not a Microsoft Access database"},
         {"testV2010.accdb", 9, 0x20, ErrorKind::Corrupt, "not a Microsoft Access database"},
@@ -129,6 +135,85 @@ TEST(HeaderTest, RefusesWhatItCannotRead)
         EXPECT_EQ(error.kind(), refusal.kind) << refusal.file << " @" << refusal.offset;
         EXPECT_NE(std::string(error.what()).find(refusal.words), std::string::npos) << error.what();
     }
+}
+
+// The password field as Access writes it: the characters (UTF-16 from Jet 4 on, bytes of the
+// code page in Jet 3) padded with zeros, masked in Jet 4 and ACE by the whole days of the
+// creation date, and masked again with the rest of the header's region.
+std::vector<uint8_t> withPassword(std::vector<uint8_t> bytes, const std::u16string &password)
+{
+    const bool jet3 = bytes[versionOffset] == 0;
+    const uint8_t key[] = {0xc7, 0xda, 0x39, 0x6b};
+    const size_t masked = jet3 ? 126 : 128;
+    rc4(key, sizeof key, bytes.data() + maskedOffset, masked);
+    std::vector<uint8_t> field(jet3 ? 20 : 40);
+    for (size_t i = 0; i < password.size(); ++i) {
+        if (jet3) {
+            field.at(i) = uint8_t(windows1252Byte(password[i]));
+        } else {
+            field.at(2 * i) = uint8_t(password[i]);
+            field.at(2 * i + 1) = uint8_t(password[i] >> 8);
+        }
+    }
+    if (!jet3) {
+        double date = 0;
+        std::memcpy(&date, bytes.data() + creationDateOffset, sizeof date);
+        const auto days = uint32_t(int32_t(date));
+        for (size_t i = 0; i < field.size(); ++i)
+            field[i] ^= uint8_t(days >> (8 * (i % 4)));
+    }
+    std::copy(field.begin(), field.end(), bytes.begin() + passwordOffset);
+    rc4(key, sizeof key, bytes.data() + maskedOffset, masked);
+    return bytes;
+}
+
+// A database password is a check, not encryption: given exactly, the file opens and reads; not
+// given, or given otherwise (even in another case), the file is refused before anything of it
+// is read.
+TEST(HeaderTest, DatabasePasswordsAreCheckedAsAccessStoresThem)
+{
+    // The fixture's password field is what Access wrote; the copies below are made the same way.
+    const std::vector<uint8_t> real = jettest::readAll(fixture("V2003_with-password.mdb"));
+    EXPECT_EQ(withPassword(withPassword(real, u""), u"password"), real);
+
+    struct Case {
+        const char *file;
+        std::u16string stored; // written into a copy; empty to use the file as it is
+        std::string password;
+        const char *table;
+    };
+    const Case cases[] = {
+        {"V2003_with-password.mdb", u"", "password", "Table1"},
+        {"testV1997.mdb", u"Clé €", "Clé €", "Table1"}, // Windows-1252 bytes
+        {"fixedNumericTestV2000.mdb", u"Größe€0123456789abcd", "Größe€0123456789abcd", "test"},
+        {"testV2010.accdb", u"xy", "xy", "Table1"},
+    };
+    for (const Case &c : cases) {
+        const PatchedFile file(c.file, [&](std::vector<uint8_t> &bytes) {
+            if (!c.stored.empty())
+                bytes = withPassword(std::move(bytes), c.stored);
+        });
+        {
+            const Database db(file.path(), c.password);
+            EXPECT_EQ(db.file().header().password, c.password) << c.file;
+            EXPECT_FALSE(jettest::readRows(db, c.table).empty()) << c.file;
+        }
+        const JetError none = openError(file.path());
+        EXPECT_EQ(none.kind(), ErrorKind::Denied) << c.file;
+        EXPECT_STREQ(none.what(), "The database is protected by a password, and none was given.");
+        std::string otherCase = c.password;
+        otherCase[0] = char(std::toupper(static_cast<unsigned char>(otherCase[0])));
+        if (otherCase == c.password)
+            otherCase[0] = char(std::tolower(static_cast<unsigned char>(otherCase[0])));
+        for (const std::string &wrong : {otherCase, c.password + "x", c.password.substr(1)}) {
+            const JetError error = openError(file.path(), wrong);
+            EXPECT_EQ(error.kind(), ErrorKind::Denied) << c.file << " " << wrong;
+            EXPECT_STREQ(error.what(), "The password given is not the database's password.");
+        }
+    }
+    // A password given for a file without one is not needed, and does no harm.
+    const Database open(fixture("testV2010.accdb").string(), "password");
+    EXPECT_FALSE(open.file().header().password);
 }
 
 // A header that is zeroed or overwritten is damage, whatever its masked fields then seem to

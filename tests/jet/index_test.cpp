@@ -53,9 +53,6 @@ Coverage coverage(const std::string &path)
     return result;
 }
 
-const char *const complexColumns = "Attachment and multi-valued columns keep their values in "
-                                   "hidden tables, which this driver does not read.";
-
 std::string skipped(const std::string &index, const std::string &reason)
 {
     return index + ": " + reason;
@@ -71,7 +68,8 @@ TEST(IndexCheckTest, StoredEntriesEqualKeysRebuiltFromRows)
         size_t textSkipped;
         std::vector<std::string> otherSkipped;
     };
-    const std::string resources = "MSysResources.Data_";
+    // The indexes over attachment and multi-value columns (MSysResources has one in every ACE
+    // file) are checked too: their keys are the numbers the rows hold for those columns.
     const std::vector<Case> cases = {
         {"testV1997.mdb", 18, 0, {}},
         {"testIndexCodesV1997.mdb", 71, 0, {}},
@@ -83,33 +81,17 @@ TEST(IndexCheckTest, StoredEntriesEqualKeysRebuiltFromRows)
         {"overflowTestV2000.mdb", 8, 0, {}},
         {"test2V2003.mdb", 17, 0, {}},
         {"testUnicodeCompV2003.mdb", 20, 0, {}},
-        {"oldDatesV2007.accdb",
-         23,
-         0,
-         {skipped(resources + "058FCE2D79104DF48B11218719F0DDDC", complexColumns)}},
+        {"oldDatesV2007.accdb", 24, 0, {}},
         {"unsupportedFieldsTestV2007.accdb",
-         25,
+         27,
          0,
-         {skipped(resources + "F2763C31E06D4554A88FF38DFA33FE6D", complexColumns),
-          skipped("Test.UnknownComplex_6A5D9882BA33463D8EDAEFDF1FB96C3D", complexColumns),
-          skipped("f_3A10F39A50E2459E86B84E69EA5F753E_UnknownComplex.IdxFKPrimaryScalar",
+         {skipped("f_3A10F39A50E2459E86B84E69EA5F753E_UnknownComplex.IdxFKPrimaryScalar",
                   "Columns of type code 72 are not read by this driver.")}},
-        {"binIdxTestV2010.accdb",
-         24,
-         0,
-         {skipped(resources + "8EEA39A90F264E5492314C2B76E0A241", complexColumns)}},
-        {"calcFieldTestV2010.accdb",
-         29,
-         0,
-         {skipped(resources + "489EBADE3DCC4028B9E16FD47C16C104", complexColumns)}},
-        {"testEmoticonsV2010.accdb",
-         23,
-         0,
-         {skipped(resources + "8EEA39A90F264E5492314C2B76E0A241", complexColumns)}},
-        {"testV2010.accdb",
-         32,
-         0,
-         {skipped(resources + "FD88A3F0ED8E4BA0A57B4C5E408752AB", complexColumns)}},
+        {"binIdxTestV2010.accdb", 25, 0, {}},
+        {"calcFieldTestV2010.accdb", 30, 0, {}},
+        {"complexDataTestV2010.accdb", 38, 0, {}},
+        {"testEmoticonsV2010.accdb", 24, 0, {}},
+        {"testV2010.accdb", 33, 0, {}},
     };
     for (const Case &c : cases) {
         const Coverage found = coverage(fixture(c.file).string());
