@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 // "abcdefg".
 constexpr const char *kAccessFile = "testV2010.accdb";
 
-// mdb-export's lines of the table, header first: MDBTools reads the file, not our driver.
-std::multiset<std::string> exported(const fs::path &file, const std::string &table)
-{
-    const std::string text = jettest::capture("mdb-export '" + file.string() + "' '" + table + "'");
-    std::multiset<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.insert(text.substr(start, end - start));
-    return lines;
-}
-
 TEST(QtOdbcPlugin, ConnectsListsColumnsAndDeletesOneRow)
 {
     ASSERT_NE(std::getenv("ODBCSYSINI"), nullptr)
@@ -50,7 +39,7 @@ TEST(QtOdbcPlugin, ConnectsListsColumnsAndDeletesOneRow)
     const testsupport::TempDir dir;
     const fs::path file = dir.path() / kAccessFile;
     fs::copy_file(jettest::fixture(kAccessFile), file);
-    std::multiset<std::string> expected = exported(file, "Table1");
+    std::multiset<std::string> expected = jettest::exported(file, "Table1");
     ASSERT_EQ(expected.size(), 3u);
     const auto gone = std::find_if(expected.begin(), expected.end(), [](const std::string &line) {
         return line.starts_with("\"abcdefg\",");
@@ -84,7 +73,7 @@ TEST(QtOdbcPlugin, ConnectsListsColumnsAndDeletesOneRow)
 
     ASSERT_TRUE(fs::exists(file)) << "the database file is gone";
     EXPECT_FALSE(fs::exists(file.string() + "-journal"));
-    EXPECT_EQ(exported(file, "Table1"), expected);
+    EXPECT_EQ(jettest::exported(file, "Table1"), expected);
 }
 
 } // namespace

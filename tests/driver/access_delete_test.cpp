@@ -36,17 +36,6 @@ std::string quoted(const std::string &name)
     return "[" + name + "]";
 }
 
-// mdb-export's lines of the table, header first.
-std::multiset<std::string> exported(const fs::path &file, const std::string &table)
-{
-    const std::string text = jettest::capture("mdb-export '" + file.string() + "' '" + table + "'");
-    std::multiset<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.insert(text.substr(start, end - start));
-    return lines;
-}
-
 long mdbCount(const fs::path &file, const std::string &table)
 {
     return std::stol(jettest::capture("mdb-count '" + file.string() + "' '" + table + "'"));
@@ -146,7 +135,7 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
     const DeleteCase &c = GetParam();
     const fs::path file = copyOf(c.file);
     const std::vector<uint8_t> before = jettest::readAll(file);
-    const auto exportBefore = exported(file, c.table);
+    const auto exportBefore = jettest::exported(file, c.table);
     const long countBefore = mdbCount(file, c.table);
 
     // Where the row and the table's definition lie: the only pages the delete may change.
@@ -183,7 +172,7 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
     ASSERT_NO_FATAL_FAILURE(disconnect());
 
     // mdb-export lists the same lines less exactly one, and mdb-count one row fewer.
-    const auto exportAfter = exported(file, c.table);
+    const auto exportAfter = jettest::exported(file, c.table);
     ASSERT_EQ(exportAfter.size() + 1, exportBefore.size());
     for (const std::string &line : exportAfter)
         EXPECT_GE(exportBefore.count(line), exportAfter.count(line)) << line;
@@ -382,8 +371,8 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
             definitions = {db.entry("Table1").definitionPage, db.entry("Table2").definitionPage};
             pageSize = db.file().pageSize();
         }
-        const auto table1 = exported(file, "Table1");
-        const auto table2 = exported(file, "Table2");
+        const auto table1 = jettest::exported(file, "Table1");
+        const auto table2 = jettest::exported(file, "Table2");
         ASSERT_NO_FATAL_FAILURE(connect(file));
 
         ASSERT_NO_FATAL_FAILURE(manualCommit());
@@ -408,8 +397,8 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
                 lines.erase(lines.find(line));
             return lines;
         };
-        EXPECT_EQ(exported(file, "Table2"), without(table2, {"1,\"foo1\""}));
-        EXPECT_EQ(exported(file, "Table1"),
+        EXPECT_EQ(jettest::exported(file, "Table2"), without(table2, {"1,\"foo1\""}));
+        EXPECT_EQ(jettest::exported(file, "Table1"),
                   without(table1, {"1,1,11,\"baz11\",0", "2,1,11,\"baz11-2\",0"}));
         EXPECT_EQ(mdbCount(file, "Table2"), 2);
         EXPECT_EQ(mdbCount(file, "Table1"), 2);
@@ -438,9 +427,9 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
     const std::string attachments = "f_3B07F994AD0A4B56A3A1E13B3A1D3B70_attach-data";
     const std::string values = "f_FCC66D28D650455480D923D1BD446BA6_multi-value-data";
     const std::string versions = "f_0BFE159C44334BFB968A820EA89C2D7E_VersionHistory_F5F8918F-0A3F-";
-    const auto valuesBefore = exported(file, values);
-    const auto versionsBefore = exported(file, versions);
-    const auto tableBefore = exported(file, "Table1");
+    const auto valuesBefore = jettest::exported(file, values);
+    const auto versionsBefore = jettest::exported(file, versions);
+    const auto tableBefore = jettest::exported(file, "Table1");
     ASSERT_NO_FATAL_FAILURE(connect(file));
     const auto [rc, count] = deleteRow("Table1", {"id"}, Row {std::string("row2")});
     ASSERT_EQ(rc, SQL_SUCCESS) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
@@ -452,10 +441,11 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
             lines.erase(lines.find(line));
         return lines;
     };
-    EXPECT_EQ(exported(file, "Table1"),
+    EXPECT_EQ(jettest::exported(file, "Table1"),
               without(tableBefore, {"\"row2\",2,\"row2-memo\",\"row2-memo\",2,2"}));
-    EXPECT_EQ(exported(file, values), without(valuesBefore, {"2,1,\"value1\"", "2,2,\"value4\""}));
-    EXPECT_EQ(exported(file, versions),
+    EXPECT_EQ(jettest::exported(file, values),
+              without(valuesBefore, {"2,1,\"value1\"", "2,2,\"value4\""}));
+    EXPECT_EQ(jettest::exported(file, versions),
               without(versionsBefore, {"2,\"row2-memo\",\"09/12/11 21:21:02\",1"}));
     EXPECT_EQ(mdbCount(file, "Table1"), 3);
     EXPECT_EQ(mdbCount(file, attachments), 1);
@@ -648,7 +638,7 @@ TEST_F(AccessDeleteTest, TwoConnectionsNeverLoseADelete)
         ASSERT_NO_FATAL_FAILURE(disconnect());
 
         EXPECT_EQ(mdbCount(file, "Table1"), count - 2);
-        const auto lines = exported(file, "Table1");
+        const auto lines = jettest::exported(file, "Table1");
         for (const std::string &line : lines)
             EXPECT_TRUE(!line.starts_with("19,") && !line.starts_with("27,")) << line;
         const liteaccess::jet::Database db(file.string());

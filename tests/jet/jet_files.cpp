@@ -53,6 +53,16 @@ std::string capture(const std::string &command)
     return output;
 }
 
+std::multiset<std::string> exported(const std::filesystem::path &file, const std::string &table)
+{
+    const std::string text = capture("mdb-export '" + file.string() + "' '" + table + "'");
+    std::multiset<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(text.substr(start, end - start));
+    return lines;
+}
+
 std::string cellText(const Cell &cell)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -6,6 +6,7 @@
 #include "values.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ void writeAll(const std::filesystem::path &file, const std::vector<uint8_t> &byt
 
 // Runs a command and returns what it prints; fails the test when it exits non-zero.
 std::string capture(const std::string &command);
+
+// mdb-export's lines of the table, header first: MDBTools reads the file, not our driver.
+std::multiset<std::string> exported(const std::filesystem::path &file, const std::string &table);
 
 // A cell as text in the form the comparisons use (and mdb-export prints for most kinds).
 std::string cellText(const liteaccess::jet::Cell &cell);
