@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "diagnostics.h"
+#include "stored_cell.h"
 #include "text.h"
 
 #include <array>
@@ -556,6 +557,12 @@ SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type)
 
 std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &scratch)
 {
+    if (cell.inStoredForm()) {
+        StoredText text;
+        std::string inner;
+        scratch = std::string(cellText(storedFormAsText(cell, text), type, inner));
+        return scratch;
+    }
     switch (cell.storage) {
     case SQLITE_TEXT: {
         SQLGUID guid {};
@@ -600,6 +607,10 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
 
 std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
+    if (cell.inStoredForm()) {
+        StoredText text;
+        return cellBytes(storedFormAsText(cell, text), type, cType);
+    }
     if (cType == SQL_C_BINARY) {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid))
@@ -718,6 +729,13 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
 
 bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
+    if (cell.inStoredForm()) {
+        // Converted straight to its own C type it is exact; any other type reads its text.
+        if (convertsStraight(cell, type, cType))
+            return true;
+        StoredText text;
+        return keepsStoredValue(storedFormAsText(cell, text), type, cType);
+    }
     const bool bit = type.sqlType == SQL_BIT;
     const bool plainNumber = cell.storage == SQLITE_FLOAT
         || (cell.storage == SQLITE_INTEGER && (!bit || cell.integer == 0 || cell.integer == 1));
@@ -815,7 +833,23 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         store(target, cell.real);
         return Conversion::Exact;
     }
+    // A long value bound for its length alone, as a grid that shows only whether it is there
+    // binds it, is not copied on the way.
+    if (target.cType == SQL_C_BINARY && !target.buffer && type.sqlType != SQL_GUID
+        && (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)) {
+        if (target.indicator)
+            *target.indicator = static_cast<SQLLEN>(cell.bytes.size());
+        return Conversion::Exact;
+    }
     const SQLSMALLINT cType = resolveCType(target.cType, type);
+    // Exact values an Access file keeps in binary form go straight to their own C type, or
+    // convert as the text an SQLite file would hold for them.
+    if (cell.inStoredForm()) {
+        if (const std::optional<Conversion> outcome = convertStoredForm(cell, type, cType, target))
+            return *outcome;
+        StoredText text;
+        return convertCell(storedFormAsText(cell, text), type, target);
+    }
     const Conversion outcome = convertValue(cell, type, cType, target);
     // A date's form was judged while it was read.
     const bool judged
