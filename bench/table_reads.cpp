@@ -102,7 +102,10 @@ struct BoundColumn {
 // of the column's kind.
 bool addBound(TableTally &tally, int c, const BoundColumn &column, SQLULEN r, bool parseText)
 {
-    const SQLLEN indicator = column.indicators[r];
+    SQLLEN indicator = column.indicators[r];
+    // MDBTools' driver writes the indicator as a 32-bit number.
+    if (indicator == SQLLEN(std::uint32_t(SQL_NULL_DATA)))
+        indicator = SQL_NULL_DATA;
     if (indicator == SQL_NULL_DATA) {
         tally.addNull(c);
         return true;
@@ -183,15 +186,19 @@ void readRows(const std::string &path, const std::string &table, Binding binding
     SQLULEN fetched = 0;
     const std::string sql = selectAll(table);
     session.check(SQLPrepare(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS), "SQLPrepare");
-    session.check(
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, attributeValue(SQL_BIND_BY_COLUMN), 0),
-        "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
-    session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, attributeValue(block), 0),
-                  "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
-    session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0),
-                  "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
-    session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0),
-                  "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+    // A driver that cannot fetch row arrays may refuse even their attributes; one row a fetch
+    // needs none of them.
+    if (block > 1) {
+        session.check(
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, attributeValue(SQL_BIND_BY_COLUMN), 0),
+            "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
+        session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, attributeValue(block), 0),
+                      "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+        session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0),
+                      "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+        session.check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0),
+                      "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
+    }
     for (int c = 0; c < tally.columns; ++c) {
         BoundColumn &column = columns[size_t(c)];
         bindingOf(tally.kinds[c], binding, column.cType, column.width);
@@ -208,14 +215,17 @@ void readRows(const std::string &path, const std::string &table, Binding binding
         session.check(SQLExecute(stmt), "SQLExecute");
         for (;;) {
             fetched = 0;
-            const SQLRETURN rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
+            if (block == 1) // so that an indicator written in 32 bits reads right
+                for (BoundColumn &column : columns)
+                    column.indicators[0] = 0;
+            const SQLRETURN rc
+                = block > 1 ? SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0) : SQLFetch(stmt);
             if (rc == SQL_NO_DATA)
                 break;
             session.check(rc, "SQLFetchScroll");
             if (rc == SQL_SUCCESS_WITH_INFO)
                 throw std::runtime_error("SQLFetchScroll warned that a value was cut or changed: "
                                          + diagnostics(SQL_HANDLE_STMT, stmt));
-            // A driver that fills no row count for a single row still fetched it.
             const SQLULEN rows = block == 1 ? 1 : fetched;
             for (SQLULEN r = 0; r < rows; ++r) {
                 if (block > 1 && status[r] != SQL_ROW_SUCCESS)
@@ -349,6 +359,10 @@ TableTally describeTable(const std::string &path, const std::string &table, cons
     session.check(SQLPrepare(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS), "SQLPrepare");
     SQLSMALLINT count = 0;
     session.check(SQLNumResultCols(stmt, &count), "SQLNumResultCols");
+    if (count == 0) { // a driver that describes a result only once it is executed
+        session.check(SQLExecute(stmt), "SQLExecute");
+        session.check(SQLNumResultCols(stmt, &count), "SQLNumResultCols");
+    }
     if (count < 1 || count > kMaxColumns)
         throw std::runtime_error("the table has " + std::to_string(count)
                                  + " columns; the benchmark reads 1 to "
