@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "diagnostics.h"
+#include "scaled_number.h"
 #include "stored_cell.h"
 #include "text.h"
 
@@ -404,6 +405,35 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
         }
     }
     out.hasTime = true;
+    return true;
+}
+
+// A GUID in exactly the form formatGuid writes ("{XXXXXXXX-XXXX-...}", upper-case), read in one
+// pass; false for any other text, which the general conversion reads and judges.
+bool readDriverFormGuid(std::string_view text, SQLGUID &out)
+{
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-'
+        || text[14] != '-' || text[19] != '-' || text[24] != '-')
+        return false;
+    static constexpr unsigned char kDigitAt[16]
+        = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+    unsigned char bytes[16];
+    for (size_t i = 0; i < 16; ++i) {
+        const char high = text[kDigitAt[i]];
+        const char low = text[kDigitAt[i] + 1u];
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        const int h = digit(high), l = digit(low);
+        if (h < 0 || l < 0)
+            return false;
+        bytes[i] = static_cast<unsigned char>(h * 16 + l);
+    }
+    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
+        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
+    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(out.Data4, bytes + 8, 8);
     return true;
 }
 
@@ -849,6 +879,34 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
             return *outcome;
         StoredText text;
         return convertCell(storedFormAsText(cell, text), type, target);
+    }
+    // Currency and decimals, which an SQLite file keeps as numbers, read as text or as the
+    // numeric structure without a trip through text, when the number is a decimal of the
+    // column's scale; any other is judged by the general conversion.
+    const bool exactColumn = type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL;
+    std::int64_t scaled = 0;
+    if (exactColumn && (cType == SQL_C_CHAR || cType == SQL_C_NUMERIC)
+        && (cell.storage == SQLITE_FLOAT ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
+                                         : cell.storage == SQLITE_INTEGER
+                    && scaledFromInteger(cell.integer, type.decimalDigits, scaled))) {
+        if (cType == SQL_C_NUMERIC) {
+            const auto precision
+                = static_cast<SQLCHAR>(type.columnSize <= 38 ? type.columnSize : 38);
+            store(target, numericFromScaled(scaled, precision, type.decimalDigits));
+            return Conversion::Exact;
+        }
+        char text[64];
+        return storeBytes(std::string_view(text, writeScaled(scaled, type.decimalDigits, text)),
+                          target, 1);
+    }
+    // So do GUIDs kept as text in the driver's own form.
+    SQLGUID guid {};
+    if (type.sqlType == SQL_GUID && cell.storage == SQLITE_TEXT
+        && (cType == SQL_C_GUID || cType == SQL_C_CHAR) && readDriverFormGuid(cell.bytes, guid)) {
+        if (cType == SQL_C_CHAR)
+            return storeBytes(cell.bytes, target, 1);
+        store(target, guid);
+        return Conversion::Exact;
     }
     const Conversion outcome = convertValue(cell, type, cType, target);
     // A date's form was judged while it was read.

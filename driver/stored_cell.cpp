@@ -1,12 +1,12 @@
 #include "stored_cell.h"
 
+#include "scaled_number.h"
+
 #include <cstring>
 
 namespace liteaccess {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -27,27 +27,6 @@ char *writeHex(char *out, unsigned value, int count)
         value >>= 4;
     }
     return out + count;
-}
-
-size_t currencyText(sqlite3_int64 tenThousandths, char *out)
-{
-    std::uint64_t magnitude
-        = tenThousandths < 0 ? 0 - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
-    char digits[24];
-    int count = 0;
-    do { // at least five digits: "0.0001"
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0 || count < 5);
-    char *p = out;
-    if (tenThousandths < 0)
-        *p++ = '-';
-    for (int i = count - 1; i >= 4; --i)
-        *p++ = digits[i];
-    *p++ = '.';
-    for (int i = 3; i >= 0; --i)
-        *p++ = digits[i];
-    return size_t(p - out);
 }
 
 size_t timestampText(const SQL_TIMESTAMP_STRUCT &stamp, char *out)
@@ -98,32 +77,6 @@ template <typename T> Conversion store(const Target &target, const T &value)
     return Conversion::Exact;
 }
 
-// Currency in ten-thousandths as an SQL_NUMERIC_STRUCT of the column's precision and scale.
-Conversion storeCurrency(sqlite3_int64 tenThousandths, const TypeInfo &type, const Target &target)
-{
-    SQL_NUMERIC_STRUCT numeric {};
-    numeric.precision
-        = SQLCHAR(type.columnSize > 0 && type.columnSize <= 38 ? type.columnSize : 38);
-    numeric.scale = SQLSCHAR(type.decimalDigits);
-    numeric.sign = tenThousandths < 0 ? 0 : 1;
-    Wide magnitude
-        = tenThousandths < 0 ? 0 - std::uint64_t(tenThousandths) : std::uint64_t(tenThousandths);
-    Conversion outcome = Conversion::Exact;
-    for (int scale = 4; scale < type.decimalDigits; ++scale)
-        magnitude *= 10;
-    for (int scale = 4; scale > type.decimalDigits; --scale) {
-        if (magnitude % 10 != 0)
-            outcome = Conversion::Fractional;
-        magnitude /= 10;
-    }
-    for (SQLCHAR &byte : numeric.val) {
-        byte = SQLCHAR(magnitude & 0xFF);
-        magnitude >>= 8;
-    }
-    store(target, numeric);
-    return outcome;
-}
-
 } // namespace
 
 Cell storedFormAsText(const Cell &cell, StoredText &text)
@@ -131,7 +84,7 @@ Cell storedFormAsText(const Cell &cell, StoredText &text)
     size_t length = 0;
     switch (cell.storage) {
     case kStorageCurrency:
-        length = currencyText(cell.integer, text);
+        length = writeScaled(cell.integer, 4, text);
         break;
     case kStorageTimestamp:
         length = timestampText(cell.stamp, text);
@@ -154,7 +107,7 @@ bool convertsStraight(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
     case kStorageTimestamp:
         return cType == SQL_C_TYPE_TIMESTAMP;
     case kStorageCurrency:
-        return cType == SQL_C_NUMERIC && type.decimalDigits >= 0;
+        return cType == SQL_C_NUMERIC && type.decimalDigits == 4;
     case kStorageGuid:
         return cType == SQL_C_GUID;
     default:
@@ -170,8 +123,10 @@ std::optional<Conversion> convertStoredForm(const Cell &cell, const TypeInfo &ty
     switch (cell.storage) {
     case kStorageTimestamp:
         return store(target, cell.stamp);
-    case kStorageCurrency:
-        return storeCurrency(cell.integer, type, target);
+    case kStorageCurrency: {
+        const auto precision = SQLCHAR(type.columnSize <= 38 ? type.columnSize : 38);
+        return store(target, numericFromScaled(cell.integer, precision, 4));
+    }
     default:
         return store(target, cell.guid);
     }

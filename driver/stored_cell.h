@@ -19,10 +19,10 @@ Cell storedFormAsText(const Cell &cell, StoredText &text);
 bool convertsStraight(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType);
 
 // Converts a cell in stored form straight to the C type that holds it (`cType`, resolved),
-// without text: a timestamp to SQL_C_TYPE_TIMESTAMP, currency to SQL_C_NUMERIC of the column's
-// scale, a GUID to SQL_C_GUID. Bound back as a parameter of that type, such a value finds the
-// stored one, so it is handed out as exact. None for another C type, which converts from the
-// value's text (storedFormAsText), as from an SQLite file.
+// without text: a timestamp to SQL_C_TYPE_TIMESTAMP, currency to SQL_C_NUMERIC of scale 4, a GUID
+// to SQL_C_GUID. Bound back as a parameter of that type, such a value finds the stored one, so it
+// is handed out as exact. None for another C type, which converts from the value's text
+// (storedFormAsText), as from an SQLite file.
 std::optional<Conversion> convertStoredForm(const Cell &cell, const TypeInfo &type,
                                             SQLSMALLINT cType, const Target &target);
 

@@ -149,6 +149,16 @@ const ConvertCase kConversions[] = {
     // A double that four decimals do not hold, and an integer that a double does not hold.
     {"InexactCurrencyToChar", "CURRENCY", "0.1 + 0.2", SQL_C_CHAR, 16, SQL_SUCCESS_WITH_INFO,
      "01000", text("0.3000"), 6},
+    {"InexactDecimalToChar", "NUMERIC(10,2)", "1.005", SQL_C_CHAR, 16, SQL_SUCCESS_WITH_INFO,
+     "01000", text("1.00"), 4},
+    // Exact at their edges: a double of sixteen digits, one past the doubles that hold every
+    // whole number of ten-thousandths, and a whole number past what ten-thousandths hold.
+    {"LargeCurrencyToChar", "CURRENCY", "123456789012.3456", SQL_C_CHAR, 32, SQL_SUCCESS, "",
+     text("123456789012.3456"), 17},
+    {"CurrencyPastExactDoublesToChar", "CURRENCY", "900000000000.0001", SQL_C_CHAR, 32,
+     SQL_SUCCESS, "", text("900000000000.0001"), 17},
+    {"WholeCurrencyPastTenThousandthsToChar", "CURRENCY", "922337203685478", SQL_C_CHAR, 32,
+     SQL_SUCCESS, "", text("922337203685478.0000"), 20},
     {"HugeLongToDouble", "BIGINT", "9007199254740993", SQL_C_DOUBLE, 8, SQL_SUCCESS_WITH_INFO,
      "01000", bytesOf(9007199254740992.0), 8},
     {"NullToLong", "LONG", "NULL", SQL_C_SLONG, 4, SQL_SUCCESS, "", "", SQL_NULL_DATA},
