@@ -110,6 +110,35 @@ bool ParseScaledDecimal(QByteArrayView text, int scale, std::int64_t &value)
     return exact && !overflow;
 }
 
+bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_t &value)
+{
+    __extension__ typedef unsigned __int128 Wide;
+    const bool negative = numeric.sign == 0;
+    const Wide limit = negative ? Wide(std::numeric_limits<std::int64_t>::max()) + 1
+                                : Wide(std::numeric_limits<std::int64_t>::max());
+    Wide magnitude = 0;
+    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
+        magnitude = magnitude << 8 | numeric.val[i];
+    // Drop the digits past the scale, then scale up what is left.
+    bool exact = true;
+    for (int s = numeric.scale; s > scale; --s) {
+        exact = exact && magnitude % 10 == 0;
+        magnitude /= 10;
+    }
+    bool fits = true;
+    for (int s = numeric.scale; s < scale && fits; ++s) {
+        fits = magnitude <= limit / 10;
+        magnitude *= 10;
+    }
+    if (!fits || magnitude > limit) {
+        fits = false;
+        magnitude = limit;
+    }
+    const auto low = static_cast<std::uint64_t>(magnitude);
+    value = negative ? static_cast<std::int64_t>(0 - low) : static_cast<std::int64_t>(low);
+    return exact && fits;
+}
+
 QString ScaledDecimalText(std::int64_t value, int scale)
 {
     const std::uint64_t magnitude

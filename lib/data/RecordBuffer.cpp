@@ -435,7 +435,8 @@ void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int co
         if (indicators[i] == SQL_NULL_DATA)
             continue; // a new row's cells are NULL already
         const std::size_t at = from + static_cast<std::size_t>(i);
-        std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
+        if constexpr (Width > 0) // a presence cell is its NULL bit alone
+            std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
         nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
     }
 }
@@ -446,13 +447,14 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
                              std::size_t stride, const SQLLEN *indicators)
 {
     const std::size_t width = m_widths[size_t(column)];
-    if (m_byteRank[size_t(column)] >= 0 || m_types[size_t(column)] == CellType::Presence)
+    if (m_byteRank[size_t(column)] >= 0)
         throw std::logic_error("RecordBuffer::SetColumn: only fixed-size values go in a run");
     // The rows of a run lie one after another: nothing among them has been removed.
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
-    const auto copy = width == 4 ? copyRun<4>
+    const auto copy = width == 0 ? copyRun<0>
+        : width == 4             ? copyRun<4>
         : width == 6             ? copyRun<6>
         : width == 8             ? copyRun<8>
         : width == 16            ? copyRun<16>
