@@ -24,8 +24,10 @@ struct Cell {
     sqlite3_int64 integer = 0;
     double real = 0;
     std::string_view bytes; // text (UTF-8) or blob
-    SQL_TIMESTAMP_STRUCT stamp {};
-    SQLGUID guid {};
+    union { // a value in stored form
+        SQL_TIMESTAMP_STRUCT stamp {};
+        SQLGUID guid;
+    };
 
     bool isNull() const { return storage == SQLITE_NULL; }
     bool inStoredForm() const { return storage >= kStorageCurrency; }

@@ -408,6 +408,44 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
     return true;
 }
 
+// A timestamp in exactly the form formatTimestamp writes for one without a fraction of a
+// second, "YYYY-MM-DD HH:MM:SS", that exists; false for any other text, which the general
+// conversion reads and judges.
+bool readDriverFormTimestamp(std::string_view text, SQL_TIMESTAMP_STRUCT &out)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    unsigned bad = 0;
+    const auto number = [&](size_t at, size_t count) {
+        int value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+            bad |= digit > 9;
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    };
+    DateTime value;
+    value.year = number(0, 4);
+    value.month = number(5, 2);
+    value.day = number(8, 2);
+    value.hour = number(11, 2);
+    value.minute = number(14, 2);
+    value.second = number(17, 2);
+    value.hasDate = value.hasTime = value.hasSeconds = true;
+    if (bad || !dateTimeFault(value).empty())
+        return false;
+    out = {static_cast<SQLSMALLINT>(value.year),
+           static_cast<SQLUSMALLINT>(value.month),
+           static_cast<SQLUSMALLINT>(value.day),
+           static_cast<SQLUSMALLINT>(value.hour),
+           static_cast<SQLUSMALLINT>(value.minute),
+           static_cast<SQLUSMALLINT>(value.second),
+           0};
+    return true;
+}
+
 // A GUID in exactly the form formatGuid writes ("{XXXXXXXX-XXXX-...}", upper-case), read in one
 // pass; false for any other text, which the general conversion reads and judges.
 bool readDriverFormGuid(std::string_view text, SQLGUID &out)
@@ -417,18 +455,26 @@ bool readDriverFormGuid(std::string_view text, SQLGUID &out)
         return false;
     static constexpr unsigned char kDigitAt[16]
         = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+    // The value of each upper-case hex digit, and 0xFF for every other byte.
+    static constexpr std::array<unsigned char, 256> kDigit = [] {
+        std::array<unsigned char, 256> digits {};
+        digits.fill(0xFF);
+        for (int c = 0; c < 10; ++c)
+            digits[size_t('0' + c)] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            digits[size_t('A' + c)] = static_cast<unsigned char>(10 + c);
+        return digits;
+    }();
     unsigned char bytes[16];
+    unsigned bad = 0;
     for (size_t i = 0; i < 16; ++i) {
-        const char high = text[kDigitAt[i]];
-        const char low = text[kDigitAt[i] + 1u];
-        const auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
-        const int h = digit(high), l = digit(low);
-        if (h < 0 || l < 0)
-            return false;
-        bytes[i] = static_cast<unsigned char>(h * 16 + l);
+        const unsigned high = kDigit[static_cast<unsigned char>(text[kDigitAt[i]])];
+        const unsigned low = kDigit[static_cast<unsigned char>(text[kDigitAt[i] + 1u])];
+        bad |= high | low;
+        bytes[i] = static_cast<unsigned char>(high << 4 | low);
     }
+    if (bad > 0x0F)
+        return false;
     out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
         | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
     out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
@@ -851,8 +897,10 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
             return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
         }
     }
-    // So do numbers read as a C type that holds them exactly.
-    if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT
+    // So do numbers read as a C type that holds them exactly (a yes/no value when it is 0 or
+    // 1, the values the driver writes).
+    if (cell.storage == SQLITE_INTEGER
+        && (type.sqlType != SQL_BIT || cell.integer == 0 || cell.integer == 1)
         && (target.cType == SQL_C_SLONG || target.cType == SQL_C_LONG)
         && cell.integer >= std::numeric_limits<SQLINTEGER>::min()
         && cell.integer <= std::numeric_limits<SQLINTEGER>::max()) {
@@ -899,7 +947,13 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         return storeBytes(std::string_view(text, writeScaled(scaled, type.decimalDigits, text)),
                           target, 1);
     }
-    // So do GUIDs kept as text in the driver's own form.
+    // So do timestamps and GUIDs kept as text in the driver's own form.
+    SQL_TIMESTAMP_STRUCT stamp {};
+    if (cell.storage == SQLITE_TEXT && cType == SQL_C_TYPE_TIMESTAMP
+        && readDriverFormTimestamp(cell.bytes, stamp)) {
+        store(target, stamp);
+        return Conversion::Exact;
+    }
     SQLGUID guid {};
     if (type.sqlType == SQL_GUID && cell.storage == SQLITE_TEXT
         && (cType == SQL_C_GUID || cType == SQL_C_CHAR) && readDriverFormGuid(cell.bytes, guid)) {

@@ -125,7 +125,7 @@ public:
     {
         const size_t index = m_readable.at(static_cast<size_t>(column));
         const jet::Cell &value = m_cells[index];
-        Cell out;
+        Cell out; // the one value returned, made in place
         switch (value.type) {
         case jet::CellType::Null:
             break;
@@ -154,7 +154,10 @@ public:
             out.integer = value.integer;
             break;
         case jet::CellType::Decimal:
-            return textCell(index, jet::decimalText(value.decimal));
+            m_text[index] = jet::decimalText(value.decimal);
+            out.storage = SQLITE_TEXT;
+            out.bytes = m_text[index];
+            break;
         case jet::CellType::DateTime: {
             const jet::DateTime &date = value.dateTime;
             out.storage = kStorageTimestamp;
@@ -188,15 +191,6 @@ public:
     }
 
 private:
-    Cell textCell(size_t index, std::string text) const
-    {
-        m_text[index] = std::move(text);
-        Cell out;
-        out.storage = SQLITE_TEXT;
-        out.bytes = m_text[index];
-        return out;
-    }
-
     std::shared_ptr<const jet::Database> m_database;
     std::shared_ptr<const jet::TableDef> m_table; // shared by every run of the statement
     jet::TableReader m_reader;

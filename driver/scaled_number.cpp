@@ -1,6 +1,8 @@
 #include "scaled_number.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace liteaccess {
@@ -53,22 +55,21 @@ bool scaledFromInteger(std::int64_t value, int scale, std::int64_t &scaled)
 
 std::size_t writeScaled(std::int64_t scaled, int scale, char *out)
 {
+    // Written from the last digit backwards, the point placed on the way.
+    char text[48];
+    char *p = text + sizeof text;
     std::uint64_t magnitude = magnitudeOf(scaled);
-    char digits[24];
-    int count = 0;
-    do { // one digit before the point at least
-        digits[count++] = char('0' + magnitude % 10);
+    for (int digit = 0; digit <= scale || magnitude != 0; ++digit) {
+        if (digit == scale && scale > 0)
+            *--p = '.';
+        *--p = char('0' + magnitude % 10);
         magnitude /= 10;
-    } while (magnitude != 0 || count <= scale);
-    char *p = out;
-    if (scaled < 0)
-        *p++ = '-';
-    for (int i = count - 1; i >= 0; --i) {
-        if (i == scale - 1)
-            *p++ = '.';
-        *p++ = digits[i];
     }
-    return std::size_t(p - out);
+    if (scaled < 0)
+        *--p = '-';
+    const auto length = std::size_t(text + sizeof text - p);
+    std::memcpy(out, p, length);
+    return length;
 }
 
 SQL_NUMERIC_STRUCT numericFromScaled(std::int64_t scaled, SQLCHAR precision, int scale)
@@ -77,10 +78,13 @@ SQL_NUMERIC_STRUCT numericFromScaled(std::int64_t scaled, SQLCHAR precision, int
     numeric.precision = precision;
     numeric.scale = SQLSCHAR(scale);
     numeric.sign = scaled < 0 ? 0 : 1;
-    std::uint64_t magnitude = magnitudeOf(scaled);
-    for (SQLCHAR &byte : numeric.val) {
-        byte = SQLCHAR(magnitude & 0xFF);
-        magnitude >>= 8;
+    // Little-endian, the upper half of the sixteen bytes zero.
+    const std::uint64_t magnitude = magnitudeOf(scaled);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(numeric.val, &magnitude, sizeof magnitude);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            numeric.val[i] = SQLCHAR(magnitude >> (8 * i));
     }
     return numeric;
 }

@@ -116,9 +116,20 @@ bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_
     const bool negative = numeric.sign == 0;
     const Wide limit = negative ? Wide(std::numeric_limits<std::int64_t>::max()) + 1
                                 : Wide(std::numeric_limits<std::int64_t>::max());
-    Wide magnitude = 0;
-    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
-        magnitude = magnitude << 8 | numeric.val[i];
+    // Little-endian bytes: the low eight as one word, the high eight (zero for any value of
+    // 64 bits) only when they are not.
+    std::uint64_t low = 0, high = 0;
+    for (int i = 7; i >= 0; --i) {
+        low = low << 8 | numeric.val[i];
+        high = high << 8 | numeric.val[i + 8];
+    }
+    if (high == 0 && numeric.scale == scale) {
+        const bool fits = low <= static_cast<std::uint64_t>(limit);
+        value = negative ? static_cast<std::int64_t>(0 - (fits ? low : std::uint64_t(limit)))
+                         : static_cast<std::int64_t>(fits ? low : std::uint64_t(limit));
+        return fits;
+    }
+    Wide magnitude = Wide(high) << 64 | low;
     // Drop the digits past the scale, then scale up what is left.
     bool exact = true;
     for (int s = numeric.scale; s > scale; --s) {
@@ -134,8 +145,8 @@ bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_
         fits = false;
         magnitude = limit;
     }
-    const auto low = static_cast<std::uint64_t>(magnitude);
-    value = negative ? static_cast<std::int64_t>(0 - low) : static_cast<std::int64_t>(low);
+    const auto kept = static_cast<std::uint64_t>(magnitude);
+    value = negative ? static_cast<std::int64_t>(0 - kept) : static_cast<std::int64_t>(kept);
     return exact && fits;
 }
 

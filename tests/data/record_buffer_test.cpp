@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase {"Ascii", "plain text 123"},
                       TextCase {"Latin1", QString::fromUtf8("café ÿ ÀÉ")},
                       TextCase {"Cyrillic", QString::fromUtf8("Ёжик в тумане, ё")},
+                      TextCase {"LongAsciiRunsAroundCyrillic",
+                                QString::fromUtf8("Delivery to Нижний Новгород, 12345678 ok")},
                       TextCase {"TwoScripts", QString::fromUtf8("Жук and Ωμέγα")},
                       TextCase {"LastOneByteRange", QString::fromUtf8("\u7F80\u7FFF")},
                       TextCase {"PastTheOneByteRanges", QString::fromUtf8("漢字 かな")},
@@ -204,6 +206,9 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
         "A",
         "\xD0\x96\xC0\x80",
         "\xC3\xA9\xC3",
+        // The same after eight ASCII bytes and more.
+        "Lieferung \xD0\x96\xD0",
+        "abcdefghij\xC0\x80",
     };
     for (const QByteArray &bytes : cases) {
         RecordBuffer buffer;
