@@ -199,9 +199,15 @@ void measure(const Table &table, int run, Figures &figures)
     if (table.sqlite && !raw.error[0])
         sqlite = bench::inChildProcess<ReadResult>(
             [&] { return bench::readWithSqlite(table.path, "test", raw.tally); });
+    // The small file's start-up goes first in every other run, so that neither of the pair
+    // always follows the other.
     double launchMs = 0, smallLaunchMs = 0;
+    ViewerRun small;
+    if (run % 2 == 0)
+        small = launchViewer(table.small, false, smallLaunchMs);
     const ViewerRun viewer = launchViewer(table.path, true, launchMs);
-    const ViewerRun small = launchViewer(table.small, false, smallLaunchMs);
+    if (run % 2 != 0)
+        small = launchViewer(table.small, false, smallLaunchMs);
     bool failed = false;
     for (const char *error :
          std::initializer_list<const char *> {raw.error, sqlite.error, viewer.error, small.error}) {

@@ -81,8 +81,12 @@ __extension__ typedef unsigned __int128 Wide;
 std::int64_t numericValue(const SQL_NUMERIC_STRUCT &numeric, int scale)
 {
     Wide magnitude = 0;
-    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
+    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 8; --i)
         magnitude = (magnitude << 8) | numeric.val[i];
+    std::uint64_t low = 0;
+    for (int i = 7; i >= 0; --i)
+        low = (low << 8) | numeric.val[i];
+    magnitude = (magnitude << 64) | low;
     for (int s = numeric.scale; s < scale; ++s)
         magnitude *= 10;
     for (int s = scale; s < numeric.scale; ++s)
@@ -98,81 +102,97 @@ struct BoundColumn {
     std::vector<SQLLEN> indicators;
 };
 
-// Adds the bound value of row `r` of column `c` to the tally; false when text is not a value
-// of the column's kind.
-bool addBound(TableTally &tally, int c, const BoundColumn &column, SQLULEN r, bool parseText)
+// Calls `add` with each of the first `rows` elements of a bound column that is not NULL, and
+// its length; adds the NULLs to the tally.
+template <typename Add>
+void eachValue(TableTally &tally, int c, const BoundColumn &column, SQLULEN rows, Add add)
 {
-    SQLLEN indicator = column.indicators[r];
-    // MDBTools' driver writes the indicator as a 32-bit number.
-    if (indicator == SQLLEN(std::uint32_t(SQL_NULL_DATA)))
-        indicator = SQL_NULL_DATA;
-    if (indicator == SQL_NULL_DATA) {
-        tally.addNull(c);
-        return true;
+    for (SQLULEN r = 0; r < rows; ++r) {
+        SQLLEN indicator = column.indicators[r];
+        // MDBTools' driver writes the indicator as a 32-bit number.
+        if (indicator == SQLLEN(std::uint32_t(SQL_NULL_DATA)))
+            indicator = SQL_NULL_DATA;
+        if (indicator == SQL_NULL_DATA)
+            tally.addNull(c);
+        else
+            add(column.data.data() + r * SQLULEN(column.width), indicator);
     }
-    const char *element = column.data.data() + r * SQLULEN(column.width);
+}
+
+template <typename T> T valueAt(const char *element)
+{
+    T value {};
+    std::memcpy(&value, element, sizeof value);
+    return value;
+}
+
+// Adds the first `rows` values of bound column `c` to the tally, a column at a time so that
+// the tally adds little to the loop it checks; false when a text is no value of the column's
+// kind.
+bool addColumn(TableTally &tally, int c, const BoundColumn &column, SQLULEN rows, bool parseText)
+{
+    bool kinds = true;
     switch (column.cType) {
-    case SQL_C_SLONG: {
-        SQLINTEGER value = 0;
-        std::memcpy(&value, element, sizeof value);
-        tally.addInteger(c, value);
-        return true;
-    }
-    case SQL_C_SBIGINT: {
-        SQLBIGINT value = 0;
-        std::memcpy(&value, element, sizeof value);
-        tally.addInteger(c, value);
-        return true;
-    }
+    case SQL_C_SLONG:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addInteger(c, valueAt<SQLINTEGER>(element));
+        });
+        break;
+    case SQL_C_SBIGINT:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addInteger(c, valueAt<SQLBIGINT>(element));
+        });
+        break;
     case SQL_C_BIT:
-        tally.addInteger(c, static_cast<unsigned char>(*element));
-        return true;
-    case SQL_C_DOUBLE: {
-        double value = 0;
-        std::memcpy(&value, element, sizeof value);
-        tally.addReal(c, value);
-        return true;
-    }
-    case SQL_C_NUMERIC: {
-        SQL_NUMERIC_STRUCT value {};
-        std::memcpy(&value, element, sizeof value);
-        tally.addScaled(c, numericValue(value, tally.kinds[c].scale));
-        return true;
-    }
-    case SQL_C_TYPE_TIMESTAMP: {
-        SQL_TIMESTAMP_STRUCT value {};
-        std::memcpy(&value, element, sizeof value);
-        tally.addStamp(c, value);
-        return true;
-    }
-    case SQL_C_TYPE_DATE: {
-        SQL_DATE_STRUCT date {};
-        std::memcpy(&date, element, sizeof date);
-        tally.addStamp(c, {date.year, date.month, date.day, 0, 0, 0, 0});
-        return true;
-    }
-    case SQL_C_TYPE_TIME: {
-        SQL_TIME_STRUCT time {};
-        std::memcpy(&time, element, sizeof time);
-        tally.addStamp(c, {0, 0, 0, time.hour, time.minute, time.second, 0});
-        return true;
-    }
-    case SQL_C_GUID: {
-        SQLGUID value {};
-        std::memcpy(&value, element, sizeof value);
-        tally.addGuid(c, value);
-        return true;
-    }
-    case SQL_C_BINARY:
-        tally.addBytes(c, element, size_t(indicator));
-        return true;
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addInteger(c, valueAt<unsigned char>(element));
+        });
+        break;
+    case SQL_C_DOUBLE:
+        eachValue(tally, c, column, rows,
+                  [&](const char *element, SQLLEN) { tally.addReal(c, valueAt<double>(element)); });
+        break;
+    case SQL_C_NUMERIC:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addScaled(
+                c, numericValue(valueAt<SQL_NUMERIC_STRUCT>(element), tally.kinds[c].scale));
+        });
+        break;
+    case SQL_C_TYPE_TIMESTAMP:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addStamp(c, valueAt<SQL_TIMESTAMP_STRUCT>(element));
+        });
+        break;
+    case SQL_C_TYPE_DATE:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            const auto date = valueAt<SQL_DATE_STRUCT>(element);
+            tally.addStamp(c, {date.year, date.month, date.day, 0, 0, 0, 0});
+        });
+        break;
+    case SQL_C_TYPE_TIME:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            const auto time = valueAt<SQL_TIME_STRUCT>(element);
+            tally.addStamp(c, {0, 0, 0, time.hour, time.minute, time.second, 0});
+        });
+        break;
+    case SQL_C_GUID:
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN) {
+            tally.addGuid(c, valueAt<SQLGUID>(element));
+        });
+        break;
     default:
-        if (!parseText) {
-            tally.addBytes(c, element, size_t(indicator));
-            return true;
+        if (column.cType == SQL_C_BINARY || !parseText) {
+            eachValue(tally, c, column, rows, [&](const char *element, SQLLEN length) {
+                tally.addBytes(c, element, size_t(length));
+            });
+            break;
         }
-        return tally.addText(c, std::string_view(element, size_t(indicator)));
+        eachValue(tally, c, column, rows, [&](const char *element, SQLLEN length) {
+            kinds = tally.addText(c, std::string_view(element, size_t(length))) && kinds;
+        });
+        break;
     }
+    return kinds;
 }
 
 void readRows(const std::string &path, const std::string &table, Binding binding, int repeats,
@@ -227,15 +247,15 @@ void readRows(const std::string &path, const std::string &table, Binding binding
                 throw std::runtime_error("SQLFetchScroll warned that a value was cut or changed: "
                                          + diagnostics(SQL_HANDLE_STMT, stmt));
             const SQLULEN rows = block == 1 ? 1 : fetched;
-            for (SQLULEN r = 0; r < rows; ++r) {
-                if (block > 1 && status[r] != SQL_ROW_SUCCESS)
+            for (SQLULEN r = 0; block > 1 && r < rows; ++r) {
+                if (status[r] != SQL_ROW_SUCCESS)
                     throw std::runtime_error("a row came back with status "
                                              + std::to_string(status[r]));
-                for (int c = 0; c < tally.columns; ++c) {
-                    if (!addBound(tally, c, columns[size_t(c)], r, parseText))
-                        throw std::runtime_error("column " + std::to_string(c + 1)
-                                                 + " holds text that is no value of its kind");
-                }
+            }
+            for (int c = 0; c < tally.columns; ++c) {
+                if (!addColumn(tally, c, columns[size_t(c)], rows, parseText))
+                    throw std::runtime_error("column " + std::to_string(c + 1)
+                                             + " holds text that is no value of its kind");
             }
             tally.rows += static_cast<long long>(rows);
             if (result.rss100kKb == 0 && tally.rows >= kMilestoneRows)

@@ -100,11 +100,19 @@ void TableTally::addGuid(int c, const SQLGUID &guid)
 
 void TableTally::addBytes(int c, const void *data, std::size_t length)
 {
+    // Summed eight bytes at a time: every reader sees the same bytes from the same start, and
+    // the sum costs the loop it is timed in little beside the work it checks.
     const auto *bytes = static_cast<const unsigned char *>(data);
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        sum += bytes[i];
-    column[c].sum += sum;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        sum += word;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, length - i);
+    column[c].sum += sum + tail;
     column[c].bytes += length;
 }
 
