@@ -1,146 +1,69 @@
-// Reads an Access table through unixODBC and our driver with bound row arrays, against the same
-// rows copied into an SQLite file read the same way, and against MDBTools' mdb-export. The
-// three are paired in each run; the medians of several runs per row are printed.
-// Then the same table read over and over as one large table (there is no writer to make a large
-// Access file): our driver on the Access file, our driver on an SQLite copy that holds the rows
-// as many times over, mdb-export and MDBTools' ODBC driver, with the memory each read adds.
-//   access_bench [file table]
-// Without arguments it reads the largest table of the Access files in tests/jet/files.
+// Reads Access tables through unixODBC and our driver, against the same rows in an SQLite file
+// read through the same driver, and against MDBTools' mdb-export and ODBC driver.
+//
+//   access_bench [--runs N] [FILE TABLE]...
+//
+// Without tables it reads table `test` of the large Jet 4 and ACE files (1,000,000 rows of a
+// long, text, currency, date and memo), unpacked into the benchmark folder. A table of fewer
+// than 200,000 rows is read over and over from one prepared statement, against an SQLite copy
+// that holds its rows as many times over. Each run reads each way in a fresh process: our
+// driver on the Access file and on the SQLite copy, with every column bound in its own C type
+// (SQL_C_SLONG, SQL_C_NUMERIC, SQL_C_TYPE_TIMESTAMP, ...) and with every column bound as text;
+// then mdb-export and MDBTools' driver on the Access file. Every way tallies what it read: our
+// four reads must agree on every value, the MDBTools readers (whose text forms are their own)
+// on the rows. The report gives the medians per row, each ratio taken within one run.
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlite3.h>
+#include "bench_files.h"
+#include "child_process.h"
+#include "odbc_session.h"
+#include "table_reads.h"
 
 #include "access_timing.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 7;
-constexpr int kLargeRuns = 5;
-constexpr size_t kLargeRows = 200'000; // the large table's rows, at least
-constexpr int kProcessRepeats = 40; // reads by mdb-export and MDBTools' driver per run
-constexpr const char *kOurDriver = "Microsoft Access Driver (*.mdb, *.accdb)";
+using bench::Binding;
+using bench::ReadResult;
+
+constexpr long long kLargeRows = 200'000; // a table is read over until it gives this many rows
 constexpr const char *kMdbToolsDriver = "MDBTools";
-constexpr SQLULEN kBlock = 50;
-constexpr SQLLEN kWidth = 512; // bytes per bound text value; longer ones are cut, as in a grid
+constexpr double kOwnTypesGoal = 1.1; // Access against SQLite, own C types
+constexpr double kTextGoal = 1.1; // the same, every column as text
+constexpr double kOthersGoal = 4; // MDBTools' readers against ours
+// A stamp in the copy's name: a copy made by an older version of this program is made again.
+constexpr int kCopyVersion = 2;
 
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char *what)
+double median(std::vector<double> values)
 {
-    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-        return;
-    SQLCHAR state[6] = {}, message[512] = {};
-    SQLINTEGER native = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, nullptr);
-    throw std::runtime_error(std::string(what) + ": " + reinterpret_cast<char *>(message));
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Connection {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    explicit Connection(const std::string &file, const char *driver = kOurDriver)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        const std::string text = std::string("DRIVER={") + driver + "};DBQ=" + file;
-        check(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)text.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                               SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc, "connect");
-    }
-    ~Connection()
-    {
-        SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-};
-
-// The process's resident memory in KB.
-long residentKb()
+void sqliteExec(sqlite3 *db, const std::string &sql)
 {
-    long pages = 0, resident = 0;
-    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
 }
 
-// The resident memory seen while rows are fetched: at the first look, once the buffers are
-// set up and the first rows are in, and the most seen after that.
-struct Memory {
-    long firstKb = -1;
-    long peakKb = 0;
-    void look()
-    {
-        const long now = residentKb();
-        if (firstKb < 0)
-            firstKb = now;
-        peakKb = std::max(peakKb, now);
-    }
-    long growthKb() const { return peakKb - firstKb; }
-};
-
-// Every row of the table in blocks of `block`, each column bound as text, `repeats` times over
-// from one prepared statement; returns the rows read. `memory`, when given, looks at the
-// resident memory every 64 blocks and at the end of each read (looking after every block
-// would cost more than the rows).
-size_t readAll(const Connection &connection, const std::string &table, SQLULEN block = kBlock,
-               size_t repeats = 1, Memory *memory = nullptr)
+// The declared type of each column, as our driver's catalogue names it for an SQLite file.
+std::vector<std::string> declaredTypes(const bench::OdbcSession &access, const std::string &table)
 {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt);
-    const std::string sql = "SELECT * FROM [" + table + "]";
-    check(SQLPrepare(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT, stmt, "prepare");
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    std::vector<std::vector<char>> data(columns, std::vector<char>(block * kWidth));
-    std::vector<std::vector<SQLLEN>> indicators(columns, std::vector<SQLLEN>(block));
-    SQLULEN fetched = 0;
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    for (SQLSMALLINT i = 0; i < columns; ++i)
-        SQLBindCol(stmt, SQLUSMALLINT(i + 1), SQL_C_CHAR, data[i].data(), kWidth,
-                   indicators[i].data());
-    size_t rows = 0, blocks = 0;
-    for (size_t read = 0; read < repeats; ++read) {
-        check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "execute");
-        SQLRETURN rc;
-        while ((rc = SQLFetch(stmt)) != SQL_NO_DATA) {
-            check(rc, SQL_HANDLE_STMT, stmt, "fetch");
-            rows += block == 1 ? 1 : fetched; // a driver may leave the count alone for one row
-            if (memory && ++blocks % 64 == 0)
-                memory->look();
-        }
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        if (memory)
-            memory->look();
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    return rows;
-}
-
-// Copies the table into a new SQLite file with the declared types the driver reports for it:
-// binary values as blobs, the others as text.
-void copyToSqlite(const Connection &access, const std::string &table, const std::string &target)
-{
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, access.dbc, &stmt);
-    check(SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR *)table.c_str(), SQL_NTS, nullptr, 0),
-          SQL_HANDLE_STMT, stmt, "columns");
-    std::string create = "CREATE TABLE \"" + table + "\" (", marks;
-    std::vector<bool> binary;
+    SQLHSTMT stmt = access.stmt();
+    access.check(
+        SQLColumns(stmt, nullptr, 0, nullptr, 0, (SQLCHAR *)table.c_str(), SQL_NTS, nullptr, 0),
+        "SQLColumns");
+    std::vector<std::string> columns;
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {
         char name[256] = {}, type[64] = {};
         SQLINTEGER size = 0;
@@ -150,143 +73,219 @@ void copyToSqlite(const Connection &access, const std::string &table, const std:
         SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, nullptr);
         SQLGetData(stmt, 9, SQL_C_SSHORT, &digits, 0, nullptr);
         std::string declared = type;
-        binary.push_back(declared.find("BINARY") != std::string::npos || declared == "OLEOBJECT");
         if (declared == "TEXT" || declared == "BINARY" || declared == "VARBINARY")
             declared += "(" + std::to_string(size) + ")";
         else if (declared == "NUMERIC")
             declared += "(" + std::to_string(size) + "," + std::to_string(digits) + ")";
-        create += std::string(marks.empty() ? "" : ", ") + "\"" + name + "\" " + declared;
-        marks += marks.empty() ? "?" : ", ?";
+        columns.push_back("\"" + std::string(name) + "\" " + declared);
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return columns;
+}
+
+// Copies the table through our driver into a new SQLite file with the declared types the
+// driver reports: every value as the driver's text (binary ones as bytes), which SQLite then
+// keeps by the column's affinity, as in any SQLite file of those types. The rows go in `times`
+// over.
+void copyToSqlite(const std::string &file, const std::string &table, const std::string &target,
+                  long long times)
+{
+    const bench::TableTally described = bench::describeTable(file, table);
+    const bench::OdbcSession access(file);
+    const std::vector<std::string> columns = declaredTypes(access, table);
+    if (int(columns.size()) != described.columns)
+        throw std::runtime_error("the catalogue and the result disagree on the columns");
+    std::string create = "CREATE TABLE \"" + table + "\" (", marks;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        create += (c ? ", " : "") + columns[c];
+        marks += c ? ", ?" : "?";
+    }
     create += ")";
 
     sqlite3 *db = nullptr;
-    unlink(target.c_str());
-    sqlite3_open(target.c_str(), &db);
-    sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    const std::string sql = "INSERT INTO \"" + table + "\" VALUES (" + marks + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    SQLAllocHandle(SQL_HANDLE_STMT, access.dbc, &stmt);
-    const std::string select = "SELECT * FROM [" + table + "]";
-    check(SQLExecDirect(stmt, (SQLCHAR *)select.c_str(), SQL_NTS), SQL_HANDLE_STMT, stmt, "copy");
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-        for (SQLSMALLINT i = 1; i <= columns; ++i) {
-            std::vector<char> value(1 << 16);
-            SQLLEN length = 0;
-            const bool blob = binary.at(size_t(i - 1));
-            SQLGetData(stmt, SQLUSMALLINT(i), blob ? SQL_C_BINARY : SQL_C_CHAR, value.data(),
-                       SQLLEN(value.size()), &length);
-            if (length == SQL_NULL_DATA)
-                sqlite3_bind_null(insert, i);
-            else if (blob)
-                sqlite3_bind_blob(insert, i, value.data(), int(length), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_text(insert, i, value.data(), -1, SQLITE_TRANSIENT);
+    std::filesystem::remove(target);
+    if (sqlite3_open(target.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot create " + target);
+    try {
+        sqliteExec(db, "PRAGMA journal_mode = OFF");
+        sqliteExec(db, create);
+        sqliteExec(db, "BEGIN");
+        sqlite3_stmt *insert = nullptr;
+        const std::string sql = "INSERT INTO \"" + table + "\" VALUES (" + marks + ")";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        const std::string select = "SELECT * FROM [" + table + "]";
+        SQLHSTMT stmt = access.stmt();
+        access.check(SQLExecDirect(stmt, (SQLCHAR *)select.c_str(), SQL_NTS), "SQLExecDirect");
+        std::vector<char> value(1 << 20);
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            for (int c = 0; c < described.columns; ++c) {
+                const bench::ValueKind kind = described.kinds[c].kind;
+                const bool blob
+                    = kind == bench::ValueKind::Binary || kind == bench::ValueKind::LongBinary;
+                SQLLEN length = 0;
+                access.check(SQLGetData(stmt, SQLUSMALLINT(c + 1), blob ? SQL_C_BINARY : SQL_C_CHAR,
+                                        value.data(), SQLLEN(value.size()), &length),
+                             "SQLGetData");
+                if (length == SQL_NULL_DATA)
+                    sqlite3_bind_null(insert, c + 1);
+                else if (blob)
+                    sqlite3_bind_blob(insert, c + 1, value.data(), int(length), SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_text(insert, c + 1, value.data(), int(length), SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            sqlite3_reset(insert);
         }
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        sqlite3_finalize(insert);
+        if (times > 1) {
+            sqliteExec(db,
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                           + std::to_string(times - 1) + ") INSERT INTO \"" + table + "\" SELECT \""
+                           + table + "\".* FROM \"" + table + "\", n");
+        }
+        sqliteExec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_close(db);
+        std::filesystem::remove(target);
+        throw;
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
-// Makes `target` a copy of the SQLite file `source` whose table holds its rows `times` over.
-void repeatRows(const std::string &source, const std::string &target, const std::string &table,
-                size_t times)
+// The SQLite copy of the table, made unless a copy of this version for the file's present size
+// and time is there already.
+std::string sqliteCopy(const std::string &file, const std::string &table, long long times)
 {
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-    sqlite3 *db = nullptr;
-    sqlite3_open(target.c_str(), &db);
-    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                            "WHERE i < ?) INSERT INTO \""
-        + table + "\" SELECT \"" + table + "\".* FROM \"" + table + "\", n";
-    sqlite3_stmt *insert = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_bind_int64(insert, 1, sqlite3_int64(times - 1));
-    const int rc = sqlite3_step(insert);
-    sqlite3_finalize(insert);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_close(db);
-}
-
-template <typename Work> double seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The table as a large one: read `repeats` times over from one prepared statement by our
-// driver on the Access file, once from an SQLite copy that holds it as many times, and a
-// number of times by mdb-export (its process start is part of its figure) and by MDBTools'
-// ODBC driver from one prepared statement.
-void largeTable(const std::string &file, const std::string &table, const Connection &access,
-                const std::string &copy, size_t rows)
-{
-    const size_t repeats = (kLargeRows + rows - 1) / rows;
-    const size_t total = rows * repeats;
-    const std::string bigCopy = std::string(TV_BENCH_DIR) + "/access_bench_large.db";
-    repeatRows(copy, bigCopy, table, repeats);
-    const Connection big(bigCopy);
-    if (readAll(big, table) != total)
-        throw std::runtime_error("the large SQLite copy does not hold the rows over");
-    // MDBTools' driver may not fill row arrays; it is read row by row when it does not.
-    const Connection mdbtools(file, kMdbToolsDriver);
-    SQLULEN mdbBlock = kBlock;
-    if (readAll(mdbtools, table, mdbBlock) != rows)
-        mdbBlock = 1;
-    if (readAll(mdbtools, table, mdbBlock) != rows)
-        throw std::runtime_error("MDBTools' driver does not read the table's rows");
-
-    std::vector<double> jet, lite, mdb, odbc;
-    long jetGrowth = 0, liteGrowth = 0;
-    for (int run = 0; run < kLargeRuns; ++run) {
-        Memory jetMemory, liteMemory;
-        jet.push_back(seconds([&] { readAll(access, table, kBlock, repeats, &jetMemory); })
-                      / double(total));
-        jetGrowth = std::max(jetGrowth, jetMemory.growthKb());
-        lite.push_back(seconds([&] { readAll(big, table, kBlock, 1, &liteMemory); })
-                       / double(total));
-        liteGrowth = std::max(liteGrowth, liteMemory.growthKb());
-        mdb.push_back(seconds([&] {
-                          for (int i = 0; i < kProcessRepeats; ++i)
-                              accessbench::runMdbExport(file, table);
-                      })
-                      / double(rows * kProcessRepeats));
-        odbc.push_back(seconds([&] { readAll(mdbtools, table, mdbBlock, kProcessRepeats); })
-                       / double(rows * kProcessRepeats));
+    namespace fs = std::filesystem;
+    const auto stamp = fs::last_write_time(file).time_since_epoch().count();
+    const std::string name = "access_copy_" + fs::path(file).filename().string() + "_" + table + "_"
+        + std::to_string(fs::file_size(file)) + "_" + std::to_string(stamp) + "_x"
+        + std::to_string(times) + "_v" + std::to_string(kCopyVersion) + ".db";
+    const std::string target = (fs::path(TV_BENCH_DIR) / name).string();
+    if (!fs::exists(target)) {
+        const std::string temporary = target + ".part";
+        copyToSqlite(file, table, temporary, times);
+        fs::rename(temporary, target);
     }
-    const double j = median(jet), s = median(lite), m = median(mdb), o = median(odbc);
-    std::printf("\nThe same table as a large one: %zu rows (%zu reads of it), medians of %d paired "
-                "runs\n",
-                total, repeats, kLargeRuns);
-    std::printf("  our driver, Access file:  %8.3f us/row   RSS growth while fetching %ld KB "
-                "(goal: flat)\n",
-                j * 1e6, jetGrowth);
-    std::printf("  our driver, SQLite copy:  %8.3f us/row   RSS growth while fetching %ld KB; "
-                "Access/SQLite %.2fx (goal <= 1.5x)\n",
-                s * 1e6, liteGrowth, j / s);
-    std::printf("  mdb-export (%d runs):     %8.3f us/row   mdb-export/ours %.1fx (goal >= 4x)\n",
-                kProcessRepeats, m * 1e6, m / j);
-    std::printf("  MDBTools' ODBC driver:    %8.3f us/row   MDBTools/ours %.1fx (goal >= 4x), "
-                "rowsets of %lu\n",
-                o * 1e6, o / j, static_cast<unsigned long>(mdbBlock));
+    return target;
+}
+
+std::string readError(const char *what, const ReadResult &result)
+{
+    return result.error[0] ? std::string(what) + ": " + result.error : std::string();
+}
+
+// The ways of one run; every one in a fresh process.
+struct Run {
+    ReadResult access, copy, accessText, copyText, mdbTools;
+    double mdbExportSeconds = 0;
+    long long mdbExportRows = 0;
+};
+
+bool measureTable(const std::string &file, const std::string &table, int runs)
+{
+    const ReadResult first = bench::inChildProcess<ReadResult>(
+        [&] { return bench::readWithDriver(file, table, Binding::Natural); });
+    if (first.error[0])
+        throw std::runtime_error(first.error);
+    const long long rows = first.tally.rows;
+    if (rows == 0)
+        throw std::runtime_error("the table has no rows");
+    const int repeats = int((kLargeRows + rows - 1) / rows);
+    const long long total = rows * repeats;
+    const std::string copy = sqliteCopy(file, table, repeats);
+    bench::warmPageCache(file);
+    bench::warmPageCache(copy);
+    // MDBTools' driver may leave the count of a row array unset; it is then read row by row.
+    const ReadResult probe = bench::inChildProcess<ReadResult>(
+        [&] { return bench::readWithDriver(file, table, Binding::RawText, 1, kMdbToolsDriver); });
+    const unsigned mdbBlock = probe.tally.rows == rows ? 50 : 1;
+
+    std::printf("%s, table %s: %lld rows, read %d times over (%lld rows a read), %d runs\n",
+                file.c_str(), table.c_str(), rows, repeats, total, runs);
+    std::printf("%4s %12s %12s %12s %12s %12s %12s   (us per row)\n", "run", "Access", "SQLite",
+                "Access text", "SQLite text", "mdb-export", "MDBTools");
+    std::vector<double> own, text, export_, tools, growth;
+    bool agreed = true;
+    for (int r = 1; r <= runs; ++r) {
+        Run run;
+        const auto read = [&](const std::string &path, Binding binding, int times,
+                              const char *driver = nullptr, unsigned block = 50) {
+            return bench::inChildProcess<ReadResult>(
+                [&] { return bench::readWithDriver(path, table, binding, times, driver, block); });
+        };
+        run.access = read(file, Binding::Natural, repeats);
+        run.copy = read(copy, Binding::Natural, 1);
+        run.accessText = read(file, Binding::Text, repeats);
+        run.copyText = read(copy, Binding::Text, 1);
+        const bench::Stopwatch clock;
+        run.mdbExportRows = accessbench::runMdbExport(file, table);
+        run.mdbExportSeconds = clock.seconds();
+        run.mdbTools = read(file, Binding::RawText, 1, kMdbToolsDriver, mdbBlock);
+
+        std::string errors;
+        for (const std::string &error :
+             {readError("Access", run.access), readError("SQLite copy", run.copy),
+              readError("Access as text", run.accessText),
+              readError("SQLite copy as text", run.copyText),
+              readError("MDBTools' driver", run.mdbTools)})
+            errors += error.empty() ? "" : "  " + error + "\n";
+        if (!errors.empty()) {
+            std::fprintf(stderr, "run %d failed:\n%s", r, errors.c_str());
+            agreed = false;
+            continue;
+        }
+        const bool same = bench::sameTotals(run.access.tally, run.copy.tally)
+            && bench::sameTotals(run.access.tally, run.accessText.tally)
+            && bench::sameTotals(run.access.tally, run.copyText.tally)
+            && run.access.tally.rows == total && run.mdbExportRows == rows
+            && run.mdbTools.tally.rows == rows;
+        if (!same) {
+            std::fprintf(stderr, "run %d: the reads disagree (mdb-export %lld rows)\n", r,
+                         run.mdbExportRows);
+            bench::printTally("Access", run.access.tally);
+            bench::printTally("SQLite copy", run.copy.tally);
+            bench::printTally("Access as text", run.accessText.tally);
+            bench::printTally("SQLite copy as text", run.copyText.tally);
+            std::printf("  MDBTools' driver: %lld rows\n", run.mdbTools.tally.rows);
+            agreed = false;
+            continue;
+        }
+        const auto perRow = [](double seconds, long long count) { return seconds * 1e6 / count; };
+        const double a = perRow(run.access.seconds, total), s = perRow(run.copy.seconds, total);
+        const double at = perRow(run.accessText.seconds, total);
+        const double st = perRow(run.copyText.seconds, total);
+        const double e = perRow(run.mdbExportSeconds, rows);
+        const double m = perRow(run.mdbTools.seconds, rows);
+        std::printf("%4d %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", r, a, s, at, st, e, m);
+        std::fflush(stdout);
+        own.push_back(a / s);
+        text.push_back(at / st);
+        export_.push_back(e / a);
+        tools.push_back(m / a);
+        if (run.access.rss100kKb > 0)
+            growth.push_back(double(run.access.rssEndKb - run.access.rss100kKb));
+    }
+    if (own.empty())
+        return false;
+    const auto goal = [](const char *what, double measured, const char *relation, double target) {
+        const bool met = relation[0] == '<' ? measured <= target : measured >= target;
+        std::printf("  %-52s goal %s %4.1f  measured %6.2f  %s\n", what, relation, target, measured,
+                    met ? "met" : "NOT MET");
+    };
+    std::printf("Medians of %zu runs (each ratio taken within one run); all four reads of ours "
+                "agreed on every value, MDBTools' on the rows\n",
+                own.size());
+    goal("Access / SQLite copy, every column in its own C type", median(own), "<=", kOwnTypesGoal);
+    goal("Access / SQLite copy, every column as text", median(text), "<=", kTextGoal);
+    goal("mdb-export / ours (own C types)", median(export_), ">=", kOthersGoal);
+    goal("MDBTools' driver / ours (own C types)", median(tools), ">=", kOthersGoal);
+    if (!growth.empty())
+        std::printf("  resident growth of ours from row 100,000 to the last: %.0f KiB\n\n",
+                    median(growth));
+    return agreed;
 }
 
 } // namespace
@@ -294,37 +293,37 @@ void largeTable(const std::string &file, const std::string &table, const Connect
 int main(int argc, char **argv)
 {
     setenv("ODBCSYSINI", TV_ODBC_DIR, 1);
-    const std::string file = argc >= 3 ? argv[1] : TV_ACCESS_FILES "/testIndexCodesV1997.mdb";
-    const std::string table = argc >= 3 ? argv[2] : "Table1";
-    const std::string copy = std::string(TV_BENCH_DIR) + "/access_bench_copy.db";
-    try {
-        const Connection access(file);
-        copyToSqlite(access, table, copy);
-        const Connection sqlite(copy);
-        const size_t rows = readAll(access, table);
-        if (rows == 0 || readAll(sqlite, table) != rows)
-            throw std::runtime_error("the SQLite copy does not hold the same rows");
-        std::vector<double> jet, lite, mdb;
-        for (int run = 0; run < kRuns; ++run) {
-            jet.push_back(accessbench::perRow([&] { readAll(access, table); }, rows));
-            lite.push_back(accessbench::perRow([&] { readAll(sqlite, table); }, rows));
-            mdb.push_back(
-                accessbench::perRow([&] { accessbench::runMdbExport(file, table); }, rows));
+    int runs = 5;
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument[0] != '-' && i + 1 < argc) {
+            tables.emplace_back(argument, argv[i + 1]);
+            ++i;
+        } else {
+            std::fprintf(stderr, "usage: access_bench [--runs N] [FILE TABLE]...\n");
+            return 2;
         }
-        const double j = median(jet), s = median(lite), m = median(mdb);
-        std::printf("%s, table %s: %zu rows, medians of %d paired runs\n", file.c_str(),
-                    table.c_str(), rows, kRuns);
-        std::printf("  our driver, Access file:  %8.3f us/row\n", j * 1e6);
-        std::printf(
-            "  our driver, SQLite copy:  %8.3f us/row   Access/SQLite %.2fx (goal <= 1.5x)\n",
-            s * 1e6, j / s);
-        std::printf(
-            "  mdb-export:               %8.3f us/row   mdb-export/ours %.1fx (goal >= 4x)\n",
-            m * 1e6, m / j);
-        largeTable(file, table, access, copy, rows);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "access_bench: %s\n", error.what());
-        return 1;
     }
-    return 0;
+    if (tables.empty()) {
+        for (const char *name : {"jet4_1000000.mdb", "ace_1000000.accdb"}) {
+            const std::string path = bench::largeAccessFile(TV_BENCH_DIR, name);
+            if (path.empty())
+                return 1;
+            tables.emplace_back(path, "test");
+        }
+    }
+    bool agreed = true;
+    for (const auto &[file, table] : tables) {
+        try {
+            agreed = measureTable(file, table, runs) && agreed;
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "access_bench: %s, table %s: %s\n", file.c_str(), table.c_str(),
+                         error.what());
+            return 1;
+        }
+    }
+    return agreed ? 0 : 1;
 }

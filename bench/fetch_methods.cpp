@@ -1,6 +1,7 @@
 #include "fetch_methods.h"
 
 #include "bench_database.h"
+#include "odbc_session.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,34 +15,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace bench {
 namespace {
 
 constexpr const char *kQuery = "SELECT * FROM test";
 constexpr long long kMilestoneRows = 100'000;
-
-// The resident set size of this process now, in KiB.
-long residentKb()
-{
-    long pages = 0;
-    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        long size = 0;
-        if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return pages * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakResidentKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Samples the resident size once, when the row count first reaches the milestone.
 void noteMilestone(FetchResult &result)
@@ -60,128 +38,6 @@ int leadingYear(const char *text, size_t length)
         year = year * 10 + (text[i] - '0');
     return year;
 }
-
-class Stopwatch {
-public:
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
-
-template <typename Integer> SQLPOINTER attributeValue(Integer value)
-{
-    return reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(value));
-}
-
-// Every diagnostic record of a handle, as "SQLSTATE message" lines.
-std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
-    std::string text;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLCHAR state[6] = {};
-        SQLCHAR message[1024] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, record, state, &native, message,
-                                         sizeof message, &length)))
-            break;
-        text += (text.empty() ? "" : "; ") + std::string(reinterpret_cast<char *>(state)) + " "
-            + reinterpret_cast<char *>(message);
-    }
-    return text.empty() ? "no diagnostic record" : text;
-}
-
-void checkOdbc(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char *what)
-{
-    if (!SQL_SUCCEEDED(rc))
-        throw std::runtime_error(std::string(what) + " failed: " + diagnostics(type, handle));
-}
-
-// The DSN-less connection string for our driver; a path with ODBC's special characters is
-// braced, with "}" doubled.
-std::string connectionString(const std::string &path)
-{
-    std::string dbq = path;
-    if (path.find_first_of(";{}") != std::string::npos || path.front() == ' '
-        || path.back() == ' ') {
-        std::string braced(1, '{');
-        for (char c : path) {
-            braced.push_back(c);
-            if (c == '}')
-                braced.push_back('}');
-        }
-        braced.push_back('}');
-        dbq = std::move(braced);
-    }
-    return "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + dbq;
-}
-
-// An environment, a connection to the database through the driver manager, and one
-// statement, released in reverse order.
-class OdbcSession {
-public:
-    explicit OdbcSession(const std::string &path)
-    {
-        try {
-            connect(path);
-        } catch (...) {
-            release();
-            throw;
-        }
-    }
-    ~OdbcSession() { release(); }
-    OdbcSession(const OdbcSession &) = delete;
-    OdbcSession &operator=(const OdbcSession &) = delete;
-
-    SQLHSTMT stmt() const { return m_stmt; }
-    void check(SQLRETURN rc, const char *what) const
-    {
-        checkOdbc(rc, SQL_HANDLE_STMT, m_stmt, what);
-    }
-
-private:
-    void connect(const std::string &path)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
-            throw std::runtime_error("cannot allocate an ODBC environment");
-        checkOdbc(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, attributeValue(SQL_OV_ODBC3), 0),
-                  SQL_HANDLE_ENV, m_env, "SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION)");
-        checkOdbc(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env,
-                  "SQLAllocHandle(SQL_HANDLE_DBC)");
-        std::string text = connectionString(path);
-        checkOdbc(SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()),
-                                   SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-                  SQL_HANDLE_DBC, m_dbc, "SQLDriverConnect");
-        m_connected = true;
-        checkOdbc(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt), SQL_HANDLE_DBC, m_dbc,
-                  "SQLAllocHandle(SQL_HANDLE_STMT)");
-    }
-
-    void release()
-    {
-        if (m_stmt)
-            SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        if (m_connected)
-            SQLDisconnect(m_dbc);
-        if (m_dbc)
-            SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        if (m_env)
-            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-        m_stmt = SQL_NULL_HSTMT;
-        m_dbc = SQL_NULL_HDBC;
-        m_env = SQL_NULL_HENV;
-        m_connected = false;
-    }
-
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    bool m_connected = false;
-};
 
 // Width of a text cell: 50 characters of up to 4 UTF-8 bytes each, and the terminator.
 constexpr SQLLEN kTextWidth = 256;

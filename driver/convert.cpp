@@ -2,6 +2,8 @@
 
 #include "bytes.h"
 #include "diagnostics.h"
+#include "scaled_number.h"
+#include "stored_cell.h"
 #include "text.h"
 
 #include <array>
@@ -406,6 +408,81 @@ bool readTime(std::string_view text, size_t &pos, DateTime &out)
     return true;
 }
 
+// A timestamp in exactly the form formatTimestamp writes for one without a fraction of a
+// second, "YYYY-MM-DD HH:MM:SS", that exists; false for any other text, which the general
+// conversion reads and judges.
+bool readDriverFormTimestamp(std::string_view text, SQL_TIMESTAMP_STRUCT &out)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    unsigned bad = 0;
+    const auto number = [&](size_t at, size_t count) {
+        int value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+            bad |= digit > 9;
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    };
+    DateTime value;
+    value.year = number(0, 4);
+    value.month = number(5, 2);
+    value.day = number(8, 2);
+    value.hour = number(11, 2);
+    value.minute = number(14, 2);
+    value.second = number(17, 2);
+    value.hasDate = value.hasTime = value.hasSeconds = true;
+    if (bad || !dateTimeFault(value).empty())
+        return false;
+    out = {static_cast<SQLSMALLINT>(value.year),
+           static_cast<SQLUSMALLINT>(value.month),
+           static_cast<SQLUSMALLINT>(value.day),
+           static_cast<SQLUSMALLINT>(value.hour),
+           static_cast<SQLUSMALLINT>(value.minute),
+           static_cast<SQLUSMALLINT>(value.second),
+           0};
+    return true;
+}
+
+// A GUID in exactly the form formatGuid writes ("{XXXXXXXX-XXXX-...}", upper-case), read in one
+// pass; false for any other text, which the general conversion reads and judges.
+bool readDriverFormGuid(std::string_view text, SQLGUID &out)
+{
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-'
+        || text[14] != '-' || text[19] != '-' || text[24] != '-')
+        return false;
+    static constexpr unsigned char kDigitAt[16]
+        = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+    // The value of each upper-case hex digit, and 0xFF for every other byte.
+    static constexpr std::array<unsigned char, 256> kDigit = [] {
+        std::array<unsigned char, 256> digits {};
+        digits.fill(0xFF);
+        for (int c = 0; c < 10; ++c)
+            digits[size_t('0' + c)] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            digits[size_t('A' + c)] = static_cast<unsigned char>(10 + c);
+        return digits;
+    }();
+    unsigned char bytes[16];
+    unsigned bad = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const unsigned high = kDigit[static_cast<unsigned char>(text[kDigitAt[i]])];
+        const unsigned low = kDigit[static_cast<unsigned char>(text[kDigitAt[i] + 1u])];
+        bad |= high | low;
+        bytes[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    if (bad > 0x0F)
+        return false;
+    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
+        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
+    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(out.Data4, bytes + 8, 8);
+    return true;
+}
+
 } // namespace
 
 bool readDateTimeFields(std::string_view text, DateTime &out)
@@ -556,6 +633,12 @@ SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type)
 
 std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &scratch)
 {
+    if (cell.inStoredForm()) {
+        StoredText text;
+        std::string inner;
+        scratch = std::string(cellText(storedFormAsText(cell, text), type, inner));
+        return scratch;
+    }
     switch (cell.storage) {
     case SQLITE_TEXT: {
         SQLGUID guid {};
@@ -600,6 +683,10 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
 
 std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
+    if (cell.inStoredForm()) {
+        StoredText text;
+        return cellBytes(storedFormAsText(cell, text), type, cType);
+    }
     if (cType == SQL_C_BINARY) {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid))
@@ -718,6 +805,13 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
 
 bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
+    if (cell.inStoredForm()) {
+        // Converted straight to its own C type it is exact; any other type reads its text.
+        if (convertsStraight(cell, type, cType))
+            return true;
+        StoredText text;
+        return keepsStoredValue(storedFormAsText(cell, text), type, cType);
+    }
     const bool bit = type.sqlType == SQL_BIT;
     const bool plainNumber = cell.storage == SQLITE_FLOAT
         || (cell.storage == SQLITE_INTEGER && (!bit || cell.integer == 0 || cell.integer == 1));
@@ -803,8 +897,10 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
             return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
         }
     }
-    // So do numbers read as a C type that holds them exactly.
-    if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT
+    // So do numbers read as a C type that holds them exactly (a yes/no value when it is 0 or
+    // 1, the values the driver writes).
+    if (cell.storage == SQLITE_INTEGER
+        && (type.sqlType != SQL_BIT || cell.integer == 0 || cell.integer == 1)
         && (target.cType == SQL_C_SLONG || target.cType == SQL_C_LONG)
         && cell.integer >= std::numeric_limits<SQLINTEGER>::min()
         && cell.integer <= std::numeric_limits<SQLINTEGER>::max()) {
@@ -815,7 +911,57 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         store(target, cell.real);
         return Conversion::Exact;
     }
+    // A long value bound for its length alone, as a grid that shows only whether it is there
+    // binds it, is not copied on the way.
+    if (target.cType == SQL_C_BINARY && !target.buffer && type.sqlType != SQL_GUID
+        && (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)) {
+        if (target.indicator)
+            *target.indicator = static_cast<SQLLEN>(cell.bytes.size());
+        return Conversion::Exact;
+    }
     const SQLSMALLINT cType = resolveCType(target.cType, type);
+    // Exact values an Access file keeps in binary form go straight to their own C type, or
+    // convert as the text an SQLite file would hold for them.
+    if (cell.inStoredForm()) {
+        if (const std::optional<Conversion> outcome = convertStoredForm(cell, type, cType, target))
+            return *outcome;
+        StoredText text;
+        return convertCell(storedFormAsText(cell, text), type, target);
+    }
+    // Currency and decimals, which an SQLite file keeps as numbers, read as text or as the
+    // numeric structure without a trip through text, when the number is a decimal of the
+    // column's scale; any other is judged by the general conversion.
+    const bool exactColumn = type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL;
+    std::int64_t scaled = 0;
+    if (exactColumn && (cType == SQL_C_CHAR || cType == SQL_C_NUMERIC)
+        && (cell.storage == SQLITE_FLOAT ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
+                                         : cell.storage == SQLITE_INTEGER
+                    && scaledFromInteger(cell.integer, type.decimalDigits, scaled))) {
+        if (cType == SQL_C_NUMERIC) {
+            const auto precision
+                = static_cast<SQLCHAR>(type.columnSize <= 38 ? type.columnSize : 38);
+            store(target, numericFromScaled(scaled, precision, type.decimalDigits));
+            return Conversion::Exact;
+        }
+        char text[64];
+        return storeBytes(std::string_view(text, writeScaled(scaled, type.decimalDigits, text)),
+                          target, 1);
+    }
+    // So do timestamps and GUIDs kept as text in the driver's own form.
+    SQL_TIMESTAMP_STRUCT stamp {};
+    if (cell.storage == SQLITE_TEXT && cType == SQL_C_TYPE_TIMESTAMP
+        && readDriverFormTimestamp(cell.bytes, stamp)) {
+        store(target, stamp);
+        return Conversion::Exact;
+    }
+    SQLGUID guid {};
+    if (type.sqlType == SQL_GUID && cell.storage == SQLITE_TEXT
+        && (cType == SQL_C_GUID || cType == SQL_C_CHAR) && readDriverFormGuid(cell.bytes, guid)) {
+        if (cType == SQL_C_CHAR)
+            return storeBytes(cell.bytes, target, 1);
+        store(target, guid);
+        return Conversion::Exact;
+    }
     const Conversion outcome = convertValue(cell, type, cType, target);
     // A date's form was judged while it was read.
     const bool judged

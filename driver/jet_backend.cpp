@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 namespace liteaccess {
@@ -124,7 +125,7 @@ public:
     {
         const size_t index = m_readable.at(static_cast<size_t>(column));
         const jet::Cell &value = m_cells[index];
-        Cell out;
+        Cell out; // the one value returned, made in place
         switch (value.type) {
         case jet::CellType::Null:
             break;
@@ -145,14 +146,26 @@ public:
             out.storage = SQLITE_BLOB;
             out.bytes = value.bytes;
             break;
-        // Exact kinds go out as text, as an SQLite file keeps them, so that the conversions
-        // never pass them through a double.
+        // Currency, dates and GUIDs go out in their stored form, which converts straight to
+        // their own C types; a decimal goes out as its text, as an SQLite file keeps it, so
+        // that no conversion passes it through a double.
         case jet::CellType::Currency:
-            return textCell(index, jet::currencyText(value.integer));
+            out.storage = kStorageCurrency;
+            out.integer = value.integer;
+            break;
         case jet::CellType::Decimal:
-            return textCell(index, jet::decimalText(value.decimal));
-        case jet::CellType::DateTime:
-            return textCell(index, jet::dateTimeText(value.dateTime));
+            m_text[index] = jet::decimalText(value.decimal);
+            out.storage = SQLITE_TEXT;
+            out.bytes = m_text[index];
+            break;
+        case jet::CellType::DateTime: {
+            const jet::DateTime &date = value.dateTime;
+            out.storage = kStorageTimestamp;
+            out.stamp = {
+                SQLSMALLINT(date.year), date.month, date.day, date.hour, date.minute, date.second,
+                date.nanosecond};
+            break;
+        }
         case jet::CellType::InvalidDate:
             // An error for this value alone: the fetch reports it for its row and column and
             // hands out the rest of the row and the rows after it.
@@ -162,28 +175,28 @@ public:
                     + (std::isnan(value.real) ? std::string("that cannot be read.")
                                               : "outside the years 100 to 9999 (stored as "
                                + storedNumber(value.real) + "), which cannot be shown as a date."));
-        case jet::CellType::Guid:
-            return textCell(index, jet::guidText(value.guid));
+        case jet::CellType::Guid: {
+            // The first three groups are stored little-endian.
+            const auto &g = value.guid;
+            out.storage = kStorageGuid;
+            out.guid.Data1 = uint32_t(g[0]) | uint32_t(g[1]) << 8 | uint32_t(g[2]) << 16
+                | uint32_t(g[3]) << 24;
+            out.guid.Data2 = uint16_t(g[4] | g[5] << 8);
+            out.guid.Data3 = uint16_t(g[6] | g[7] << 8);
+            std::memcpy(out.guid.Data4, g.data() + 8, 8);
+            break;
+        }
         }
         return out;
     }
 
 private:
-    Cell textCell(size_t index, std::string text) const
-    {
-        m_text[index] = std::move(text);
-        Cell out;
-        out.storage = SQLITE_TEXT;
-        out.bytes = m_text[index];
-        return out;
-    }
-
     std::shared_ptr<const jet::Database> m_database;
     std::shared_ptr<const jet::TableDef> m_table; // shared by every run of the statement
     jet::TableReader m_reader;
     std::vector<size_t> m_readable;
     std::vector<jet::Cell> m_cells;
-    mutable std::vector<std::string> m_text; // formatted exact values of the current row
+    mutable std::vector<std::string> m_text; // decimals of the current row, as text
 };
 
 class JetQuery : public PreparedQuery {

@@ -9,9 +9,10 @@ TV_BUILD_PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 unixodbc uni
 # Qt's QODBC plugin; MDBTools' reader and driver as independent oracles), ICU as the reference
 # for the case folding of names, clang with libFuzzer for the fuzz targets' smoke runs, a window
 # manager and X tools for the end-to-end tests, and what the package test uses to build the
-# Debian package (file, dpkg-dev) and to check it; clang-format checks the sources' formatting.
+# Debian package (file, dpkg-dev) and to check it; clang-format checks the sources' formatting;
+# zstd unpacks the large Access files the benchmarks read.
 TV_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 python3-pyodbc libqt6sql6-odbc
-                  xdotool mdbtools odbc-mdbtools libicu-dev
+                  xdotool mdbtools odbc-mdbtools libicu-dev zstd
                   clang libclang-rt-14-dev libfuzzer-14-dev
                   openbox x11-utils x11-xserver-utils
                   file dpkg-dev lintian desktop-file-utils appstream clang-format)

@@ -1,5 +1,5 @@
 // Reads an Access table with our Jet/ACE reader and with MDBTools' mdb-export, paired in each
-// run, and prints the medians of several runs per row.
+// run, and prints the medians of several runs per row. Both must read the same number of rows.
 //   jet_bench [file table]...
 // Without arguments it reads the largest tables of the shared Access test files.
 
@@ -75,8 +75,14 @@ int main(int argc, char **argv)
                 rowsOnly.push_back(
                     accessbench::perRow([&] { readRowsOnly(db, def, cells); }, rows));
                 ours.push_back(accessbench::perRow([&] { readWithOurs(file, table); }, rows));
-                theirs.push_back(
-                    accessbench::perRow([&] { accessbench::runMdbExport(file, table); }, rows));
+                long long exported = 0;
+                theirs.push_back(accessbench::perRow(
+                    [&] { exported = accessbench::runMdbExport(file, table); }, rows));
+                if (exported != static_cast<long long>(rows)) {
+                    std::fprintf(stderr, "%s: mdb-export wrote %lld rows of %s, ours read %zu\n",
+                                 file.c_str(), exported, table.c_str(), rows);
+                    return 1;
+                }
                 ratios.push_back(theirs.back() / ours.back());
             }
             const std::string name = file.substr(file.find_last_of('/') + 1);

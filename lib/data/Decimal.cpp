@@ -110,6 +110,46 @@ bool ParseScaledDecimal(QByteArrayView text, int scale, std::int64_t &value)
     return exact && !overflow;
 }
 
+bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_t &value)
+{
+    __extension__ typedef unsigned __int128 Wide;
+    const bool negative = numeric.sign == 0;
+    const Wide limit = negative ? Wide(std::numeric_limits<std::int64_t>::max()) + 1
+                                : Wide(std::numeric_limits<std::int64_t>::max());
+    // Little-endian bytes: the low eight as one word, the high eight (zero for any value of
+    // 64 bits) only when they are not.
+    std::uint64_t low = 0, high = 0;
+    for (int i = 7; i >= 0; --i) {
+        low = low << 8 | numeric.val[i];
+        high = high << 8 | numeric.val[i + 8];
+    }
+    if (high == 0 && numeric.scale == scale) {
+        const bool fits = low <= static_cast<std::uint64_t>(limit);
+        value = negative ? static_cast<std::int64_t>(0 - (fits ? low : std::uint64_t(limit)))
+                         : static_cast<std::int64_t>(fits ? low : std::uint64_t(limit));
+        return fits;
+    }
+    Wide magnitude = Wide(high) << 64 | low;
+    // Drop the digits past the scale, then scale up what is left.
+    bool exact = true;
+    for (int s = numeric.scale; s > scale; --s) {
+        exact = exact && magnitude % 10 == 0;
+        magnitude /= 10;
+    }
+    bool fits = true;
+    for (int s = numeric.scale; s < scale && fits; ++s) {
+        fits = magnitude <= limit / 10;
+        magnitude *= 10;
+    }
+    if (!fits || magnitude > limit) {
+        fits = false;
+        magnitude = limit;
+    }
+    const auto kept = static_cast<std::uint64_t>(magnitude);
+    value = negative ? static_cast<std::int64_t>(0 - kept) : static_cast<std::int64_t>(kept);
+    return exact && fits;
+}
+
 QString ScaledDecimalText(std::int64_t value, int scale)
 {
     const std::uint64_t magnitude

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Odbc.h"
+
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
@@ -15,6 +17,11 @@ inline constexpr int kCurrencyScale = 4;
 // scale are dropped (toward zero) and a value past the 64-bit range is held at its end; both
 // return false, as does text that is no decimal number (which reads as 0).
 bool ParseScaledDecimal(QByteArrayView text, int scale, std::int64_t &value);
+
+// Reads an SQL_NUMERIC_STRUCT, at the scale it carries, as a whole number of 10^-scale units,
+// by the same rules as ParseScaledDecimal: digits past the scale are dropped (toward zero)
+// and a value past the 64-bit range is held at its end, both returning false.
+bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_t &value);
 
 // A scaled value as plain decimal text with all its `scale` decimals: "-12.5000".
 QString ScaledDecimalText(std::int64_t value, int scale);

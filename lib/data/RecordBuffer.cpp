@@ -17,36 +17,31 @@ constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
 // needs code points past U+7FFF, keeps its UTF-8. Empty text has no tag.
 constexpr unsigned char kUtf8Tag = 0;
 
-bool isAscii(const unsigned char *bytes, std::size_t length)
-{
-    std::uint64_t seen = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        seen |= word;
-    }
-    for (; i < length; ++i)
-        seen |= bytes[i];
-    return (seen & 0x8080808080808080u) == 0;
-}
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 // Writes the kept form of `utf8` to `out`, which has room for length + 1 bytes; returns the
 // bytes written.
-std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
+std::size_t encodeText(const unsigned char *__restrict utf8, std::size_t length,
+                       char *__restrict out)
 {
     if (length == 0)
         return 0;
-    // Most text is ASCII, kept as it came under the Latin-1 tag: checked a word at a time and
-    // copied whole.
-    if (isAscii(utf8, length)) {
-        out[0] = 1;
-        std::memcpy(out + 1, utf8, length);
-        return length + 1;
-    }
     unsigned window = 0;
+    unsigned windowLead = 0; // a two-byte lead byte of the window, shifted right by one
     std::size_t written = 1;
     for (std::size_t i = 0; i < length;) {
+        // Most text is ASCII, or ASCII between the letters of one script: eight bytes at a time
+        // while they are ASCII. Each byte in gives at most one out, so there is room.
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, utf8 + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                std::memcpy(out + written, &word, sizeof word);
+                written += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = utf8[i];
         if (lead < 0x80) {
             out[written++] = static_cast<char>(lead);
@@ -57,8 +52,7 @@ std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
         // characters), most characters of a text in one script: its lead byte names the window
         // in its bits 1-4, and its last bit and the second byte's six make the character's
         // place in the window.
-        if (window - 1 < 15 && (lead >> 1) == (0x60 | window) && i + 1 < length
-            && (utf8[i + 1] & 0xC0) == 0x80) {
+        if ((lead >> 1) == windowLead && i + 1 < length && (utf8[i + 1] & 0xC0) == 0x80) {
             out[written++] = static_cast<char>(0x80 | ((lead & 1u) << 6) | (utf8[i + 1] & 0x3Fu));
             i += 2;
             continue;
@@ -87,6 +81,7 @@ std::size_t encodeText(const unsigned char *utf8, std::size_t length, char *out)
                 return length + 1;
             }
             window = range;
+            windowLead = window < 16 ? 0x60 | window : 0; // no lead byte is 0
         }
         out[written++] = static_cast<char>(0x80 | (codePoint & 0x7F));
     }
@@ -435,7 +430,8 @@ void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int co
         if (indicators[i] == SQL_NULL_DATA)
             continue; // a new row's cells are NULL already
         const std::size_t at = from + static_cast<std::size_t>(i);
-        std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
+        if constexpr (Width > 0) // a presence cell is its NULL bit alone
+            std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
         nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
     }
 }
@@ -446,13 +442,14 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
                              std::size_t stride, const SQLLEN *indicators)
 {
     const std::size_t width = m_widths[size_t(column)];
-    if (m_byteRank[size_t(column)] >= 0 || m_types[size_t(column)] == CellType::Presence)
+    if (m_byteRank[size_t(column)] >= 0)
         throw std::logic_error("RecordBuffer::SetColumn: only fixed-size values go in a run");
     // The rows of a run lie one after another: nothing among them has been removed.
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
-    const auto copy = width == 4 ? copyRun<4>
+    const auto copy = width == 0 ? copyRun<0>
+        : width == 4             ? copyRun<4>
         : width == 6             ? copyRun<6>
         : width == 8             ? copyRun<8>
         : width == 16            ? copyRun<16>

@@ -19,7 +19,10 @@ constexpr SQLULEN kMaxBoundCharacters = 8192;
 
 // The C type and bound room of a field, in the form its cells keep: integers and dates as the
 // structures they are stored in, text as UTF-8, which our driver hands out as it is stored.
-void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
+// Currency comes as the numeric structure, with its scale in it, in bound row arrays; read a
+// value at a time (by drivers without row arrays) it comes as the driver's decimal text, which
+// does not depend on a descriptor's scale.
+void describeBinding(const TField &field, bool rowArrays, SQLSMALLINT &cType, SQLLEN &size)
 {
     const auto characters
         = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
@@ -30,6 +33,11 @@ void describeBinding(const TField &field, SQLSMALLINT &cType, SQLLEN &size)
         size = sizeof(SQLINTEGER);
         return;
     case CellType::Int64:
+        if (field.Kind == FieldKind::Currency && rowArrays) {
+            cType = SQL_C_NUMERIC;
+            size = sizeof(SQL_NUMERIC_STRUCT);
+            return;
+        }
         if (field.Kind == FieldKind::Currency) {
             cType = SQL_C_CHAR; // the driver's exact decimal text, read into ten-thousandths
             size = std::max<SQLLEN>(characters + 3, 48);
@@ -195,23 +203,30 @@ std::vector<CellType> CellTypesOf(const std::vector<TField> &fields)
 RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
     m_stmt(stmt), m_fields(fields), m_blockSize(blockSize)
 {
-    m_columns.resize(fields.size());
-    for (size_t c = 0; c < fields.size(); ++c) {
-        describeBinding(fields[c], m_columns[c].cType, m_columns[c].elementSize);
-        m_columns[c].longValue = fields[c].IsLong();
-        const SQLSMALLINT cType = m_columns[c].cType;
-        m_columns[c].native = !m_columns[c].longValue && cType != SQL_C_CHAR
-            && cType != SQL_C_BINARY && cType != SQL_C_ULONG;
-    }
     // A driver that cannot fetch row arrays refuses the size or changes it (01S02).
     const SQLRETURN rc = SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
                                         reinterpret_cast<SQLPOINTER>(SQLULEN(blockSize)), 0);
     SQLULEN granted = 0;
-    if (SQL_SUCCEEDED(rc)
+    m_rowArrays = SQL_SUCCEEDED(rc)
         && SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr))
-        && granted == SQLULEN(blockSize)) {
-        m_rowArrays = true;
+        && granted == SQLULEN(blockSize);
+    m_columns.resize(fields.size());
+    for (size_t c = 0; c < fields.size(); ++c) {
+        Column &column = m_columns[c];
+        describeBinding(fields[c], m_rowArrays, column.cType, column.elementSize);
+        column.longValue = fields[c].IsLong();
+        // Whole blocks of a column go in at once where the bound elements need no reading one
+        // by one: the cells' own form, currency's numeric structure, and a long value's NULLs.
+        column.run = column.longValue       ? Run::Presence
+            : column.cType == SQL_C_NUMERIC ? Run::Numeric
+            : column.cType != SQL_C_CHAR && column.cType != SQL_C_BINARY
+                && column.cType != SQL_C_ULONG
+            ? Run::Native
+            : Run::None;
+    }
+    if (m_rowArrays) {
         bindArrays();
+        m_scaled.resize(static_cast<size_t>(blockSize));
     } else {
         SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
     }
@@ -288,21 +303,52 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
             // The buffers of a row in error hold nothing that can be trusted.
             if (statusOf(r) == SQL_ROW_ERROR)
                 buffer.SetUnreadable(row, static_cast<int>(c));
-            else if (!column.native || rowErrors)
+            else if (column.run == Run::None || rowErrors)
                 store(buffer, row, static_cast<int>(c),
                       column.data.data() + static_cast<size_t>(r * column.elementSize),
                       column.indicators[static_cast<size_t>(r)]);
         }
     }
-    for (size_t c = 0; c < m_columns.size() && !rowErrors; ++c) {
-        const Column &column = m_columns[c];
-        if (column.native)
-            buffer.SetColumn(firstRow, static_cast<int>(c), fetched, column.data.data(),
-                             static_cast<size_t>(column.elementSize), column.indicators.data());
-    }
+    for (size_t c = 0; c < m_columns.size() && !rowErrors; ++c)
+        storeRun(buffer, firstRow, static_cast<int>(c), fetched);
     if (rc == SQL_SUCCESS_WITH_INFO)
         markInexact(buffer, buffer.RowCount() - fetched, fetched);
     return fetched;
+}
+
+void RowFetcher::storeRun(RecordBuffer &buffer, int firstRow, int column, int rows)
+{
+    const Column &info = m_columns[static_cast<size_t>(column)];
+    const SQLLEN *indicators = info.indicators.data();
+    switch (info.run) {
+    case Run::None:
+        return;
+    case Run::Native:
+        buffer.SetColumn(firstRow, column, rows, info.data.data(),
+                         static_cast<size_t>(info.elementSize), indicators);
+        return;
+    case Run::Presence:
+        buffer.SetColumn(firstRow, column, rows, nullptr, 0, indicators);
+        return;
+    case Run::Numeric:
+        break;
+    }
+    // Currency: the numeric structures as ten-thousandths, then in as a run; a value with more
+    // than four decimals keeps four and is marked as cut, as its text would be.
+    std::vector<int> cut;
+    for (int r = 0; r < rows; ++r) {
+        if (indicators[r] == SQL_NULL_DATA)
+            continue;
+        SQL_NUMERIC_STRUCT numeric;
+        std::memcpy(&numeric, info.data.data() + static_cast<size_t>(r) * sizeof numeric,
+                    sizeof numeric);
+        if (!ScaledFromNumeric(numeric, kCurrencyScale, m_scaled[static_cast<size_t>(r)]))
+            cut.push_back(r);
+    }
+    buffer.SetColumn(firstRow, column, rows, reinterpret_cast<const char *>(m_scaled.data()),
+                     sizeof(std::int64_t), indicators);
+    for (const int r : cut)
+        buffer.SetTruncated(firstRow + r, column);
 }
 
 void RowFetcher::markInexact(RecordBuffer &buffer, int firstRow, int rows) const
@@ -347,6 +393,16 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
         return;
     }
     switch (info.cType) {
+    case SQL_C_NUMERIC: {
+        SQL_NUMERIC_STRUCT numeric;
+        std::memcpy(&numeric, element, sizeof numeric);
+        Value value {};
+        const bool exact = ScaledFromNumeric(numeric, kCurrencyScale, value.integer);
+        buffer.Set(row, column, value);
+        if (!exact)
+            buffer.SetTruncated(row, column);
+        return;
+    }
     case SQL_C_CHAR:
     case SQL_C_BINARY: {
         const SQLLEN room = info.elementSize - (info.cType == SQL_C_CHAR ? 1 : 0);

@@ -27,11 +27,16 @@ public:
     bool UsesRowArrays() const { return m_rowArrays; }
 
 private:
+    // How a block's values of a column go into the buffer when no row of it failed: as a run,
+    // the bound elements being the cells as they are kept (Native), currency's numeric
+    // structures (Numeric) or only NULL or not (Presence); or row by row (None).
+    enum class Run { None, Native, Numeric, Presence };
+
     struct Column {
         SQLSMALLINT cType = SQL_C_CHAR;
         SQLLEN elementSize = 0; // bytes per row in the bound array
         bool longValue = false; // only NULL or not is kept
-        bool native = false; // the bound elements are the buffer's cells as they are kept
+        Run run = Run::None;
         std::vector<char> data;
         std::vector<SQLLEN> indicators;
     };
@@ -44,6 +49,9 @@ private:
     void keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
               bool cut) const;
     int fetchArrays(RecordBuffer &buffer);
+    // Stores the block's values of a column that goes in as a run, into the `rows` rows from
+    // `firstRow` on.
+    void storeRun(RecordBuffer &buffer, int firstRow, int column, int rows);
     // Marks the values of the rows just fetched that the driver warned were not returned as
     // stored.
     void markInexact(RecordBuffer &buffer, int firstRow, int rows) const;
@@ -58,6 +66,7 @@ private:
     std::vector<Column> m_columns;
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_status;
+    std::vector<std::int64_t> m_scaled; // a block of currency values, in ten-thousandths
     std::exception_ptr m_rowError; // the first unreadable value of the block being fetched
     std::exception_ptr m_failure; // the cursor cannot go on
 };

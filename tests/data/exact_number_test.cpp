@@ -45,6 +45,54 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase {"NotANumber", "12a", 0, false}, ParseCase {"Empty", "", 0, false}),
     CaseName());
 
+// ---- Reading the numeric structure -----------------------------------------------------------
+
+struct NumericCase {
+    std::string name;
+    bool negative;
+    int scale; // the structure's own
+    __extension__ unsigned __int128 magnitude;
+    std::int64_t value; // in ten-thousandths
+    bool exact;
+};
+
+class ScaledFromNumeric : public ::testing::TestWithParam<NumericCase> { };
+
+// The same rules as the text: the structure's scale is honoured, digits past four go toward
+// zero, and a value past the 64-bit range is held at its end.
+TEST_P(ScaledFromNumeric, ReadsTenThousandthsExactly)
+{
+    const NumericCase &c = GetParam();
+    SQL_NUMERIC_STRUCT numeric {};
+    numeric.precision = 38;
+    numeric.scale = static_cast<SQLSCHAR>(c.scale);
+    numeric.sign = c.negative ? 0 : 1;
+    auto magnitude = c.magnitude;
+    for (SQLCHAR &byte : numeric.val) {
+        byte = static_cast<SQLCHAR>(magnitude & 0xFF);
+        magnitude >>= 8;
+    }
+    std::int64_t value = -1;
+    EXPECT_EQ(data::ScaledFromNumeric(numeric, data::kCurrencyScale, value), c.exact);
+    EXPECT_EQ(value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structures, ScaledFromNumeric,
+    ::testing::Values(
+        NumericCase {"Largest", false, 4, 9223372036854775807u, INT64_MAX, true},
+        NumericCase {"Smallest", true, 4, 9223372036854775808u, INT64_MIN, true},
+        NumericCase {"FewerDecimals", false, 1, 12345, 12345000, true},
+        NumericCase {"NegativeZero", true, 4, 0, 0, true},
+        NumericCase {"TrailingZerosPastTheScale", false, 6, 2500000, 25000, true},
+        NumericCase {"DigitsPastTheScaleGoTowardZero", true, 5, 100499, -10049, false},
+        NumericCase {"PastTheRangeIsHeldAtItsEnd", false, 4, 9223372036854775808u, INT64_MAX,
+                     false},
+        NumericCase {"PastSixtyFourBitsIsHeldAtItsEnd", true, 4,
+                     (__extension__(unsigned __int128) 1) << 100, INT64_MIN, false},
+        NumericCase {"ScalingUpPastTheRange", false, 0, 922337203685478, INT64_MAX, false}),
+    CaseName());
+
 // ---- Showing currency ------------------------------------------------------------------------
 
 struct CurrencyCase {

@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase {"Ascii", "plain text 123"},
                       TextCase {"Latin1", QString::fromUtf8("café ÿ ÀÉ")},
                       TextCase {"Cyrillic", QString::fromUtf8("Ёжик в тумане, ё")},
+                      TextCase {"LongAsciiRunsAroundCyrillic",
+                                QString::fromUtf8("Delivery to Нижний Новгород, 12345678 ok")},
                       TextCase {"TwoScripts", QString::fromUtf8("Жук and Ωμέγα")},
                       TextCase {"LastOneByteRange", QString::fromUtf8("\u7F80\u7FFF")},
                       TextCase {"PastTheOneByteRanges", QString::fromUtf8("漢字 かな")},
@@ -204,6 +206,9 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
         "A",
         "\xD0\x96\xC0\x80",
         "\xC3\xA9\xC3",
+        // The same after eight ASCII bytes and more.
+        "Lieferung \xD0\x96\xD0",
+        "abcdefghij\xC0\x80",
     };
     for (const QByteArray &bytes : cases) {
         RecordBuffer buffer;
@@ -312,11 +317,11 @@ TEST(RecordBuffer, TextFarLongerThanBeforeStaysWithItsRows)
 }
 
 // Runs of a column go in as a block fetch puts them: after a removal, across chunk boundaries,
-// with NULLs, next to text set row by row.
+// with NULLs, next to text set row by row; a presence column's run is its NULLs alone.
 TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Text, CellType::Int32, CellType::Timestamp});
+    buffer.Reset({CellType::Text, CellType::Int32, CellType::Timestamp, CellType::Presence});
     buffer.AppendRow();
     buffer.AppendRow();
     buffer.RemoveRow(0);
@@ -326,7 +331,7 @@ TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
         const int first = buffer.RowCount();
         std::int32_t numbers[kRun];
         SQL_TIMESTAMP_STRUCT stamps[kRun];
-        SQLLEN numberIndicators[kRun], stampIndicators[kRun];
+        SQLLEN numberIndicators[kRun], stampIndicators[kRun], memoIndicators[kRun];
         for (int i = 0; i < kRun; ++i) {
             const int row = buffer.AppendRow();
             setText(buffer, row, 0, QString::number(row));
@@ -334,11 +339,13 @@ TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
             numberIndicators[i] = row % 7 ? SQLLEN(sizeof numbers[i]) : SQL_NULL_DATA;
             stamps[i] = {2024, 1, 1, 0, 0, 0, SQLUINTEGER(row)};
             stampIndicators[i] = row % 11 ? SQLLEN(sizeof stamps[i]) : SQL_NULL_DATA;
+            memoIndicators[i] = row % 13 ? SQLLEN(1000 + row) : SQL_NULL_DATA;
         }
         buffer.SetColumn(first, 1, kRun, reinterpret_cast<const char *>(numbers), sizeof numbers[0],
                          numberIndicators);
         buffer.SetColumn(first, 2, kRun, reinterpret_cast<const char *>(stamps), sizeof stamps[0],
                          stampIndicators);
+        buffer.SetColumn(first, 3, kRun, nullptr, 0, memoIndicators);
     }
     ASSERT_EQ(buffer.RowCount(), 1 + runs * kRun);
     EXPECT_TRUE(buffer.IsNull(0, 1)) << "the row before the runs is untouched";
@@ -350,7 +357,9 @@ TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
         if (row % 11) {
             ASSERT_EQ(buffer.Get(row, 2).timestamp.fraction, SQLUINTEGER(row)) << "row " << row;
         }
+        ASSERT_EQ(buffer.IsNull(row, 3), row % 13 == 0) << "row " << row;
     }
+    EXPECT_TRUE(buffer.IsNull(0, 3));
 }
 
 TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)

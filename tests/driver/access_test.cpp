@@ -7,7 +7,9 @@
 #include "jet_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +143,168 @@ std::vector<std::vector<std::string>> rowsWithBoundArrays(SQLHSTMT stmt)
     return rows;
 }
 
+// A column of a result: its SQL type, and for numbers its size and decimal digits.
+struct ResultColumn {
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    bool currency() const { return type == SQL_NUMERIC && size == 19 && digits == 4; }
+};
+
+std::vector<ResultColumn> resultColumns(SQLHSTMT stmt)
+{
+    SQLSMALLINT count = 0;
+    EXPECT_ODBC_OK(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt);
+    std::vector<ResultColumn> columns(static_cast<size_t>(count));
+    for (SQLUSMALLINT i = 1; i <= count; ++i) {
+        ResultColumn &c = columns[i - 1u];
+        EXPECT_ODBC_OK(
+            SQLDescribeCol(stmt, i, nullptr, 0, nullptr, &c.type, &c.size, &c.digits, nullptr),
+            SQL_HANDLE_STMT, stmt);
+    }
+    return columns;
+}
+
+// The C type that holds a column's values as they are: a timestamp, currency as a numeric
+// structure, a GUID, a double, a bit, a 64-bit integer, binary as bytes; text, and decimals
+// (which keep their own text), as text.
+SQLSMALLINT ownCType(const ResultColumn &column)
+{
+    switch (column.type) {
+    case SQL_TYPE_TIMESTAMP:
+        return SQL_C_TYPE_TIMESTAMP;
+    case SQL_NUMERIC:
+        return column.currency() ? SQL_C_NUMERIC : SQL_C_CHAR;
+    case SQL_GUID:
+        return SQL_C_GUID;
+    case SQL_BIT:
+        return SQL_C_BIT;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return SQL_C_SBIGINT;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return SQL_C_BINARY;
+    default:
+        return isFloating(column.type) ? SQL_C_DOUBLE : SQL_C_CHAR;
+    }
+}
+
+// A value bound as `cType`, in the form the reader's tests write it.
+std::string ownTypeText(SQLSMALLINT cType, const char *data, SQLLEN length)
+{
+    char text[128];
+    switch (cType) {
+    case SQL_C_TYPE_TIMESTAMP: {
+        SQL_TIMESTAMP_STRUCT t {};
+        std::memcpy(&t, data, sizeof t);
+        int n = std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month,
+                              t.day, t.hour, t.minute, t.second);
+        if (t.fraction)
+            std::snprintf(text + n, sizeof text - size_t(n), ".%03u", t.fraction / 1'000'000);
+        return text;
+    }
+    case SQL_C_NUMERIC: {
+        SQL_NUMERIC_STRUCT numeric {};
+        std::memcpy(&numeric, data, sizeof numeric);
+        __extension__ unsigned __int128 magnitude = 0;
+        for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
+            magnitude = magnitude << 8 | numeric.val[i];
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0 || digits.size() <= size_t(numeric.scale));
+        if (numeric.scale > 0)
+            digits.insert(digits.size() - size_t(numeric.scale), 1, '.');
+        return (numeric.sign ? "" : "-") + digits;
+    }
+    case SQL_C_GUID: {
+        SQLGUID g {};
+        std::memcpy(&g, data, sizeof g);
+        std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                      unsigned(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
+                      g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+        return text;
+    }
+    case SQL_C_BIT:
+        return std::to_string(int(*data));
+    case SQL_C_SBIGINT: {
+        SQLBIGINT value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return std::to_string(value);
+    }
+    case SQL_C_DOUBLE: {
+        double value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return doubleText(value);
+    }
+    case SQL_C_BINARY: {
+        std::string hex;
+        for (SQLLEN i = 0; i < length; ++i) {
+            std::snprintf(text, sizeof text, "%02X", static_cast<unsigned char>(data[i]));
+            hex += text;
+        }
+        return hex;
+    }
+    default:
+        return std::string(data, size_t(length));
+    }
+}
+
+// Every row with each column bound in the C type that holds it, a block of five rows at a
+// time. Every fetch must succeed without a warning: such a value is handed out as stored.
+std::vector<std::vector<std::string>> rowsInOwnTypes(SQLHSTMT stmt)
+{
+    constexpr SQLULEN kBlock = 5;
+    constexpr SQLLEN kWidth = 8192;
+    const auto columns = resultColumns(stmt);
+    std::vector<std::vector<char>> buffers(columns.size(), std::vector<char>(kBlock * kWidth));
+    std::vector<std::vector<SQLLEN>> indicators(columns.size(), std::vector<SQLLEN>(kBlock));
+    SQLULEN fetched = 0;
+    EXPECT_ODBC_OK(
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
+        SQL_HANDLE_STMT, stmt);
+    EXPECT_ODBC_OK(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT,
+                   stmt);
+    for (SQLUSMALLINT i = 1; i <= columns.size(); ++i)
+        EXPECT_ODBC_OK(SQLBindCol(stmt, i, ownCType(columns[i - 1u]), buffers[i - 1u].data(),
+                                  kWidth, indicators[i - 1u].data()),
+                       SQL_HANDLE_STMT, stmt);
+    std::vector<std::vector<std::string>> rows;
+    while (true) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        EXPECT_EQ(rc, SQL_SUCCESS) << describe(SQL_HANDLE_STMT, stmt);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            std::vector<std::string> row;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                // Fixed-size C types lie at the stride of their own size, the others at kWidth.
+                const SQLSMALLINT cType = ownCType(columns[c]);
+                const SQLLEN stride = cType == SQL_C_TYPE_TIMESTAMP   ? sizeof(SQL_TIMESTAMP_STRUCT)
+                    : cType == SQL_C_NUMERIC                          ? sizeof(SQL_NUMERIC_STRUCT)
+                    : cType == SQL_C_GUID                             ? sizeof(SQLGUID)
+                    : cType == SQL_C_BIT                              ? 1
+                    : cType == SQL_C_SBIGINT || cType == SQL_C_DOUBLE ? 8
+                                                                      : kWidth;
+                const SQLLEN length = indicators[c][r];
+                row.push_back(
+                    length == SQL_NULL_DATA
+                        ? "<NULL>"
+                        : ownTypeText(cType, buffers[c].data() + SQLLEN(r) * stride, length));
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
 std::string fileBytes(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -161,6 +325,7 @@ TEST_P(AccessRowsTest, EveryRowAsTheReaderReadsIt)
     const std::string sql = std::string("SeLeCt  * \r\nfrom [") + c.table + "]";
     EXPECT_EQ(rowsWithGetData(run(sql)), expected);
     EXPECT_EQ(rowsWithBoundArrays(run(sql)), expected);
+    EXPECT_EQ(rowsInOwnTypes(run(sql)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, AccessRowsTest, ::testing::ValuesIn(kTables),
@@ -421,6 +586,58 @@ TEST_F(AccessTest, ADateOutsideTheRangeIsAnErrorForThatValueOnly)
     EXPECT_EQ(columnNumber, 7);
     EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
 }
+
+// A value written into a copy of testV2010.accdb's Table1, first row: currency in column H
+// (the 8th), a date in column G (the 7th).
+struct StoredCase {
+    std::string name;
+    const char *column;
+    SQLUSMALLINT number;
+    std::int64_t currency; // ten-thousandths, for H
+    double date; // days since 1899-12-30, for G
+    const char *text; // what both ways of reading it give
+};
+using odbctest::CaseName;
+
+class StoredValueTest : public OdbcTest, public ::testing::WithParamInterface<StoredCase> { };
+
+// Read as its own C type and as text, the value is the same, exactly, and comes without a
+// warning: bound back as a parameter, it finds the stored value.
+TEST_P(StoredValueTest, ReadsExactlyAsItsOwnTypeAndAsText)
+{
+    const StoredCase &c = GetParam();
+    const auto file = m_dir.path() / "stored.accdb";
+    const bool currency = std::string(c.column) == "H";
+    if (currency)
+        jettest::writeWithStoredBytes(file, "testV2010.accdb", "Table1", c.column, 0, &c.currency,
+                                      sizeof c.currency);
+    else
+        jettest::writeWithStoredDouble(file, "testV2010.accdb", "Table1", c.column, 0, c.date);
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    for (const SQLSMALLINT cType :
+         {SQLSMALLINT(currency ? SQL_C_NUMERIC : SQL_C_TYPE_TIMESTAMP), SQLSMALLINT(SQL_C_CHAR)}) {
+        SCOPED_TRACE(cType);
+        SQLHSTMT stmt = run("select * from Table1");
+        char value[64] = {};
+        SQLLEN length = 0;
+        ASSERT_ODBC_OK(SQLBindCol(stmt, c.number, cType, value, sizeof value, &length),
+                       SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS) << describe(SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ(ownTypeText(cType, value, length), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, StoredValueTest,
+    ::testing::Values(
+        StoredCase {"LargestCurrency", "H", 8, INT64_MAX, 0, "922337203685477.5807"},
+        StoredCase {"SmallestCurrency", "H", 8, INT64_MIN, 0, "-922337203685477.5808"},
+        StoredCase {"LeastNegativeCurrency", "H", 8, -1, 0, "-0.0001"},
+        StoredCase {"MillisecondsEndingInZero", "G", 7, 0, 29937.500002893517,
+                    "1981-12-17 12:00:00.250"},
+        StoredCase {"BeforeDayZero", "G", 7, 0, -1.5, "1899-12-29 12:00:00"},
+        StoredCase {"LastMillisecond", "G", 7, 0, 2958465.9999999884, "9999-12-31 23:59:59.999"}),
+    CaseName());
 
 } // namespace
 

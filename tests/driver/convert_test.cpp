@@ -149,6 +149,16 @@ const ConvertCase kConversions[] = {
     // A double that four decimals do not hold, and an integer that a double does not hold.
     {"InexactCurrencyToChar", "CURRENCY", "0.1 + 0.2", SQL_C_CHAR, 16, SQL_SUCCESS_WITH_INFO,
      "01000", text("0.3000"), 6},
+    {"InexactDecimalToChar", "NUMERIC(10,2)", "1.005", SQL_C_CHAR, 16, SQL_SUCCESS_WITH_INFO,
+     "01000", text("1.00"), 4},
+    // Exact at their edges: a double of sixteen digits, one past the doubles that hold every
+    // whole number of ten-thousandths, and a whole number past what ten-thousandths hold.
+    {"LargeCurrencyToChar", "CURRENCY", "123456789012.3456", SQL_C_CHAR, 32, SQL_SUCCESS, "",
+     text("123456789012.3456"), 17},
+    {"CurrencyPastExactDoublesToChar", "CURRENCY", "900000000000.0001", SQL_C_CHAR, 32, SQL_SUCCESS,
+     "", text("900000000000.0001"), 17},
+    {"WholeCurrencyPastTenThousandthsToChar", "CURRENCY", "922337203685478", SQL_C_CHAR, 32,
+     SQL_SUCCESS, "", text("922337203685478.0000"), 20},
     {"HugeLongToDouble", "BIGINT", "9007199254740993", SQL_C_DOUBLE, 8, SQL_SUCCESS_WITH_INFO,
      "01000", bytesOf(9007199254740992.0), 8},
     {"NullToLong", "LONG", "NULL", SQL_C_SLONG, 4, SQL_SUCCESS, "", "", SQL_NULL_DATA},
@@ -161,6 +171,7 @@ const ConvertCase kConversions[] = {
     {"YesNoSevenToLong", "YESNO", "7", SQL_C_SLONG, 4, SQL_SUCCESS_WITH_INFO, "01000",
      bytesOf(SQLINTEGER {1}), 4},
     {"YesNoSevenToText", "YESNO", "7", SQL_C_CHAR, 8, SQL_SUCCESS_WITH_INFO, "01000", "1", 1},
+    {"YesNoTrueToLong", "YESNO", "1", SQL_C_SLONG, 4, SQL_SUCCESS, "", bytesOf(SQLINTEGER {1}), 4},
     {"YesNoTrueToBit", "YESNO", "1", SQL_C_BIT, 1, SQL_SUCCESS, "",
      bytesOf(static_cast<SQLCHAR>(1)), 1},
     {"YesNoZeroToBit", "YESNO", "0", SQL_C_BIT, 1, SQL_SUCCESS, "",
@@ -209,6 +220,9 @@ const ConvertCase kConversions[] = {
     {"UnbracedGuidToStruct", "GUID", "'6f9619ff-8b86-d011-b42d-00c04fc964ff'", SQL_C_GUID,
      sizeof(SQLGUID), SQL_SUCCESS_WITH_INFO, "01000",
      guid(0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}), 16},
+    {"OneLowerCaseDigitGuidToStruct", "GUID", "'{6F9619FF-8B86-D011-B42D-00C04FC964fF}'",
+     SQL_C_GUID, sizeof(SQLGUID), SQL_SUCCESS_WITH_INFO, "01000",
+     guid(0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}), 16},
     {"GuidToStruct", "GUID", "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'", SQL_C_GUID,
      sizeof(SQLGUID), SQL_SUCCESS, "",
      guid(0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}), 16},
@@ -255,6 +269,8 @@ const ConvertCase kConversions[] = {
      bytesOf(SQL_TIME_STRUCT {13, 45, 30}), sizeof(SQL_TIME_STRUCT)},
     {"DateTimeToChar", "DATETIME", "'2024-02-29 13:45:30'", SQL_C_CHAR, 32, SQL_SUCCESS, "",
      text("2024-02-29 13:45:30"), 19},
+    {"NoSuchDayToTimestamp", "DATETIME", "'2023-02-29 10:00:00'", SQL_C_TYPE_TIMESTAMP,
+     sizeof(SQL_TIMESTAMP_STRUCT), SQL_ERROR, "22018", "", kNoCheck},
     {"DateTimeNotParsed", "DATETIME", "'someday'", SQL_C_TYPE_TIMESTAMP,
      sizeof(SQL_TIMESTAMP_STRUCT), SQL_ERROR, "22018", "", kNoCheck},
 };

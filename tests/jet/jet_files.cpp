@@ -119,9 +119,9 @@ std::vector<std::vector<std::string>> readRows(const Database &db, const std::st
     return rows;
 }
 
-void writeWithStoredDouble(const std::filesystem::path &copy, const std::string &name,
-                           const std::string &table, const std::string &column, size_t row,
-                           double value)
+void writeWithStoredBytes(const std::filesystem::path &copy, const std::string &name,
+                          const std::string &table, const std::string &column, size_t row,
+                          const void *value, size_t size)
 {
     std::vector<uint8_t> bytes = readAll(fixture(name));
     const Database db(fixture(name).string());
@@ -144,7 +144,8 @@ void writeWithStoredDouble(const std::filesystem::path &copy, const std::string 
             const Bytes stored = data_page::row(format, page, slot);
             const size_t at = size_t(number) * page.size() + size_t(stored.data() - page.data())
                 + format.rowCountSize + target.fixedOffset;
-            std::memcpy(bytes.data() + at, &value, sizeof value);
+            ASSERT_LE(size, size_t(target.length));
+            std::memcpy(bytes.data() + at, value, size);
             writeAll(copy, bytes);
             return;
         }

@@ -33,10 +33,17 @@ std::vector<std::vector<std::string>> readRows(const liteaccess::jet::Database &
                                                const std::string &table);
 
 // Writes a copy of test file `name` to `copy` with the stored value of the fixed-size column
-// `column` in row `row` (0-based, file order) of `table` replaced by the double `value`.
-void writeWithStoredDouble(const std::filesystem::path &copy, const std::string &name,
-                           const std::string &table, const std::string &column, size_t row,
-                           double value);
+// `column` in row `row` (0-based, file order) of `table` replaced by `size` bytes at `value`,
+// little-endian as the file keeps them (a double for a date, a 64-bit integer for currency).
+void writeWithStoredBytes(const std::filesystem::path &copy, const std::string &name,
+                          const std::string &table, const std::string &column, size_t row,
+                          const void *value, size_t size);
+inline void writeWithStoredDouble(const std::filesystem::path &copy, const std::string &name,
+                                  const std::string &table, const std::string &column, size_t row,
+                                  double value)
+{
+    writeWithStoredBytes(copy, name, table, column, row, &value, sizeof value);
+}
 
 // Like writeWithStoredDouble, and the row's entries in the indexes over `column` hold the keys
 // built from the new value, so that the indexes still agree with the rows. The new value must
