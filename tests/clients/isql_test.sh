@@ -98,7 +98,7 @@ check "missing file message" "yes" \
         <<<"$missing_out" && echo yes || echo "no: $missing_out")"
 check "missing file not created" "no" "$([ -e "$work/missing.accdb" ] && echo yes || echo no)"
 
-# A real Access file, read-only: its rows, its columns, and a refused DELETE that leaves it as
+# A real Access file, read-only: its rows, its columns, and a refused UPDATE that leaves it as
 # it was.
 accdb="$work/test.accdb"
 cp "$(dirname "$0")/../jet/files/testV2010.accdb" "$accdb"
@@ -120,8 +120,8 @@ F|8
 G|11
 H|2
 I|-7" "$(access_isql 'help Table1' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
-check "access delete without WHERE refused" "a delete must have the form" \
-    "$(access_isql 'DELETE FROM Table1' | grep -o 'a delete must have the form')"
+check "access update refused" "can only have rows deleted" \
+    "$(access_isql "UPDATE Table1 SET A = 'x'" | grep -o 'can only have rows deleted')"
 check "access file unchanged" "$accdb_before" "$(sha256sum < "$accdb")"
 
 echo "$passes passed, $failures failed"

@@ -158,8 +158,8 @@ class PyodbcAccessFileTest(unittest.TestCase):
         self.addCleanup(connection.close)
         cursor = connection.cursor()
         with self.assertRaises(pyodbc.Error) as refused:
-            cursor.execute("DELETE FROM [Table]")
-        self.assertIn("must have the form", str(refused.exception))
+            cursor.execute("UPDATE [Table] SET a = 'q'")
+        self.assertIn("can only have rows deleted", str(refused.exception))
         cursor.execute("DELETE FROM [Table] WHERE a = ? AND b = ?", "z", "y")
         self.assertEqual(cursor.rowcount, 1)
         connection.commit()

@@ -482,23 +482,20 @@ TEST_F(AccessTest, RefusesOtherStatementsAndLeavesTheFileAsItWas)
     };
     const std::string prefix = "The Access file '" + file.string()
         + "' can only have rows deleted in this version of the driver; ";
-    const std::string onlyThese = "On an Access file this driver runs only statements of the "
-                                  "form SELECT * FROM table and DELETE FROM table WHERE column = "
-                                  "? AND ....";
-    const std::string deleteForm = "On an Access file a delete must have the form DELETE FROM "
-                                   "table WHERE column = ? AND column IS NULL ..., with values in "
-                                   "parameters.";
     const Refusal refusals[] = {
-        {"DELETE FROM Test WHERE ID = 1", "42000", deleteForm},
-        {"delete from [Test]", "42000", deleteForm},
         {"UPDATE Test SET ID = 2", "HY000", prefix + "UPDATE statements are not run."},
         {"insert into Test (ID) values (7)", "HY000", prefix + "INSERT statements are not run."},
         {"DROP TABLE Test", "HY000", prefix + "DROP statements are not run."},
-        {"select ID from Test", "42000", onlyThese},
-        {"select * from Test where ID = 1", "42000", onlyThese},
-        {"selec * from Test", "42000", onlyThese},
+        {"WITH t AS (SELECT 7 AS ID) INSERT INTO Test (ID) SELECT ID FROM t", "HY000",
+         "Rows cannot be inserted into table 'Test': this driver only reads Access files and "
+         "deletes rows from them."},
+        {"PRAGMA writable_schema = 1", "42000",
+         "The statement does something that this file does not allow: only reading rows and "
+         "deleting them is."},
+        {"selec * from Test", "42000", "near \"selec\": syntax error"},
         {"select * from [Test", "42000", "The statement has a quoted name that is never closed."},
         {"select * from Missing", "42S02", "The table 'Missing' does not exist."},
+        {"select ID from Missing where ID = 1", "42S02", "The table 'Missing' does not exist."},
     };
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.sql);
