@@ -5,6 +5,11 @@
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
+#include "case_fold.h"
+#include "database.h"
+#include "index_tree.h"
+#include "sort_order.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -306,6 +311,57 @@ TEST_F(AccessSqlTest, DeletesWithAnyWhereInTransactions)
         (std::multiset<std::string> {"id,otherfk1,otherfk2,data,otherfk3", "1,1,11,\"baz11\",0",
                                      "2,1,11,\"baz11-2\",0", "3,2,13,\"baz13\",0"}));
     EXPECT_EQ(jettest::exported(file, "Table3").size(), 5u);
+}
+
+// ORDER BY sorts text as the file's own indexes order it, without regard to case: for every
+// ascending index over one text column in files of each sort order, the rows come in the order
+// of the keys Access writes in such an index (the text key tests check those keys against the
+// entries Access wrote), for the text with its case folded.
+TEST_F(AccessSqlTest, TextSortsInTheOrderOfTheFilesIndexes)
+{
+    namespace jet = liteaccess::jet;
+    size_t compared = 0;
+    for (const char *name :
+         {"testIndexCodesV1997.mdb", "testUnicodeCompV2003.mdb", "testEmoticonsV2010.accdb"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = copyOf(name);
+        const jet::Database db(file.string());
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        for (const auto &entry : db.userTables()) {
+            const jet::TableDef table = db.table(entry.name);
+            for (const jet::IndexDef *index : jet::physicalIndexes(table)) {
+                const jet::ColumnDef &column = table.columns[index->columns[0].column];
+                if (index->columns.size() != 1 || !index->columns[0].ascending
+                    || column.kind != jet::ColumnKind::Text)
+                    continue;
+                SCOPED_TRACE(entry.name + "." + column.name);
+                const std::string quoted = "[" + column.name + "]";
+                const std::vector<Row> rows
+                    = query("SELECT " + quoted + " FROM [" + entry.name + "] ORDER BY " + quoted);
+                EXPECT_EQ(rows.size(), jet::readIndexEntries(db.file(), table, *index).size());
+                std::string last;
+                for (const Row &row : rows) {
+                    if (!row[0]) {
+                        EXPECT_EQ(last, "") << "a Null after text";
+                        continue;
+                    }
+                    std::u16string folded;
+                    for (const char32_t c : jet::foldName(*row[0]))
+                        folded.push_back(char16_t(c)); // the files' text is all in the BMP
+                    std::string key;
+                    if (!jet::appendTextKey(column.sortOrder, folded, true, key))
+                        continue; // ordered after what the order encodes, by code point
+                    EXPECT_LE(last, key) << *row[0];
+                    last = key;
+                }
+                ++compared;
+            }
+        }
+        ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+        m_connected = false;
+        m_statements.clear();
+    }
+    EXPECT_GE(compared, 10u);
 }
 
 } // namespace
