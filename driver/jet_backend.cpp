@@ -207,9 +207,7 @@ public:
     {
         std::vector<SchemaTable> found;
         for (const auto &entry : m_database->allTables())
-            found.push_back(
-                {entry.name,
-                 entry.system || entry.name.starts_with("MSys") ? "SYSTEM TABLE" : "TABLE"});
+            found.push_back({entry.name, entry.system ? "SYSTEM TABLE" : "TABLE"});
         std::ranges::sort(found, [](const SchemaTable &a, const SchemaTable &b) {
             return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
         });
