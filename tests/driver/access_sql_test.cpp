@@ -257,16 +257,31 @@ TEST_F(AccessSqlTest, ColumnsAreDescribedAndYesNoReadsAsABit)
         }
         EXPECT_EQ(bits, (std::vector<int> {0, 1}));
     }
+    // A text column's size is in characters for a wide application and in bytes of UTF-8 for
+    // an ANSI one, which sizes its buffers from it: up to three a character.
     SQLHSTMT stmt = run("SELECT A AS Name, H * 2 AS Twice FROM Table1");
     char name[32] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
+    SQLULEN size = 0, wideSize = 0;
     ASSERT_ODBC_OK(SQLDescribeCol(stmt, 1, reinterpret_cast<SQLCHAR *>(name), sizeof name,
                                   &nameLength, &type, &size, &digits, &nullable),
                    SQL_HANDLE_STMT, stmt);
+    ASSERT_ODBC_OK(
+        SQLDescribeColW(stmt, 1, nullptr, 0, nullptr, nullptr, &wideSize, nullptr, nullptr),
+        SQL_HANDLE_STMT, stmt);
     EXPECT_STREQ(name, "Name");
     EXPECT_EQ(type, SQL_WVARCHAR);
-    EXPECT_EQ(size, 50u);
+    EXPECT_EQ(wideSize, 50u);
+    EXPECT_EQ(size, 150u);
+    for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_DISPLAY_SIZE}) {
+        SQLLEN narrow = 0, wide = 0;
+        SQLColAttribute(stmt, 1, field, nullptr, 0, nullptr, &narrow);
+        SQLColAttributeW(stmt, 1, field, nullptr, 0, nullptr, &wide);
+        EXPECT_EQ(narrow, 3 * wide) << field;
+        SQLColAttribute(stmt, 2, field, nullptr, 0, nullptr, &narrow);
+        SQLColAttributeW(stmt, 2, field, nullptr, 0, nullptr, &wide);
+        EXPECT_EQ(narrow, wide) << field; // a number's size is the same for both
+    }
 }
 
 // A delete with any WHERE removes exactly the rows it names, in one transaction with what it

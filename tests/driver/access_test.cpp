@@ -159,7 +159,7 @@ std::vector<ResultColumn> resultColumns(SQLHSTMT stmt)
     for (SQLUSMALLINT i = 1; i <= count; ++i) {
         ResultColumn &c = columns[i - 1u];
         EXPECT_ODBC_OK(
-            SQLDescribeCol(stmt, i, nullptr, 0, nullptr, &c.type, &c.size, &c.digits, nullptr),
+            SQLDescribeColW(stmt, i, nullptr, 0, nullptr, &c.type, &c.size, &c.digits, nullptr),
             SQL_HANDLE_STMT, stmt);
     }
     return columns;
@@ -435,9 +435,12 @@ TEST_P(AccessTypeTest, ReportsTheKindsType)
             SQLCHAR name[128] = {};
             SQLSMALLINT type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            ASSERT_ODBC_OK(SQLDescribeCol(stmt, i, name, sizeof name, nullptr, &type, &size,
+            ASSERT_ODBC_OK(SQLDescribeCol(stmt, i, name, sizeof name, nullptr, &type, nullptr,
                                           &digits, &nullable),
                            SQL_HANDLE_STMT, stmt);
+            ASSERT_ODBC_OK(
+                SQLDescribeColW(stmt, i, nullptr, 0, nullptr, nullptr, &size, nullptr, nullptr),
+                SQL_HANDLE_STMT, stmt);
             if (std::string(reinterpret_cast<char *>(name)) != kind.column)
                 continue;
             found = true;
