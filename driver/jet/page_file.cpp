@@ -76,6 +76,7 @@ void PageFile::loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const
         corrupt("The file is damaged or truncated: page "
                 + std::to_string(uint64_t(first) + count - 1) + " is named, but the file has only "
                 + std::to_string(m_pageCount) + " pages.");
+    m_pagesRead += count;
     const size_t length = size_t(count) * pageSize();
     const size_t read = readFile(m_fd, m_path, buffer, length, uint64_t(first) * pageSize());
     if (read < length)
