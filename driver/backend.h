@@ -57,13 +57,13 @@ public:
     virtual void closeCursor() { }
 };
 
-// What SQLGetInfo tells of the engine behind a file: its name and version, and whether it runs
-// SQL beyond reading whole tables and deleting rows named by their values (joins, unions,
-// subqueries, aggregates, inserts and changes to the schema).
+// What SQLGetInfo tells of the engine behind a file: its name and version, and whether it
+// inserts and updates rows and changes the schema (an Access file only has rows read and
+// deleted).
 struct EngineInfo {
     std::string dbmsName;
     std::string dbmsVersion;
-    bool fullSql = true;
+    bool writes = true;
 };
 
 // What a connection needs from the database file behind it: its schema for the catalogue
@@ -84,6 +84,12 @@ public:
     virtual EngineInfo engine() const = 0;
     // Prepares one statement; errors name what the backend cannot run.
     virtual std::unique_ptr<PreparedQuery> prepare(const std::string &sql) = 0;
+    // Makes the table that `name` finds known to the SQL engine, for a statement that names a
+    // table the engine does not know yet; false when there is no such table.
+    virtual bool declareTable(const std::string & /*name*/) { return false; }
+    // Throws the backend's own error behind the engine's failure with `message`, when there is
+    // one, as a fuller ODBC error than the engine's code tells.
+    virtual void raiseOwnError(const std::string & /*message*/) { }
 
     // Changes a backend keeps itself until the application ends its manual transaction. (An
     // SQLite file's transactions are SQLite's own, so it keeps none.)

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace liteaccess {
 
@@ -175,7 +176,20 @@ void Connection::open(const std::string &path, const std::string &password)
     if (m_backend)
         throw OdbcError(Sqlstate::S08002, "The connection is already open.");
     if (checkDatabaseFile(path) == FileKind::Access) {
-        m_backend = openAccessFile(path, password, [this] { return m_autocommit; });
+        // The engine that runs an Access file's statements keeps nothing of its own: the
+        // file's tables are virtual tables over the file.
+        sqlite3 *engine = nullptr;
+        if (sqlite3_open_v2(":memory:", &engine, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(engine);
+            throw OdbcError(Sqlstate::SHY001, "Memory for the SQL engine ran out.");
+        }
+        try {
+            m_backend = openAccessFile(path, password, engine, *this);
+        } catch (...) {
+            sqlite3_close_v2(engine);
+            throw;
+        }
+        m_db = engine;
         m_path = path;
         m_autocommit = true;
         m_readOnly = ::access(path.c_str(), W_OK) != 0;
@@ -408,6 +422,8 @@ void Connection::raise(int rc, sqlite3 *db) const
     if (!db)
         db = m_db;
     const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (m_backend)
+        m_backend->raiseOwnError(message);
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -437,11 +453,23 @@ void Connection::raise(int rc, sqlite3 *db) const
         throw OdbcError(Sqlstate::S22001, message, rc);
     case SQLITE_MISMATCH:
         throw OdbcError(Sqlstate::S22018, message, rc);
+    case SQLITE_AUTH:
+        throw OdbcError(Sqlstate::S42000,
+                        "The statement does something that this file does not allow: only "
+                        "reading rows and deleting them is.",
+                        rc);
     case SQLITE_ERROR:
-        if (message.starts_with("no such table") || message.starts_with("no such view"))
-            throw OdbcError(Sqlstate::S42S02, message, rc);
-        if (message.starts_with("no such column"))
-            throw OdbcError(Sqlstate::S42S22, message, rc);
+        // SQLite's "no such table: name" becomes a sentence that names what is missing.
+        for (const auto &[prefix, state, what] :
+             {std::tuple {"no such table: ", Sqlstate::S42S02, "The table '"},
+              std::tuple {"no such view: ", Sqlstate::S42S02, "The view '"}}) {
+            if (message.starts_with(prefix))
+                throw OdbcError(
+                    state, what + message.substr(std::strlen(prefix)) + "' does not exist.", rc);
+        }
+        if (message.starts_with("no such column: "))
+            throw OdbcError(Sqlstate::S42S22, "There is no column '" + message.substr(16) + "'.",
+                            rc);
         if (message.find("syntax error") != std::string::npos
             || message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
             throw OdbcError(Sqlstate::S42000, message, rc);

@@ -3,7 +3,27 @@
 
 #include "entry.h"
 
+#include <limits>
+
 namespace liteaccess::api {
+
+namespace {
+
+// The size of a character column as an ANSI application reads it: in bytes of UTF-8, the
+// driver's narrow text, where one character of the column (a UTF-16 unit) takes up to three.
+// Such applications size their buffers from it (Perl's DBD::ODBC, R's RODBC); a size in
+// characters cuts text beyond Latin letters short. Wide applications get the size in
+// characters, as ODBC defines it.
+SQLULEN narrowSize(const TypeInfo &type, SQLULEN size, bool wide)
+{
+    constexpr SQLULEN bytesPerUnit = 3;
+    if (wide || !type.isCharacter())
+        return size;
+    return size > std::numeric_limits<SQLINTEGER>::max() / bytesPerUnit ? size
+                                                                          : size * bytesPerUnit;
+}
+
+} // namespace
 
 SQLRETURN describeColumn(Statement &statement, SQLUSMALLINT column, const StringTarget &name,
                          SQLSMALLINT *nameLength, SQLSMALLINT *dataType, SQLULEN *columnSize,
@@ -14,7 +34,7 @@ SQLRETURN describeColumn(Statement &statement, SQLUSMALLINT column, const String
     if (dataType)
         *dataType = statement.reportedType(info.type.sqlType);
     if (columnSize)
-        *columnSize = info.type.columnSize;
+        *columnSize = narrowSize(info.type, info.type.columnSize, name.wide);
     if (decimalDigits)
         *decimalDigits = info.type.decimalDigits;
     if (nullable)
@@ -27,10 +47,14 @@ SQLRETURN columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLIN
                           SQLLEN *number, bool wide)
 {
     const AttributeValue value = statement.columnAttribute(column, field);
-    if (value.kind == AttributeValue::Kind::String)
+    if (value.kind == AttributeValue::Kind::String) {
         putString(statement, value.text, {text, bufferLength, wide, true}, length);
-    else if (number)
-        *number = static_cast<SQLLEN>(value.number);
+    } else if (number) {
+        const bool size = field == SQL_DESC_LENGTH || field == SQL_COLUMN_LENGTH
+            || field == SQL_DESC_DISPLAY_SIZE || field == SQL_COLUMN_PRECISION;
+        *number = static_cast<SQLLEN>(
+            size ? narrowSize(statement.column(column).type, value.number, wide) : value.number);
+    }
     return SQL_SUCCESS;
 }
 

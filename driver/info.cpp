@@ -39,8 +39,9 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     // Before a connection, and on SQLite files, the answers are SQLite's.
     const EngineInfo engine
         = m_backend ? m_backend->engine() : EngineInfo {"SQLite", sqlite3_libversion(), true};
-    // What only an engine with full SQL can claim.
-    const auto full = [&](V value, V otherwise) { return engine.fullSql ? value : otherwise; };
+    // What only an engine that inserts rows and changes the schema can claim. Queries run in
+    // SQLite's engine on both kinds of file.
+    const auto writes = [&](V value, V otherwise) { return engine.writes ? value : otherwise; };
     switch (infoType) {
     // The driver and the database.
     case SQL_DRIVER_NAME:
@@ -72,7 +73,7 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_EXPRESSIONS_IN_ORDERBY:
     case SQL_LIKE_ESCAPE_CLAUSE:
     case SQL_INTEGRITY:
-        return full(V::string("Y"), V::string("N"));
+        return V::string("Y");
     case SQL_DESCRIBE_PARAMETER:
         return V::string("Y");
     case SQL_PROCEDURES:
@@ -164,37 +165,33 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_STANDARD_CLI_CONFORMANCE:
         return V::integer(0);
     case SQL_OJ_CAPABILITIES:
-        return full(V::integer(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED
-                               | SQL_OJ_ALL_COMPARISON_OPS),
-                    V::integer(0));
+        return V::integer(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED
+                          | SQL_OJ_ALL_COMPARISON_OPS);
     case SQL_UNION:
-        return full(V::integer(SQL_U_UNION | SQL_U_UNION_ALL), V::integer(0));
+        return V::integer(SQL_U_UNION | SQL_U_UNION_ALL);
     case SQL_SUBQUERIES:
-        return full(V::integer(SQL_SQ_CORRELATED_SUBQUERIES | SQL_SQ_COMPARISON | SQL_SQ_EXISTS
-                               | SQL_SQ_IN | SQL_SQ_QUANTIFIED),
-                    V::integer(0));
+        return V::integer(SQL_SQ_CORRELATED_SUBQUERIES | SQL_SQ_COMPARISON | SQL_SQ_EXISTS
+                          | SQL_SQ_IN | SQL_SQ_QUANTIFIED);
     case SQL_AGGREGATE_FUNCTIONS:
-        return full(V::integer(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT | SQL_AF_MAX
-                               | SQL_AF_MIN | SQL_AF_SUM),
-                    V::integer(0));
+        return V::integer(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT | SQL_AF_MAX
+                          | SQL_AF_MIN | SQL_AF_SUM);
     case SQL_CREATE_TABLE:
-        return full(V::integer(SQL_CT_CREATE_TABLE), V::integer(0));
+        return writes(V::integer(SQL_CT_CREATE_TABLE), V::integer(0));
     case SQL_DROP_TABLE:
-        return full(V::integer(SQL_DT_DROP_TABLE), V::integer(0));
+        return writes(V::integer(SQL_DT_DROP_TABLE), V::integer(0));
     case SQL_CREATE_VIEW:
-        return full(V::integer(SQL_CV_CREATE_VIEW), V::integer(0));
+        return writes(V::integer(SQL_CV_CREATE_VIEW), V::integer(0));
     case SQL_DROP_VIEW:
-        return full(V::integer(SQL_DV_DROP_VIEW), V::integer(0));
+        return writes(V::integer(SQL_DV_DROP_VIEW), V::integer(0));
     case SQL_ALTER_TABLE:
-        return full(V::integer(SQL_AT_ADD_COLUMN), V::integer(0));
+        return writes(V::integer(SQL_AT_ADD_COLUMN), V::integer(0));
     case SQL_INSERT_STATEMENT:
-        return full(
+        return writes(
             V::integer(SQL_IS_INSERT_LITERALS | SQL_IS_INSERT_SEARCHED | SQL_IS_SELECT_INTO),
             V::integer(0));
     case SQL_SQL92_PREDICATES:
-        return full(V::integer(SQL_SP_BETWEEN | SQL_SP_COMPARISON | SQL_SP_EXISTS | SQL_SP_IN
-                               | SQL_SP_ISNOTNULL | SQL_SP_ISNULL | SQL_SP_LIKE),
-                    V::integer(SQL_SP_COMPARISON | SQL_SP_ISNULL));
+        return V::integer(SQL_SP_BETWEEN | SQL_SP_COMPARISON | SQL_SP_EXISTS | SQL_SP_IN
+                          | SQL_SP_ISNOTNULL | SQL_SP_ISNULL | SQL_SP_LIKE);
     case SQL_TXN_CAPABLE:
         return V::small(SQL_TC_ALL);
     case SQL_DEFAULT_TXN_ISOLATION:

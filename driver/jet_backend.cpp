@@ -1,12 +1,14 @@
 #include "jet_backend.h"
 
+#include "access/access_module.h"
+#include "access/columns.h"
 #include "diagnostics.h"
-
-#include "database.h"
-#include "error.h"
-#include "jet_delete.h"
 #include "jet_sql.h"
-#include "table_reader.h"
+#include "sqlite/sqlite_backend.h"
+
+#include "jet/database.h"
+#include "jet/error.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,77 +21,9 @@ namespace liteaccess {
 
 namespace {
 
+using access::nullable;
+using access::readableColumns;
 using jet::ColumnDef;
-using jet::ColumnKind;
-
-// The declared type an Access user writes for a column kind. The type catalogue turns it
-// into the reported ODBC type, as it does for SQLite columns.
-std::string declaration(const jet::Format &format, const ColumnDef &column)
-{
-    // A calculated column is reported as the kind of its result.
-    switch (column.valueKind()) {
-    case ColumnKind::Boolean:
-        return "YESNO";
-    case ColumnKind::Byte:
-        return "BYTE";
-    case ColumnKind::Integer:
-        return "SHORT";
-    case ColumnKind::Long:
-        return column.autoNumber() ? "COUNTER" : "LONG";
-    case ColumnKind::Currency:
-        return "CURRENCY";
-    case ColumnKind::Single:
-        return "SINGLE";
-    case ColumnKind::Double:
-        return "DOUBLE";
-    case ColumnKind::DateTime:
-        return "DATETIME";
-    case ColumnKind::Binary:
-        return (column.fixed() ? "BINARY(" : "VARBINARY(") + std::to_string(column.length) + ")";
-    case ColumnKind::Text:
-        if (column.calculated()) // the stored length counts the result's 23-byte wrapping
-            return "TEXT(" + std::to_string(std::max(column.length, uint16_t(23)) / 2 - 11) + ")";
-        return "TEXT(" + std::to_string(column.characters(format)) + ")";
-    case ColumnKind::Ole:
-        return "OLEOBJECT";
-    case ColumnKind::Memo:
-        return "MEMO";
-    case ColumnKind::Guid:
-        return "GUID";
-    case ColumnKind::Numeric:
-        // A calculated decimal keeps the engine's full precision; each value has its own
-        // scale, which its text keeps.
-        if (column.calculated())
-            return "NUMERIC(28," + std::to_string(column.scale) + ")";
-        return "NUMERIC(" + std::to_string(column.precision) + "," + std::to_string(column.scale)
-            + ")";
-    case ColumnKind::BigInt:
-        return "BIGINT";
-    case ColumnKind::ExtDateTime:
-        return "TEXT(27)"; // "YYYY-MM-DD HH:MM:SS.fffffff": the value as text
-    case ColumnKind::Complex:
-        break;
-    }
-    return {};
-}
-
-// The columns of a table that the driver reports: those whose values the reader decodes. A
-// column the reader refuses (attachments, extended dates) is left out, with its reason kept.
-std::vector<size_t> readableColumns(const jet::TableDef &table)
-{
-    std::vector<size_t> readable;
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        if (table.columns[i].unsupported.empty())
-            readable.push_back(i);
-    }
-    return readable;
-}
-
-// A Yes/No value lives in the row's null mask, so it is never Null.
-bool nullable(const ColumnDef &column)
-{
-    return column.nullable() && column.kind != ColumnKind::Boolean;
-}
 
 // A stored number in full precision, for messages.
 std::string storedNumber(double value)
@@ -230,11 +164,11 @@ private:
 
 class JetBackend : public Backend {
 public:
-    JetBackend(const std::string &path, const std::string &password,
-               std::function<bool()> autocommit) :
+    JetBackend(const std::string &path, const std::string &password, sqlite3 *engine,
+               Connection &connection) :
         m_path(path),
-        m_database(std::make_shared<jet::Database>(path, password)),
-        m_autocommit(std::move(autocommit))
+        m_database(std::make_shared<jet::Database>(path, password)), m_module(engine, m_database),
+        m_connection(connection)
     { }
 
     ~JetBackend() override { m_database->file().dropStaged(); }
@@ -250,27 +184,30 @@ public:
         return {"ACCESS", versions[size_t(m_database->version())], false};
     }
 
-    void endTransaction(bool commit) override
+    // The engine's transactions commit and drop the staged pages themselves; what is left when
+    // the engine's transaction has ended belongs to none and is dropped.
+    void endTransaction(bool) override { m_database->file().dropStaged(); }
+
+    bool declareTable(const std::string &name) override
     {
-        jet::PageFile &file = m_database->file();
-        if (!commit) {
-            file.dropStaged();
-            return;
-        }
         try {
-            file.commitStaged();
+            return m_module.declare(name);
         } catch (const jet::JetError &error) {
             raiseJetError(error);
         }
+    }
+
+    void raiseOwnError(const std::string &message) override
+    {
+        if (const auto error = m_module.takeError(message))
+            raiseJetError(*error);
     }
 
     std::vector<SchemaTable> tables() const override
     {
         std::vector<SchemaTable> found;
         for (const auto &entry : m_database->allTables())
-            found.push_back(
-                {entry.name,
-                 entry.system || entry.name.starts_with("MSys") ? "SYSTEM TABLE" : "TABLE"});
+            found.push_back({entry.name, entry.system ? "SYSTEM TABLE" : "TABLE"});
         std::ranges::sort(found, [](const SchemaTable &a, const SchemaTable &b) {
             return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
         });
@@ -323,8 +260,6 @@ public:
             throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
         if (words.back().isMark(';'))
             words.pop_back();
-        if (words.front().is("DELETE"))
-            return prepareJetDelete(m_database, words, m_autocommit);
         for (const char *write : {"INSERT", "UPDATE", "CREATE", "DROP", "ALTER", "REPLACE",
                                   "UPSERT", "MERGE", "TRUNCATE"}) {
             if (words.front().is(write))
@@ -334,11 +269,11 @@ public:
                                       "driver; "
                                     + write + " statements are not run.");
         }
+        // A plain read of a whole table goes straight to the reader, which hands dates,
+        // currency and GUIDs out in their stored form; everything else runs in the engine.
         if (words.size() != 4 || !words[0].is("SELECT") || !words[1].isMark('*')
             || !words[2].is("FROM"))
-            throw OdbcError(Sqlstate::S42000,
-                            "On an Access file this driver runs only statements of the form "
-                            "SELECT * FROM table and DELETE FROM table WHERE column = ? AND ....");
+            return prepareEngineQuery(m_connection, sql);
         const auto name = findTable(words[3].text);
         if (!name)
             throw OdbcError(Sqlstate::S42S02, "The table '" + words[3].text + "' does not exist.");
@@ -371,7 +306,7 @@ private:
 
     TypeInfo type(const ColumnDef &column) const
     {
-        return typeFromDeclaration(declaration(m_database->file().format(), column));
+        return typeFromDeclaration(access::declaration(m_database->file().format(), column));
     }
 
     static int keyPosition(const jet::TableDef &def, size_t column)
@@ -388,7 +323,8 @@ private:
 
     std::string m_path;
     std::shared_ptr<jet::Database> m_database;
-    std::function<bool()> m_autocommit;
+    access::AccessModule m_module;
+    Connection &m_connection;
 };
 
 } // namespace
@@ -400,16 +336,18 @@ void raiseJetError(const jet::JetError &error)
         throw OdbcError(Sqlstate::S42S02, error.what());
     case jet::ErrorKind::Conflict:
         throw OdbcError(Sqlstate::S40001, error.what());
+    case jet::ErrorKind::Referenced:
+        throw OdbcError(Sqlstate::S23000, error.what());
     default:
         throw OdbcError(Sqlstate::SHY000, error.what());
     }
 }
 
 std::unique_ptr<Backend> openAccessFile(const std::string &path, const std::string &password,
-                                        std::function<bool()> autocommit)
+                                        sqlite3 *engine, Connection &connection)
 {
     try {
-        return std::make_unique<JetBackend>(path, password, std::move(autocommit));
+        return std::make_unique<JetBackend>(path, password, engine, connection);
     } catch (const jet::JetError &error) {
         if (error.kind() == jet::ErrorKind::Denied)
             throw OdbcError(Sqlstate::S28000,

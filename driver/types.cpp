@@ -297,11 +297,6 @@ bool TypeInfo::isCharacter() const
     }
 }
 
-bool TypeInfo::isWideCharacter() const
-{
-    return sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR || sqlType == SQL_WLONGVARCHAR;
-}
-
 bool TypeInfo::isBinary() const
 {
     return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;

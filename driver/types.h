@@ -21,7 +21,6 @@ struct TypeInfo {
     SQLLEN displaySize() const;
     SQLLEN octetLength() const;
     bool isCharacter() const;
-    bool isWideCharacter() const;
     bool isBinary() const;
     bool isLong() const;
     bool isNumeric() const;

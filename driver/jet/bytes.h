@@ -55,12 +55,6 @@ public:
         require(offset, 2);
         return uint16_t(m_data[offset] | m_data[offset + 1] << 8);
     }
-    uint32_t u24(size_t offset) const
-    {
-        require(offset, 3);
-        return uint32_t(m_data[offset]) | uint32_t(m_data[offset + 1]) << 8
-            | uint32_t(m_data[offset + 2]) << 16;
-    }
     uint32_t u32(size_t offset) const
     {
         require(offset, 4);

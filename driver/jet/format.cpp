@@ -2,27 +2,6 @@
 
 namespace liteaccess::jet {
 
-std::string versionName(Version version)
-{
-    switch (version) {
-    case Version::Jet3:
-        return "Jet 3 (Access 97)";
-    case Version::Jet4:
-        return "Jet 4 (Access 2000-2003)";
-    case Version::Ace12:
-        return "ACE 12 (Access 2007)";
-    case Version::Ace14:
-        return "ACE 14 (Access 2010)";
-    case Version::Ace15:
-        return "ACE 15 (Access 2013)";
-    case Version::Ace16:
-        return "ACE 16 (Access 2016)";
-    case Version::Ace17:
-        return "ACE 17 (Access 2019)";
-    }
-    return "unknown";
-}
-
 Format Format::forVersion(Version version)
 {
     Format format; // the Jet 4 / ACE layout

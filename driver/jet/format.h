@@ -8,9 +8,6 @@ namespace liteaccess::jet {
 // The engine generation that wrote a file, from the version byte of its header.
 enum class Version { Jet3, Jet4, Ace12, Ace14, Ace15, Ace16, Ace17 };
 
-// "Jet 3", "ACE 14" and so on, for messages and reports.
-std::string versionName(Version version);
-
 // Where things sit in the pages of one engine generation. Jet 3 uses 2 KB pages with one-byte
 // counts; Jet 4 and every ACE version share the 4 KB layout.
 struct Format {

@@ -8,6 +8,11 @@ namespace liteaccess {
 
 class Connection;
 
+// Prepares one statement in SQLite's engine on the connection's SQLite handle: the statement
+// path of an SQLite file, and of every statement on an Access file that is not a plain read of
+// a whole table.
+std::unique_ptr<PreparedQuery> prepareEngineQuery(Connection &connection, const std::string &sql);
+
 // An SQLite database: its schema, read from its schema tables with names bound as parameters
 // (sqlite_schema.cpp), and its statements, with parameters, writes and the connection's
 // transactions (sqlite_query.cpp).

@@ -108,11 +108,17 @@ private:
     {
         const char *tail = nullptr;
         sqlite3_stmt *stmt = nullptr;
-        const int rc = sqlite3_prepare_v2(db, m_text.c_str(), static_cast<int>(m_text.size()) + 1,
-                                          &stmt, &tail);
-        if (rc != SQLITE_OK) {
+        int rc = SQLITE_OK;
+        // A table the engine does not know yet may be one the backend declares on demand.
+        while ((rc = sqlite3_prepare_v2(db, m_text.c_str(), static_cast<int>(m_text.size()) + 1,
+                                        &stmt, &tail))
+               != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            m_connection.raise(rc, db);
+            const std::string message = sqlite3_errmsg(db);
+            const std::string missing = "no such table: ";
+            if (!message.starts_with(missing)
+                || !m_connection.backend().declareTable(message.substr(missing.size())))
+                m_connection.raise(rc, db);
         }
         if (!stmt)
             throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
@@ -133,9 +139,14 @@ private:
 
 } // namespace
 
+std::unique_ptr<PreparedQuery> prepareEngineQuery(Connection &connection, const std::string &sql)
+{
+    return std::make_unique<SqliteQuery>(connection, sql);
+}
+
 std::unique_ptr<PreparedQuery> SqliteBackend::prepare(const std::string &sql)
 {
-    return std::make_unique<SqliteQuery>(m_connection, sql);
+    return prepareEngineQuery(m_connection, sql);
 }
 
 } // namespace liteaccess

@@ -24,7 +24,6 @@ public:
     // cursor itself cannot go on, the rows read before stay appended and every later call
     // throws that failure again, because the rows behind it cannot be reached any more.
     int FetchBlock(RecordBuffer &buffer);
-    bool UsesRowArrays() const { return m_rowArrays; }
 
 private:
     // How a block's values of a column go into the buffer when no row of it failed: as a run,

@@ -54,16 +54,6 @@ bool GridGeometry::FullyVisible(int column) const
     return left >= 0 && left + m_columns[static_cast<size_t>(column)].width <= m_viewport.width();
 }
 
-void GridGeometry::ScrollIntoView(int column)
-{
-    if (column < m_leftColumn) {
-        m_leftColumn = column;
-        return;
-    }
-    while (m_leftColumn < column && !FullyVisible(column))
-        ++m_leftColumn;
-}
-
 int GridGeometry::VisibleRows() const
 {
     const int room = m_viewport.height() - m_titleHeight - m_lineWidth;

@@ -52,8 +52,6 @@ public:
     int LastVisibleColumn() const;
     // Whether column `column` lies wholly in view.
     bool FullyVisible(int column) const;
-    // Scrolls sideways just enough to bring `column` into view.
-    void ScrollIntoView(int column);
 
     int RowHeight() const { return m_rowHeight; }
     int TitleHeight() const { return m_titleHeight; }

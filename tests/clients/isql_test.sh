@@ -98,7 +98,7 @@ check "missing file message" "yes" \
         <<<"$missing_out" && echo yes || echo "no: $missing_out")"
 check "missing file not created" "no" "$([ -e "$work/missing.accdb" ] && echo yes || echo no)"
 
-# A real Access file, read-only: its rows, its columns, and a refused DELETE that leaves it as
+# A real Access file, read-only: its rows, its columns, and a refused UPDATE that leaves it as
 # it was.
 accdb="$work/test.accdb"
 cp "$(dirname "$0")/../jet/files/testV2010.accdb" "$accdb"
@@ -120,9 +120,36 @@ F|8
 G|11
 H|2
 I|-7" "$(access_isql 'help Table1' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
-check "access delete without WHERE refused" "a delete must have the form" \
-    "$(access_isql 'DELETE FROM Table1' | grep -o 'a delete must have the form')"
+check "access update refused" "can only have rows deleted" \
+    "$(access_isql "UPDATE Table1 SET A = 'x'" | grep -o 'can only have rows deleted')"
 check "access file unchanged" "$accdb_before" "$(sha256sum < "$accdb")"
+
+# A copy of another real Access file: table "Table" with ID (an AutoNumber primary key) and
+# Unicode (text in many scripts; row 8 holds every character from 1 to 255), eight rows. MDBTools
+# reads the file as an independent oracle.
+mdb="$work/unicode.mdb"
+cp "$(dirname "$0")/../jet/files/testUnicodeCompV2003.mdb" "$mdb"
+unicode_isql() {
+    printf '%s\n' "$1" | isql -b -v -d'|' -k "$driver;DBQ=$mdb" 2>&1
+}
+# The user tables of `help` (SQLTables), as mdb-tables lists them.
+check "unicode tables" "$(mdb-tables -1 "$mdb")" \
+    "$(unicode_isql 'help' | awk -F'|' '$4 == "TABLE" { print $3 }')"
+check "unicode help" "ID|4
+Unicode|-9" "$(unicode_isql 'help Table' | awk -F'|' 'NF > 5 { print $4 "|" $5 }')"
+# isql prints at most 300 bytes of a value, its last three as "...", so row 8 shows cut short.
+shown=$(unicode_isql 'SELECT * FROM [Table]')
+exported=$(mdb-export -H -Q -d '|' "$mdb" Table)
+check "unicode select *" "$(LC_ALL=C; printf '%s...' "${exported:0:${#shown}-3}")" "$shown"
+check "unicode select by a literal" "3|Мир" \
+    "$(unicode_isql "SELECT ID, Unicode FROM [Table] WHERE Unicode = 'Мир'")"
+# isql cannot bind a parameter, so its delete names the key as a literal.
+check "unicode delete" "SQLRowCount returns 1" \
+    "$(printf 'DELETE FROM [Table] WHERE ID = 2\n' | isql -b -k "$driver;DBQ=$mdb" 2>&1 |
+        grep SQLRowCount || true)"
+check "unicode rows left" "$(grep -v '^2|' <<<"$exported")" \
+    "$(mdb-export -H -Q -d '|' "$mdb" Table)"
+check "unicode mdb-count" "7" "$(mdb-count "$mdb" Table)"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

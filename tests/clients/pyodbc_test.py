@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """pyodbc (a Unicode ODBC client we did not write) against our driver: a select, the primary
-key lookup, and the parameterised delete the viewer runs, with its row counts; and real Access
-files read through the driver, compared with MDBTools' mdb-export."""
+key lookup, and the parameterised delete the viewer runs, with its row counts; real Access
+files read through the driver, compared with MDBTools' mdb-export; and pandas over pyodbc on a
+copy of a real Access file: the tables and columns, selects by a literal and by a parameter, and
+a delete by a parameter, with the file read again by mdb-export and mdb-count."""
 
 import csv
 import datetime
@@ -13,7 +15,9 @@ import sqlite3
 import subprocess
 import tempfile
 import unittest
+import warnings
 
+import pandas
 import pyodbc
 
 DRIVER = "Microsoft Access Driver (*.mdb, *.accdb)"
@@ -158,12 +162,62 @@ class PyodbcAccessFileTest(unittest.TestCase):
         self.addCleanup(connection.close)
         cursor = connection.cursor()
         with self.assertRaises(pyodbc.Error) as refused:
-            cursor.execute("DELETE FROM [Table]")
-        self.assertIn("must have the form", str(refused.exception))
+            cursor.execute("UPDATE [Table] SET a = 'q'")
+        self.assertIn("can only have rows deleted", str(refused.exception))
         cursor.execute("DELETE FROM [Table] WHERE a = ? AND b = ?", "z", "y")
         self.assertEqual(cursor.rowcount, 1)
         connection.commit()
         self.assertEqual(exported(path, "Table"), (["a", "b"], [["v", "u"]]))
+
+
+class PandasAccessFileTest(unittest.TestCase):
+    """pandas' read_sql over a pyodbc connection to a copy of a real Access file. Its table
+    "Table" has ID (an AutoNumber primary key) and Unicode (text in many scripts, one row with
+    every character from 1 to 255), eight rows."""
+
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="liteaccess-pandas-")
+        self.addCleanup(shutil.rmtree, folder)
+        self.path = os.path.join(folder, "test.mdb")
+        shutil.copy(os.path.join(ACCESS_FILES, "testUnicodeCompV2003.mdb"), self.path)
+        self.connection = pyodbc.connect("DRIVER={%s};DBQ=%s" % (DRIVER, self.path))
+        self.addCleanup(self.connection.close)
+
+    def test_lists_tables_and_columns(self):
+        cursor = self.connection.cursor()
+        tables = [t.table_name for t in cursor.tables(tableType="TABLE")]
+        listed = subprocess.run(["mdb-tables", "-1", self.path], check=True,
+                                capture_output=True).stdout.decode().split()
+        self.assertEqual(tables, listed)
+        columns = [(c.column_name, c.data_type) for c in cursor.columns(table="Table")]
+        self.assertEqual(columns, [("ID", pyodbc.SQL_INTEGER), ("Unicode", pyodbc.SQL_WVARCHAR)])
+
+    def test_read_sql(self):
+        header, rows = exported(self.path, "Table")
+        for sql, params, expected in [
+                ("SELECT * FROM [Table]", None, rows),
+                ("SELECT ID, Unicode FROM [Table] WHERE Unicode = 'Мир'", None, [["3", "Мир"]]),
+                ("SELECT ID, Unicode FROM [Table] WHERE ID = ?", [5], [["5", "漢字仮名交じり文"]])]:
+            with self.subTest(sql=sql), warnings.catch_warnings():
+                # A plain DBAPI connection is what this test gives pandas; it warns of that.
+                warnings.filterwarnings("ignore", "pandas only supports SQLAlchemy", UserWarning)
+                frame = pandas.read_sql(sql, self.connection, params=params)
+                self.assertEqual(list(frame.columns), header)
+                self.assertEqual(str(frame.dtypes["ID"]), "int64")
+                self.assertEqual([[str(v) for v in row] for row in frame.itertuples(index=False)],
+                                 expected)
+
+    def test_deletes_one_row_by_a_parameter(self):
+        header, rows = exported(self.path, "Table")
+        cursor = self.connection.cursor()
+        cursor.execute("DELETE FROM [Table] WHERE ID = ?", 2)
+        self.assertEqual(cursor.rowcount, 1)
+        self.connection.commit()
+        self.assertEqual(exported(self.path, "Table"),
+                         (header, [row for row in rows if row[0] != "2"]))
+        count = subprocess.run(["mdb-count", self.path, "Table"], check=True,
+                               capture_output=True).stdout
+        self.assertEqual(count, b"7\n")
 
 
 if __name__ == "__main__":

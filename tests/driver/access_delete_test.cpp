@@ -704,15 +704,10 @@ TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
         const char *says;
     };
     const Refusal refusals[] = {
-        {"no WHERE", "overflowTestV2000.mdb", "DELETE FROM Table1", "42000", "must have the form"},
-        {"a literal", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE data1 = 'x'", "42000",
-         "must have the form"},
-        {"an OR", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE data1 = ? OR data3 = ?",
-         "42000", "must have the form"},
         {"unknown column", "overflowTestV2000.mdb", "DELETE FROM Table1 WHERE nope = ?", "42S22",
-         "has no column 'nope'"},
+         "There is no column 'nope'"},
         {"unknown table", "overflowTestV2000.mdb", "DELETE FROM Nope WHERE a = ?", "42S02",
-         "has no table named \"Nope\""},
+         "The table 'Nope' does not exist"},
         {"other writes", "overflowTestV2000.mdb", "UPDATE Table1 SET data1 = ?", "HY000",
          "can only have rows deleted"},
         {"read-only file", "delTestV2000.mdb", "DELETE FROM [Table] WHERE a = ?", "HY000",

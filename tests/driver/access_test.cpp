@@ -159,7 +159,7 @@ std::vector<ResultColumn> resultColumns(SQLHSTMT stmt)
     for (SQLUSMALLINT i = 1; i <= count; ++i) {
         ResultColumn &c = columns[i - 1u];
         EXPECT_ODBC_OK(
-            SQLDescribeCol(stmt, i, nullptr, 0, nullptr, &c.type, &c.size, &c.digits, nullptr),
+            SQLDescribeColW(stmt, i, nullptr, 0, nullptr, &c.type, &c.size, &c.digits, nullptr),
             SQL_HANDLE_STMT, stmt);
     }
     return columns;
@@ -435,9 +435,12 @@ TEST_P(AccessTypeTest, ReportsTheKindsType)
             SQLCHAR name[128] = {};
             SQLSMALLINT type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            ASSERT_ODBC_OK(SQLDescribeCol(stmt, i, name, sizeof name, nullptr, &type, &size,
+            ASSERT_ODBC_OK(SQLDescribeCol(stmt, i, name, sizeof name, nullptr, &type, nullptr,
                                           &digits, &nullable),
                            SQL_HANDLE_STMT, stmt);
+            ASSERT_ODBC_OK(
+                SQLDescribeColW(stmt, i, nullptr, 0, nullptr, nullptr, &size, nullptr, nullptr),
+                SQL_HANDLE_STMT, stmt);
             if (std::string(reinterpret_cast<char *>(name)) != kind.column)
                 continue;
             found = true;
@@ -482,23 +485,20 @@ TEST_F(AccessTest, RefusesOtherStatementsAndLeavesTheFileAsItWas)
     };
     const std::string prefix = "The Access file '" + file.string()
         + "' can only have rows deleted in this version of the driver; ";
-    const std::string onlyThese = "On an Access file this driver runs only statements of the "
-                                  "form SELECT * FROM table and DELETE FROM table WHERE column = "
-                                  "? AND ....";
-    const std::string deleteForm = "On an Access file a delete must have the form DELETE FROM "
-                                   "table WHERE column = ? AND column IS NULL ..., with values in "
-                                   "parameters.";
     const Refusal refusals[] = {
-        {"DELETE FROM Test WHERE ID = 1", "42000", deleteForm},
-        {"delete from [Test]", "42000", deleteForm},
         {"UPDATE Test SET ID = 2", "HY000", prefix + "UPDATE statements are not run."},
         {"insert into Test (ID) values (7)", "HY000", prefix + "INSERT statements are not run."},
         {"DROP TABLE Test", "HY000", prefix + "DROP statements are not run."},
-        {"select ID from Test", "42000", onlyThese},
-        {"select * from Test where ID = 1", "42000", onlyThese},
-        {"selec * from Test", "42000", onlyThese},
+        {"WITH t AS (SELECT 7 AS ID) INSERT INTO Test (ID) SELECT ID FROM t", "HY000",
+         "Rows cannot be inserted into table 'Test': this driver only reads Access files and "
+         "deletes rows from them."},
+        {"PRAGMA writable_schema = 1", "42000",
+         "The statement does something that this file does not allow: only reading rows and "
+         "deleting them is."},
+        {"selec * from Test", "42000", "near \"selec\": syntax error"},
         {"select * from [Test", "42000", "The statement has a quoted name that is never closed."},
         {"select * from Missing", "42S02", "The table 'Missing' does not exist."},
+        {"select ID from Missing where ID = 1", "42S02", "The table 'Missing' does not exist."},
     };
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.sql);

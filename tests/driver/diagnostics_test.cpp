@@ -152,8 +152,9 @@ TEST_P(BadSqlTest, PrepareAndExecDirectFail)
 
 const BadSqlCase kBadSql[] = {
     {"Syntax", "SELEC id FROM t", "42000", "syntax error"},
-    {"NoSuchTable", "SELECT * FROM nosuch", "42S02", "no such table: nosuch"},
-    {"NoSuchTableInDelete", "DELETE FROM [gone] WHERE id = ?", "42S02", "no such table: gone"},
+    {"NoSuchTable", "SELECT * FROM nosuch", "42S02", "The table 'nosuch' does not exist."},
+    {"NoSuchTableInDelete", "DELETE FROM [gone] WHERE id = ?", "42S02",
+     "The table 'gone' does not exist."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, BadSqlTest, ::testing::ValuesIn(kBadSql),

@@ -53,8 +53,8 @@ TEST_F(InfoTest, GetDataExtensions)
               static_cast<SQLUINTEGER>(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND));
 }
 
-// An Access file tells what it is and claims only the SQL it runs: reading whole tables and
-// deleting rows named by their values; an SQLite file claims SQLite's.
+// An Access file tells what it is and claims only the SQL it runs: every query, and deletes but
+// no other writes; an SQLite file claims SQLite's.
 TEST_F(InfoTest, EachFileKindClaimsWhatItRuns)
 {
     EXPECT_EQ(text(SQL_DESCRIBE_PARAMETER), "Y");
@@ -75,10 +75,13 @@ TEST_F(InfoTest, EachFileKindClaimsWhatItRuns)
         ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture(c.file)));
         EXPECT_EQ(text(SQL_DBMS_NAME), "ACCESS");
         EXPECT_EQ(text(SQL_DBMS_VER), c.version);
-        EXPECT_EQ(text(SQL_OUTER_JOINS), "N");
+        // Queries run in SQLite's engine; rows are only read and deleted.
+        EXPECT_EQ(text(SQL_OUTER_JOINS), "Y");
         for (const SQLUSMALLINT type :
-             {SQL_UNION, SQL_SUBQUERIES, SQL_CREATE_TABLE, SQL_DROP_TABLE, SQL_INSERT_STATEMENT,
-              SQL_ALTER_TABLE, SQL_OJ_CAPABILITIES, SQL_AGGREGATE_FUNCTIONS})
+             {SQL_UNION, SQL_SUBQUERIES, SQL_OJ_CAPABILITIES, SQL_AGGREGATE_FUNCTIONS})
+            EXPECT_NE(number<SQLUINTEGER>(type), 0u) << type;
+        for (const SQLUSMALLINT type :
+             {SQL_CREATE_TABLE, SQL_DROP_TABLE, SQL_INSERT_STATEMENT, SQL_ALTER_TABLE})
             EXPECT_EQ(number<SQLUINTEGER>(type), 0u) << type;
     }
 }

@@ -32,7 +32,7 @@ class DeclaredTypeTest : public OdbcTest, public ::testing::WithParamInterface<T
 SQLLEN numericAttribute(SQLHSTMT stmt, SQLUSMALLINT field)
 {
     SQLLEN value = -12345;
-    EXPECT_ODBC_OK(SQLColAttribute(stmt, 1, field, nullptr, 0, nullptr, &value), SQL_HANDLE_STMT,
+    EXPECT_ODBC_OK(SQLColAttributeW(stmt, 1, field, nullptr, 0, nullptr, &value), SQL_HANDLE_STMT,
                    stmt);
     return value;
 }
@@ -71,13 +71,13 @@ TEST_P(DeclaredTypeTest, DescribesTheColumn)
     // The table is empty: the type comes from the declaration, not from a value.
     SQLHSTMT stmt = run("SELECT v FROM t");
 
-    SQLCHAR name[64] = {};
+    SQLWCHAR name[64] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = -1, nullable = -1;
     SQLULEN size = 0;
-    ASSERT_ODBC_OK(
-        SQLDescribeCol(stmt, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
-        SQL_HANDLE_STMT, stmt);
-    EXPECT_STREQ(reinterpret_cast<char *>(name), "v");
+    ASSERT_ODBC_OK(SQLDescribeColW(stmt, 1, name, SQLSMALLINT(std::size(name)), &nameLength, &type,
+                                   &size, &digits, &nullable),
+                   SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(name)), u"v");
     EXPECT_EQ(type, c.type);
     if (c.size != kAnySize) {
         EXPECT_EQ(size, c.size);
@@ -166,7 +166,7 @@ TEST_P(ExpressionTypeTest, DescribesByValue)
     SQLHSTMT stmt = run(std::string("SELECT ") + c.expression + " FROM t");
     SQLSMALLINT type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    ASSERT_ODBC_OK(SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, &nullable),
+    ASSERT_ODBC_OK(SQLDescribeColW(stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, &nullable),
                    SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(type, c.type);
     if (c.size != kAnySize) {
@@ -293,7 +293,7 @@ TEST_F(TypeAgreementTest, ColumnAttributesMatchTheTypeCatalogue)
         ASSERT_NE(row, typeRows.end()) << typeName << " is not in SQLGetTypeInfo's answer";
         auto number = [&](SQLUSMALLINT field) {
             SQLLEN value = -12345;
-            EXPECT_ODBC_OK(SQLColAttribute(stmt, column, field, nullptr, 0, nullptr, &value),
+            EXPECT_ODBC_OK(SQLColAttributeW(stmt, column, field, nullptr, 0, nullptr, &value),
                            SQL_HANDLE_STMT, stmt);
             return std::to_string(value);
         };
@@ -344,7 +344,7 @@ TEST_F(ColumnAttributeTest, NamesAndSearchability)
     EXPECT_FALSE(textAttribute(stmt, 3, SQL_DESC_TYPE_NAME).empty());
 
     SQLLEN value = 0;
-    ASSERT_ODBC_OK(SQLColAttribute(stmt, 2, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &value),
+    ASSERT_ODBC_OK(SQLColAttributeW(stmt, 2, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &value),
                    SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(value, 40);
     ASSERT_ODBC_OK(SQLColAttribute(stmt, 2, SQL_DESC_SEARCHABLE, nullptr, 0, nullptr, &value),

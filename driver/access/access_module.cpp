@@ -1,0 +1,585 @@
+#include "access/access_module.h"
+
+#include "access/access_collation.h"
+#include "access/columns.h"
+#include "access/exact_match.h"
+
+#include "jet/database.h"
+#include "jet/delete_plan.h"
+#include "jet/lock_file.h"
+#include "jet/row_delete.h"
+#include "jet/table_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace liteaccess::access {
+
+namespace {
+
+using jet::CellType;
+using jet::ColumnKind;
+
+// One Access table as SQLite sees it.
+struct Table {
+    sqlite3_vtab base {}; // first, so that SQLite's pointer is this table's
+    AccessModule *module = nullptr;
+    std::string name; // the stored name
+    std::shared_ptr<const jet::TableDef> def; // read again after every delete from the file
+    std::vector<size_t> readable; // SQLite's column i is the definition's readable[i]
+};
+
+// One scan of a table, with the conditions the module checks itself.
+struct Cursor {
+    sqlite3_vtab_cursor base {};
+    std::shared_ptr<const jet::TableDef> def;
+    std::unique_ptr<jet::TableReader> reader;
+    std::vector<jet::Cell> cells;
+    std::vector<std::pair<size_t, sqlite3_value *>> checks; // column, value it must equal
+    std::string text; // a value's text, while SQLite copies it
+    bool eof = true;
+
+    void clearChecks()
+    {
+        for (auto &check : checks)
+            sqlite3_value_free(check.second);
+        checks.clear();
+    }
+    ~Cursor() { clearChecks(); }
+};
+
+Table &tableOf(sqlite3_vtab *vtab)
+{
+    return *reinterpret_cast<Table *>(vtab);
+}
+
+Cursor &cursorOf(sqlite3_vtab_cursor *cursor)
+{
+    return *reinterpret_cast<Cursor *>(cursor);
+}
+
+std::string quotedName(const std::string &name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    return out + "\"";
+}
+
+// Reports `error` on the table for SQLite, keeping the Jet engine's kind of it.
+int fail(sqlite3_vtab *vtab, const jet::JetError &error)
+{
+    Table &table = tableOf(vtab);
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = table.module->keep(error);
+    return error.kind() == jet::ErrorKind::Referenced ? SQLITE_CONSTRAINT : SQLITE_ERROR;
+}
+
+// Runs one callback, turning what it throws into SQLite's error codes.
+template <typename Body> int guarded(sqlite3_vtab *vtab, Body body)
+{
+    try {
+        return body();
+    } catch (const jet::JetError &error) {
+        return fail(vtab, error);
+    } catch (const std::bad_alloc &) {
+        return SQLITE_NOMEM;
+    } catch (const std::exception &error) {
+        return fail(vtab, jet::JetError(jet::ErrorKind::Io, error.what()));
+    }
+}
+
+// Columns whose equality the module decides itself, exactly, because SQLite would compare
+// them as something else than what is stored: currency and decimals as doubles, dates and
+// GUIDs as one text form of several, doubles with text on the other side, Yes/No by value
+// (1 or -1).
+bool exactlyCompared(const jet::ColumnDef &column)
+{
+    switch (column.valueKind()) {
+    case ColumnKind::Boolean:
+    case ColumnKind::Currency:
+    case ColumnKind::Numeric:
+    case ColumnKind::DateTime:
+    case ColumnKind::Guid:
+    case ColumnKind::Single:
+    case ColumnKind::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool textual(const jet::ColumnDef &column)
+{
+    return column.valueKind() == ColumnKind::Text || column.valueKind() == ColumnKind::Memo;
+}
+
+std::string schemaOf(const jet::Format &format, const jet::TableDef &def,
+                     const std::vector<size_t> &readable)
+{
+    std::string schema = "CREATE TABLE x(";
+    for (size_t i = 0; i < readable.size(); ++i) {
+        const jet::ColumnDef &column = def.columns[readable[i]];
+        schema += (i ? ", " : "") + quotedName(column.name) + " " + declaration(format, column);
+        if (textual(column))
+            schema += " COLLATE ACCESS";
+        if (!nullable(column))
+            schema += " NOT NULL";
+    }
+    return schema + ")";
+}
+
+int connect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **error)
+{
+    auto *module = static_cast<AccessModule *>(aux);
+    if (!module->internal() || module->pendingName().empty()) {
+        *error = sqlite3_mprintf("The tables of an Access file cannot be declared by hand.");
+        return SQLITE_ERROR;
+    }
+    auto table = std::make_unique<Table>();
+    table->module = module;
+    table->name = module->pendingName();
+    try {
+        table->def = std::make_shared<const jet::TableDef>(module->database().table(table->name));
+    } catch (const jet::JetError &e) {
+        *error = module->keep(e);
+        return SQLITE_ERROR;
+    }
+    table->readable = readableColumns(*table->def);
+    if (table->readable.empty()) {
+        *error = module->keep(jet::JetError(
+            jet::ErrorKind::Unsupported,
+            "Table '" + table->name + "' has no column whose values this driver reads."));
+        return SQLITE_ERROR;
+    }
+    const std::string schema
+        = schemaOf(module->database().file().format(), *table->def, table->readable);
+    if (const int rc = sqlite3_declare_vtab(db, schema.c_str()); rc != SQLITE_OK)
+        return rc;
+    *out = &table.release()->base;
+    return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab *vtab)
+{
+    delete &tableOf(vtab);
+    return SQLITE_OK;
+}
+
+// The plan: the definition's column numbers whose equality the module checks, in the order of
+// xFilter's values, as "3,7,".
+int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
+{
+    const Table &table = tableOf(vtab);
+    std::string plan;
+    int values = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &constraint = info->aConstraint[i];
+        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ
+            || constraint.iColumn < 0)
+            continue;
+        const size_t column = table.readable[size_t(constraint.iColumn)];
+        if (!exactlyCompared(table.def->columns[column]))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++values;
+        info->aConstraintUsage[i].omit = 1;
+        plan += std::to_string(column) + ",";
+    }
+    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+    info->needToFreeIdxStr = 1;
+    const double rows = std::max<double>(table.def->rowCount, 1);
+    info->estimatedRows = sqlite3_int64(values ? std::max(rows / 10, 1.0) : rows);
+    info->estimatedCost = rows + 1;
+    return SQLITE_OK;
+}
+
+int open(sqlite3_vtab *, sqlite3_vtab_cursor **out)
+{
+    auto *cursor = new (std::nothrow) Cursor;
+    if (!cursor)
+        return SQLITE_NOMEM;
+    *out = &cursor->base;
+    return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor *cursor)
+{
+    delete &cursorOf(cursor);
+    return SQLITE_OK;
+}
+
+// Moves to the next row that passes the module's own checks.
+void advance(Cursor &cursor)
+{
+    while (cursor.reader->next(cursor.cells)) {
+        bool match = true;
+        for (const auto &[column, value] : cursor.checks) {
+            if (!sameValue(cursor.cells[column], value)) {
+                match = false;
+                break;
+            }
+        }
+        if (match) {
+            cursor.eof = false;
+            return;
+        }
+    }
+    cursor.eof = true;
+}
+
+int filter(sqlite3_vtab_cursor *base, int, const char *plan, int argc, sqlite3_value **argv)
+{
+    Cursor &cursor = cursorOf(base);
+    const Table &table = tableOf(base->pVtab);
+    return guarded(base->pVtab, [&] {
+        cursor.clearChecks();
+        const char *p = plan ? plan : "";
+        for (int i = 0; i < argc; ++i) {
+            size_t column = 0;
+            const auto [end, ec] = std::from_chars(p, p + std::strlen(p), column);
+            if (ec != std::errc() || *end != ',')
+                return SQLITE_INTERNAL;
+            p = end + 1;
+            sqlite3_value *value = sqlite3_value_dup(argv[i]);
+            if (!value)
+                return SQLITE_NOMEM;
+            cursor.checks.emplace_back(column, value);
+        }
+        cursor.reader.reset();
+        cursor.def = table.def;
+        cursor.cells.assign(cursor.def->columns.size(), {});
+        cursor.reader
+            = std::make_unique<jet::TableReader>(table.module->database().file(), *cursor.def);
+        advance(cursor);
+        return SQLITE_OK;
+    });
+}
+
+int next(sqlite3_vtab_cursor *base)
+{
+    return guarded(base->pVtab, [&] {
+        advance(cursorOf(base));
+        return SQLITE_OK;
+    });
+}
+
+int eof(sqlite3_vtab_cursor *base)
+{
+    return cursorOf(base).eof;
+}
+
+// A decimal as a number when its text survives the trip through a double, so that it
+// computes and sorts as a number; else as its exact text.
+void resultDecimal(sqlite3_context *context, const std::string &text)
+{
+    const double value = std::strtod(text.c_str(), nullptr);
+    char back[40];
+    std::snprintf(back, sizeof back, "%.*f", int(text.size() - text.find('.') - 1), value);
+    if (text.find('.') == std::string::npos)
+        std::snprintf(back, sizeof back, "%.0f", value);
+    if (text == back)
+        sqlite3_result_double(context, value);
+    else
+        sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+int column(sqlite3_vtab_cursor *base, sqlite3_context *context, int number)
+{
+    Cursor &cursor = cursorOf(base);
+    const Table &table = tableOf(base->pVtab);
+    const size_t index = table.readable[size_t(number)];
+    const jet::Cell &cell = cursor.cells[index];
+    switch (cell.type) {
+    case CellType::Null:
+        sqlite3_result_null(context);
+        break;
+    case CellType::Boolean:
+        sqlite3_result_int(context, cell.integer ? -1 : 0); // Access's True is -1
+        break;
+    case CellType::Integer:
+        sqlite3_result_int64(context, cell.integer);
+        break;
+    case CellType::Currency:
+        sqlite3_result_double(context, double(cell.integer) / 10000.0);
+        break;
+    case CellType::Real:
+        sqlite3_result_double(context, cell.real);
+        break;
+    case CellType::DateTime:
+        cursor.text = jet::dateTimeText(cell.dateTime);
+        sqlite3_result_text(context, cursor.text.data(), int(cursor.text.size()), SQLITE_TRANSIENT);
+        break;
+    case CellType::InvalidDate: {
+        const std::string message = "Column '" + cursor.def->columns[index].name
+            + "' holds a date that cannot be shown as a date.";
+        sqlite3_result_error(context, message.c_str(), -1);
+        break;
+    }
+    case CellType::Guid:
+        cursor.text = jet::guidText(cell.guid);
+        sqlite3_result_text(context, cursor.text.data(), int(cursor.text.size()), SQLITE_TRANSIENT);
+        break;
+    case CellType::Decimal:
+        resultDecimal(context, jet::decimalText(cell.decimal));
+        break;
+    case CellType::Text:
+        sqlite3_result_text64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT,
+                              SQLITE_UTF8);
+        break;
+    case CellType::Binary:
+        sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    return SQLITE_OK;
+}
+
+// A row's place in the file as SQLite's rowid: its data page and its slot there.
+sqlite3_int64 rowidOf(const jet::RowId &row)
+{
+    return sqlite3_int64(row.page) << 16 | row.slot;
+}
+
+jet::RowId rowOf(sqlite3_int64 rowid)
+{
+    return {uint32_t(rowid >> 16), uint16_t(rowid & 0xFFFF)};
+}
+
+int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
+{
+    *out = rowidOf(cursorOf(base).reader->current());
+    return SQLITE_OK;
+}
+
+// Deletes one row, with what Access deletes along with it; refuses INSERT and UPDATE.
+int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *)
+{
+    Table &table = tableOf(vtab);
+    return guarded(vtab, [&] {
+        if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_INTEGER)
+            throw jet::JetError(jet::ErrorKind::Unsupported,
+                                "Rows cannot be "
+                                    + std::string(sqlite3_value_type(argv[0]) == SQLITE_NULL
+                                                      ? "inserted into"
+                                                      : "changed in")
+                                    + " table '" + table.name
+                                    + "': this driver only reads Access files and deletes "
+                                      "rows from them.");
+        jet::Database &database = table.module->database();
+        jet::PageFile &file = database.file();
+        try {
+            // The definition is read again: an earlier delete may have changed it.
+            const jet::TableDef def = database.table(table.name);
+            std::string refusal = jet::whyNotWritable(file.path());
+            if (refusal.empty())
+                refusal = jet::whyNotDeletable(file.format(), def);
+            if (!refusal.empty())
+                throw jet::JetError(jet::ErrorKind::Unsupported, refusal);
+            const std::vector<jet::RowId> rows {rowOf(sqlite3_value_int64(argv[0]))};
+            jet::stageDeletes(file, jet::planDeletes(database, table.name, def, rows));
+            table.def = std::make_shared<const jet::TableDef>(database.table(table.name));
+        } catch (const jet::JetError &error) {
+            throw jet::JetError(
+                error.kind(), "No row of table '" + table.name + "' was deleted. " + error.what());
+        }
+        return SQLITE_OK;
+    });
+}
+
+// SQLite's transactions on the file's staged pages: a transaction stages its deletes, its
+// commit writes them through the journal in xSync (where a failure can still be reported, and
+// the transaction is then rolled back), and a rollback drops them. Savepoints keep the staged
+// pages as they were, so that a statement that fails midway takes back only its own deletes.
+int begin(sqlite3_vtab *vtab)
+{
+    AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
+    return guarded(vtab, [&] {
+        if (!transaction.change)
+            transaction.change.emplace(tableOf(vtab).module->database().file());
+        return SQLITE_OK;
+    });
+}
+
+int sync(sqlite3_vtab *vtab)
+{
+    jet::PageFile &file = tableOf(vtab).module->database().file();
+    return guarded(vtab, [&] {
+        if (file.hasStaged())
+            file.commitStaged();
+        return SQLITE_OK;
+    });
+}
+
+void endTransaction(sqlite3_vtab *vtab)
+{
+    AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
+    transaction.savepoints.clear();
+    transaction.change.reset();
+}
+
+int commit(sqlite3_vtab *vtab)
+{
+    endTransaction(vtab);
+    return SQLITE_OK;
+}
+
+int rollback(sqlite3_vtab *vtab)
+{
+    tableOf(vtab).module->database().file().dropStaged();
+    endTransaction(vtab);
+    return SQLITE_OK;
+}
+
+int savepoint(sqlite3_vtab *vtab, int level)
+{
+    AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
+    const jet::PageFile &file = tableOf(vtab).module->database().file();
+    return guarded(vtab, [&] {
+        // Every table of the transaction is told; the first word at a level is the one kept.
+        while (transaction.savepoints.size() <= size_t(level))
+            transaction.savepoints.push_back(file.staged());
+        return SQLITE_OK;
+    });
+}
+
+int release(sqlite3_vtab *vtab, int level)
+{
+    AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
+    if (transaction.savepoints.size() > size_t(level))
+        transaction.savepoints.resize(size_t(level));
+    return SQLITE_OK;
+}
+
+int rollbackTo(sqlite3_vtab *vtab, int level)
+{
+    AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
+    jet::PageFile &file = tableOf(vtab).module->database().file();
+    return guarded(vtab, [&] {
+        if (transaction.savepoints.size() > size_t(level)) {
+            file.restoreStaged(transaction.savepoints[size_t(level)]);
+            transaction.savepoints.resize(size_t(level) + 1);
+        }
+        return SQLITE_OK;
+    });
+}
+
+int rename(sqlite3_vtab *vtab, const char *)
+{
+    return fail(vtab,
+                jet::JetError(jet::ErrorKind::Unsupported,
+                              "The tables of an Access file cannot be renamed by this "
+                              "driver."));
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module module {};
+    module.iVersion = 2; // savepoints
+    module.xCreate = connect;
+    module.xConnect = connect;
+    module.xBestIndex = bestIndex;
+    module.xDisconnect = disconnect;
+    module.xDestroy = disconnect;
+    module.xOpen = open;
+    module.xClose = close;
+    module.xFilter = filter;
+    module.xNext = next;
+    module.xEof = eof;
+    module.xColumn = column;
+    module.xRowid = rowid;
+    module.xUpdate = update;
+    module.xBegin = begin;
+    module.xSync = sync;
+    module.xCommit = commit;
+    module.xRollback = rollback;
+    module.xRename = rename;
+    module.xSavepoint = savepoint;
+    module.xRelease = release;
+    module.xRollbackTo = rollbackTo;
+    return module;
+}
+
+const sqlite3_module kModule = makeModule();
+
+// Lets the module declare its tables and every statement read and delete; refuses the
+// statements that would change the schema or attach other files, which on an Access file
+// would change nothing but the engine's own memory.
+int authorize(void *data, int action, const char *, const char *, const char *, const char *)
+{
+    const auto *module = static_cast<const AccessModule *>(data);
+    if (module->internal())
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_DELETE:
+    case SQLITE_INSERT: // refused by the table itself, with a message saying so
+    case SQLITE_UPDATE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
+AccessModule::AccessModule(sqlite3 *db, std::shared_ptr<jet::Database> database) :
+    m_db(db), m_database(std::move(database)), m_transaction(std::make_unique<Transaction>())
+{
+    if (sqlite3_create_module_v2(db, "access", &kModule, this, nullptr) != SQLITE_OK)
+        throw std::bad_alloc();
+    const jet::Header &header = m_database->file().header();
+    registerAccessCollation(
+        db, jet::sortOrderFrom(header.format, header.sortOrder, header.sortVersion));
+    sqlite3_set_authorizer(db, authorize, this);
+}
+
+AccessModule::~AccessModule() = default;
+
+bool AccessModule::declare(const std::string &spelled)
+{
+    if (m_declared.contains(spelled))
+        return false;
+    const jet::TableEntry *entry = m_database->findTable(spelled);
+    if (!entry)
+        return false;
+    m_pending = entry->name;
+    m_internal = true;
+    const std::string sql = "CREATE VIRTUAL TABLE main." + quotedName(spelled) + " USING access";
+    const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    m_internal = false;
+    m_pending.clear();
+    if (rc != SQLITE_OK) {
+        if (m_error)
+            throw jet::JetError(*std::exchange(m_error, std::nullopt));
+        throw jet::JetError(jet::ErrorKind::Io, sqlite3_errmsg(m_db));
+    }
+    m_declared.insert(spelled);
+    return true;
+}
+
+char *AccessModule::keep(const jet::JetError &error)
+{
+    m_error = error;
+    return sqlite3_mprintf("%s", error.what());
+}
+
+std::optional<jet::JetError> AccessModule::takeError(const std::string &message)
+{
+    std::optional<jet::JetError> error = std::exchange(m_error, std::nullopt);
+    if (error && message != error->what())
+        return std::nullopt;
+    return error;
+}
+
+} // namespace liteaccess::access
