@@ -20,7 +20,7 @@ SQLULEN narrowSize(const TypeInfo &type, SQLULEN size, bool wide)
     if (wide || !type.isCharacter())
         return size;
     return size > std::numeric_limits<SQLINTEGER>::max() / bytesPerUnit ? size
-                                                                          : size * bytesPerUnit;
+                                                                        : size * bytesPerUnit;
 }
 
 } // namespace
