@@ -10,20 +10,20 @@ namespace liteaccess::access {
 namespace {
 
 // Plain ASCII letters, digits and spaces, in which the General orders of every engine
-// generation agree with the order of the folded bytes; most text is of this kind, and it is
-// compared without building keys.
+// generation agree with the order of the folded bytes once trailing spaces (which keys leave
+// out) are set aside; most text is of this kind, and it is compared without building keys.
 bool plainAscii(std::string_view text)
 {
     for (const char c : text) {
-        const bool plain
-            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == ' ';
         if (!plain)
             return false;
     }
     return true;
 }
 
-int compareFoldedAscii(std::string_view a, std::string_view b)
+int compareFoldedBytes(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -33,6 +33,21 @@ int compareFoldedAscii(std::string_view a, std::string_view b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+std::string_view withoutTrailingSpaces(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// As the keys order them, then, for texts whose keys are equal, by their folded bytes, as
+// compareAccessText orders any text.
+int compareFoldedAscii(std::string_view a, std::string_view b)
+{
+    const int keys = compareFoldedBytes(withoutTrailingSpaces(a), withoutTrailingSpaces(b));
+    return keys != 0 ? keys : compareFoldedBytes(a, b);
 }
 
 // The text's code points with their case folded; a byte that is not UTF-8 stands as U+FFFD.

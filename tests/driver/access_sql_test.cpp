@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -326,6 +328,90 @@ TEST_F(AccessSqlTest, DeletesWithAnyWhereInTransactions)
         (std::multiset<std::string> {"id,otherfk1,otherfk2,data,otherfk3", "1,1,11,\"baz11\",0",
                                      "2,1,11,\"baz11-2\",0", "3,2,13,\"baz13\",0"}));
     EXPECT_EQ(jettest::exported(file, "Table3").size(), 5u);
+}
+
+// A condition on an indexed column finds its rows through the index, and they are the rows a
+// scan of every row finds: every first column of an index in files of each format, each
+// comparison, with values from the rows themselves and values between them. (`+column` keeps
+// SQLite from offering the condition to the table, so it scans.) A GUID, date or currency key
+// bound as the driver hands it out is found exactly either way.
+TEST_F(AccessSqlTest, ConditionsOnIndexedColumnsFindWhatAScanFinds)
+{
+    namespace jet = liteaccess::jet;
+    size_t compared = 0;
+    for (const char *name : {"testIndexCodesV1997.mdb", "compIndexTestV2000.mdb",
+                             "indexTestV1997.mdb", "testV2010.accdb", "indexTestV2010.accdb"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = copyOf(name);
+        const jet::Database db(file.string());
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        for (const auto &entry : db.userTables()) {
+            const jet::TableDef table = db.table(entry.name);
+            std::set<std::string> columns;
+            for (const jet::IndexDef *index : jet::physicalIndexes(table))
+                columns.insert(table.columns[index->columns[0].column].name);
+            for (const std::string &column : columns) {
+                SCOPED_TRACE(entry.name + "." + column);
+                const std::string from = " FROM [" + entry.name + "] WHERE ";
+                const std::string quoted = "[" + column + "]";
+                std::vector<std::optional<std::string>> values;
+                for (const Row &row : query("SELECT " + quoted + from + "1 = 1 ORDER BY 1"))
+                    values.push_back(row[0]);
+                if (values.empty())
+                    continue;
+                std::vector<std::optional<std::string>> probes
+                    = {values.front(), values[values.size() / 2], values.back()};
+                SQLHSTMT describe = run("SELECT " + quoted + from + "0 = 1");
+                SQLSMALLINT type = 0;
+                SQLDescribeColW(describe, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+                // Yes/No equality is by truth (a bit parameter of 1 finds Yes), which SQLite's own
+                // comparison with -1 does not share.
+                if (type == SQL_BIT)
+                    continue;
+                if (type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT)
+                    probes.push_back(std::to_string(std::stoll(*values.back()) / 2) + ".5");
+                for (const auto &probe : probes) {
+                    for (const char *op : {"=", "<", "<=", ">", ">="}) {
+                        SCOPED_TRACE(std::string(op) + " " + probe.value_or("NULL"));
+                        if (!probe)
+                            continue;
+                        auto rows = [&](const std::string &left) {
+                            SQLHSTMT stmt = newStatement();
+                            SQLLEN length = SQL_NTS;
+                            double number = 0;
+                            const bool numeric = type != SQL_WVARCHAR && type != SQL_WCHAR
+                                && type != SQL_TYPE_TIMESTAMP && type != SQL_GUID
+                                && type != SQL_WLONGVARCHAR && type != SQL_VARBINARY
+                                && type != SQL_BINARY && type != SQL_LONGVARBINARY;
+                            if (numeric) {
+                                number = std::stod(*probe);
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE,
+                                                 0, 0, &number, 0, nullptr);
+                            } else {
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                                 255, 0, const_cast<char *>(probe->c_str()), 0,
+                                                 &length);
+                            }
+                            const std::string sql = "SELECT *" + from + left + " " + op + " ?";
+                            EXPECT_ODBC_OK(SQLExecDirect(stmt, sqlText(sql), SQL_NTS),
+                                           SQL_HANDLE_STMT, stmt);
+                            std::vector<Row> found = odbctest::fetchAll(stmt);
+                            std::sort(found.begin(), found.end());
+                            return found;
+                        };
+                        EXPECT_EQ(rows(quoted), rows("+" + quoted));
+                        ++compared;
+                    }
+                }
+                EXPECT_EQ(query("SELECT COUNT(*)" + from + quoted + " IS NULL"),
+                          query("SELECT COUNT(*)" + from + "+" + quoted + " IS NULL"));
+            }
+        }
+        ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+        m_connected = false;
+        m_statements.clear();
+    }
+    EXPECT_GE(compared, 300u);
 }
 
 // ORDER BY sorts text as the file's own indexes order it, without regard to case: for every
