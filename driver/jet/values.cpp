@@ -142,19 +142,36 @@ std::string decimalText(const Decimal &value)
 
 std::string dateTimeText(const DateTime &value)
 {
-    char buffer[48];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", value.year,
-                          unsigned(value.month), unsigned(value.day), unsigned(value.hour),
-                          unsigned(value.minute), unsigned(value.second));
+    // Written digit by digit: this runs for every date a statement's engine reads.
+    char buffer[24];
+    auto digits = [&buffer](size_t at, unsigned number, size_t count) {
+        for (size_t i = count; i-- > 0; number /= 10)
+            buffer[at + i] = char('0' + number % 10);
+    };
+    digits(0, unsigned(value.year), 4);
+    buffer[4] = '-';
+    digits(5, value.month, 2);
+    buffer[7] = '-';
+    digits(8, value.day, 2);
+    buffer[10] = ' ';
+    digits(11, value.hour, 2);
+    buffer[13] = ':';
+    digits(14, value.minute, 2);
+    buffer[16] = ':';
+    digits(17, value.second, 2);
+    size_t n = 19;
     // Milliseconds without their trailing zeros, as the driver writes a time's fraction: the
     // text is then the one form of the value, and reads back as it.
     if (value.nanosecond != 0) {
-        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), ".%03u",
-                           unsigned(value.nanosecond / 1'000'000));
+        buffer[19] = '.';
+        digits(20, value.nanosecond / 1'000'000 % 1000, 3);
+        n = 23;
         while (buffer[n - 1] == '0')
             --n;
+        if (n == 20)
+            n = 19; // less than a millisecond
     }
-    return std::string(buffer, size_t(n));
+    return std::string(buffer, n);
 }
 
 std::string guidText(const std::array<uint8_t, 16> &g)
