@@ -127,11 +127,13 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
     KeyRange range;
     std::string prefix;
     bool narrowed = false, rulesOutNull = false;
+    size_t values = 0; // leading columns fixed to one value each, not Null
     for (const IndexColumn &part : index.columns) {
         const ColumnDef &column = table.columns[part.column];
         Span span {prefix, successor(prefix)};
         bool used = false, passedOver = false, equality = false;
         std::optional<std::string> point;
+        bool nullPoint = false;
         for (const KeyCondition &condition : conditions) {
             if (condition.column != part.column)
                 continue;
@@ -145,8 +147,10 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
             used = true;
             rulesOutNull = rulesOutNull || condition.op != KeyOp::IsNull;
             equality = equality || condition.op == KeyOp::Equal || condition.op == KeyOp::IsNull;
-            if (single)
+            if (single) {
                 point = keys->low;
+                nullPoint = condition.op == KeyOp::IsNull;
+            }
             intersect(span, *keys);
         }
         if (!used)
@@ -161,6 +165,8 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
         if (point && !passedOver && span.low == *point && span.high == successor(*point)) {
             prefix = *point;
             ++range.equalColumns;
+            if (!nullPoint && values + 1 == range.equalColumns)
+                ++values;
             continue;
         }
         if (equality)
@@ -171,6 +177,7 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
     }
     if (!narrowed || (index.ignoreNulls() && !rulesOutNull))
         return std::nullopt;
+    range.single = index.unique() && values == index.columns.size();
     return range;
 }
 

@@ -26,6 +26,9 @@ struct KeyRange {
     // column after them.
     size_t equalColumns = 0;
     bool bounded = false;
+    // At most one entry lies in the range: a value for every column of a unique index, none
+    // of them Null, so a scan can stop at the first.
+    bool single = false;
 
     bool empty() const { return high && *high <= low; }
 };

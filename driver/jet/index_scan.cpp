@@ -70,6 +70,7 @@ bool IndexScan::next(RowId &row)
                         + std::to_string(m_leaf.number) + " are out of order.");
             m_last = std::move(entry);
             m_started = true;
+            m_done = m_single;
             row = m_last.row;
             return true;
         }

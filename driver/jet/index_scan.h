@@ -30,6 +30,7 @@ private:
     const PageFile &m_file;
     const TableDef &m_table;
     std::optional<std::string> m_high;
+    bool m_single = false;
     IndexPage m_leaf;
     size_t m_position = 0;
     IndexEntry m_last;
