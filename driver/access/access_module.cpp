@@ -233,7 +233,9 @@ int filter(sqlite3_vtab_cursor *base, int, const char *encoded, int argc, sqlite
         std::vector<jet::KeyCondition> keys;
         for (int i = 0; i < argc; ++i) {
             const ScanPlan::Condition &condition = plan->conditions[size_t(i)];
-            if (condition.key)
+            // A blob, which the index code does not take, is passed over: the range then holds
+            // more rows, which SQLite's checks sort out.
+            if (condition.key && sqlite3_value_type(argv[i]) != SQLITE_BLOB)
                 keys.push_back({condition.column, condition.op, keyValue(argv[i])});
             if (!condition.exact)
                 continue;

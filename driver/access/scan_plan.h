@@ -42,7 +42,8 @@ bool exactlyCompared(const jet::ColumnDef &column);
 ScanPlan planScan(const jet::Format &format, const jet::TableDef &table,
                   const std::vector<size_t> &readable, sqlite3_index_info *info);
 
-// The value SQLite hands a scan, as the index code takes it.
+// The value SQLite hands a scan, as the index code takes it; a blob, which it does not take,
+// comes out as Null.
 jet::KeyValue keyValue(sqlite3_value *value);
 
 } // namespace liteaccess::access

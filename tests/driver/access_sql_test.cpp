@@ -339,8 +339,9 @@ TEST_F(AccessSqlTest, ConditionsOnIndexedColumnsFindWhatAScanFinds)
 {
     namespace jet = liteaccess::jet;
     size_t compared = 0;
-    for (const char *name : {"testIndexCodesV1997.mdb", "compIndexTestV2000.mdb",
-                             "indexTestV1997.mdb", "testV2010.accdb", "indexTestV2010.accdb"}) {
+    for (const char *name :
+         {"testIndexCodesV1997.mdb", "compIndexTestV2000.mdb", "indexTestV1997.mdb",
+          "testV2010.accdb", "indexTestV2010.accdb", "binIdxTestV2010.accdb"}) {
         SCOPED_TRACE(name);
         const fs::path file = copyOf(name);
         const jet::Database db(file.string());
@@ -383,7 +384,16 @@ TEST_F(AccessSqlTest, ConditionsOnIndexedColumnsFindWhatAScanFinds)
                                 && type != SQL_TYPE_TIMESTAMP && type != SQL_GUID
                                 && type != SQL_WLONGVARCHAR && type != SQL_VARBINARY
                                 && type != SQL_BINARY && type != SQL_LONGVARBINARY;
-                            if (numeric) {
+                            const bool binary = type == SQL_VARBINARY || type == SQL_BINARY;
+                            std::string bytes; // a binary value's hex text, as bytes
+                            for (size_t i = 0; binary && i + 1 < probe->size(); i += 2)
+                                bytes.push_back(char(std::stoi(probe->substr(i, 2), nullptr, 16)));
+                            SQLLEN size = SQLLEN(bytes.size());
+                            if (binary) {
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                                 SQL_VARBINARY, bytes.size(), 0, bytes.data(), size,
+                                                 &size);
+                            } else if (numeric) {
                                 number = std::stod(*probe);
                                 SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE,
                                                  0, 0, &number, 0, nullptr);
