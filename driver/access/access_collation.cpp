@@ -50,14 +50,44 @@ int compareFoldedAscii(std::string_view a, std::string_view b)
     return keys != 0 ? keys : compareFoldedBytes(a, b);
 }
 
+// Whether folding `c` keeps its place in the sort orders: the few characters that fold into
+// another letter (the Kelvin and Angstrom signs, the long s, the Greek symbol forms) sort apart
+// from it, and an index's range for that letter does not hold them, so they stay as they are.
+bool foldsInPlace(char32_t c)
+{
+    switch (c) {
+    case U'\u017F': // long s
+    case U'\u0345': // combining ypogegrammeni
+    case U'\u03C2': // final sigma
+    case U'\u03D0':
+    case U'\u03D1':
+    case U'\u03D5':
+    case U'\u03D6': // Greek symbols
+    case U'\u03F0':
+    case U'\u03F1':
+    case U'\u03F5':
+    case U'\u1E9B':
+    case U'\u1E9E':
+    case U'\u1FBE':
+    case U'\u2126':
+    case U'\u212A':
+    case U'\u212B': // Ohm, Kelvin and Angstrom signs
+        return false;
+    default:
+        return true;
+    }
+}
+
 // The text's code points with their case folded; a byte that is not UTF-8 stands as U+FFFD.
 std::u32string folded(std::string_view text)
 {
     std::u32string out;
     out.reserve(text.size());
     size_t pos = 0;
-    while (pos < text.size())
-        out.push_back(jet::foldCase(jet::readUtf8(text, pos).value_or(U'\uFFFD')));
+    while (pos < text.size()) {
+        const char32_t c = jet::readUtf8(text, pos).value_or(U'\uFFFD');
+        out.push_back(foldsInPlace(c) ? jet::foldCase(c) : c);
+    }
     return out;
 }
 

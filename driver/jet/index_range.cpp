@@ -131,7 +131,7 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
     for (const IndexColumn &part : index.columns) {
         const ColumnDef &column = table.columns[part.column];
         Span span {prefix, successor(prefix)};
-        bool used = false, passedOver = false, equality = false;
+        bool used = false, equality = false;
         std::optional<std::string> point;
         bool nullPoint = false;
         for (const KeyCondition &condition : conditions) {
@@ -140,10 +140,8 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
             bool single = false;
             const std::optional<Span> keys
                 = conditionSpan(format, column, part.ascending, condition, prefix, single);
-            if (!keys) {
-                passedOver = true;
-                continue;
-            }
+            if (!keys)
+                continue; // leaving it out only widens the range
             used = true;
             rulesOutNull = rulesOutNull || condition.op != KeyOp::IsNull;
             equality = equality || condition.op == KeyOp::Equal || condition.op == KeyOp::IsNull;
@@ -162,7 +160,7 @@ std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
             return range;
         // One key for the column: the next column's conditions can narrow the entries that
         // start with it.
-        if (point && !passedOver && span.low == *point && span.high == successor(*point)) {
+        if (point && span.low == *point && span.high == successor(*point)) {
             prefix = *point;
             ++range.equalColumns;
             if (!nullPoint && values + 1 == range.equalColumns)

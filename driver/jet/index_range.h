@@ -39,10 +39,10 @@ struct KeyRange {
 // The range holds every such row's entries, and exactly those where the values convert exactly
 // (see storedRange); for text (see textKeyRange) it holds every value with the same sort bytes
 // and assumes that the caller compares text in the column's sort order, and no column after a
-// text one narrows it. A condition whose value cannot be placed is passed over, and ends the
-// narrowing at its column. Returns none when no condition narrows the first column, when the
-// index's keys cannot be built (indexKeyProblem), and when the index leaves out rows whose
-// columns are all Null and only IS NULL conditions narrow it.
+// text one narrows it. A condition whose value cannot be placed is passed over. Returns none when
+// no condition narrows the first column, when the index's keys cannot be built (indexKeyProblem),
+// and when the index leaves out rows whose columns are all Null and only IS NULL conditions narrow
+// it.
 std::optional<KeyRange> indexRange(const Format &format, const TableDef &table,
                                    const IndexDef &index, std::span<const KeyCondition> conditions);
 

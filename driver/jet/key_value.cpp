@@ -40,8 +40,8 @@ template <typename T> std::string storedBytes(T value)
     return out;
 }
 
-// A number as bounds known to hold it, in units of the column's scale: [low, high], each
-// given by its floor and whether it lies above that floor.
+// One end of the bounds [low, high] known to hold a number, in units of the column's scale:
+// its floor and whether it lies above that floor.
 struct Bound {
     Int128 floor = 0;
     bool above = false;

@@ -4,6 +4,7 @@
 
 #include "jet_files.h"
 
+#include "index_key.h"
 #include "index_range.h"
 #include "index_scan.h"
 #include "index_tree.h"
@@ -347,6 +348,82 @@ TEST(IndexSeekTest, RangesGiveTheRowsThatAFilteredScanGives)
             }
             EXPECT_LT(found.size(), table.rowCount) << "the range does not narrow";
         }
+    }
+}
+
+// Equalities on leading columns of several kinds and directions, then a range on the next:
+// the range holds the key that buildIndexKey builds for a row exactly when the row meets the
+// conditions. The indexes are made up over a table's columns, so every order can be tried.
+TEST(IndexSeekTest, RangesOverSeveralColumnsHoldTheKeysOfTheRowsThatMeetThem)
+{
+    using enum KeyOp;
+    struct Part {
+        std::string column;
+        bool ascending;
+    };
+    struct Case {
+        std::string file;
+        std::vector<Part> index;
+        std::vector<Condition> conditions;
+        size_t equalColumns;
+    };
+    const std::vector<Case> cases = {
+        {"indexTestV1997.mdb",
+         {{"otherfk1", true}, {"otherfk2", false}, {"id", true}},
+         {{"otherfk1", Equal, integer(1)},
+          {"otherfk2", Equal, integer(11)},
+          {"id", Greater, integer(1)}},
+         2},
+        {"indexTestV1997.mdb",
+         {{"otherfk1", false}, {"otherfk2", true}},
+         {{"otherfk1", Equal, integer(1)}, {"otherfk2", GreaterEqual, real(10.5)}},
+         1},
+        {"indexTestV1997.mdb",
+         {{"otherfk3", true}, {"otherfk1", false}},
+         {{"otherfk3", Equal, integer(0)},
+          {"otherfk1", Less, integer(2)},
+          {"otherfk1", GreaterEqual, integer(1)}},
+         1},
+        {"indexTestV1997.mdb",
+         {{"otherfk3", false}, {"id", false}},
+         {{"otherfk3", Equal, integer(0)}, {"id", Equal, integer(3)}},
+         2},
+        {"testV1997.mdb",
+         {{"H", false}, {"C", true}, {"G", true}},
+         {{"H", Equal, text("3.5")},
+          {"C", Equal, integer(2)},
+          {"G", GreaterEqual, text("1974-09-21")}},
+         2},
+        {"testV1997.mdb",
+         {{"E", true}, {"F", false}, {"D", false}},
+         {{"E", Equal, integer(333333333)}, {"F", Equal, real(444.555)}, {"D", Less, integer(223)}},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(describe({c.file, "Table1", "made up", c.conditions}));
+        const Database db(fixture(c.file).string());
+        const TableDef table = db.table("Table1");
+        IndexDef index;
+        for (const Part &part : c.index)
+            index.columns.push_back(
+                {table.findColumn(part.column).value(), part.ascending, uint8_t(part.ascending)});
+        const std::vector<KeyCondition> conditions = resolve(table, c.conditions);
+        const std::optional<KeyRange> range
+            = indexRange(db.file().format(), table, index, conditions);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->equalColumns, c.equalColumns);
+        const Rows meeting = scanned(db, table, conditions);
+        TableReader reader(db.file(), table);
+        std::vector<StoredField> fields(table.columns.size());
+        size_t inside = 0;
+        while (reader.nextStored(fields)) {
+            std::string key;
+            ASSERT_TRUE(buildIndexKey(db.file().format(), table, index, fields, key));
+            const bool inRange = key >= range->low && (!range->high || key < *range->high);
+            EXPECT_EQ(inRange, meeting.contains({reader.current().page, reader.current().slot}));
+            inside += inRange ? 1 : 0;
+        }
+        EXPECT_GT(inside, 0u);
     }
 }
 
