@@ -52,4 +52,13 @@ IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number);
 std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
                                     std::span<const uint8_t> original);
 
+// Whether the entries of `page`, compressed with its prefix, fit on one page of `format`, as
+// writeIndexPage needs them to.
+bool indexPageFits(const Format &format, const IndexPage &page);
+
+// The longest prefix, at most `stored` bytes, that every entry of `page` shares with its first
+// and that leaves each later entry at least one byte of its own: the prefix a page keeps after
+// a change, so that a page Access compressed stays as it was where it can.
+uint16_t keptPrefix(const IndexPage &page, uint16_t stored);
+
 } // namespace liteaccess::jet
