@@ -21,9 +21,11 @@ std::string whyNotNullable(const Format &format, const TableDef &table, size_t c
 
 // Stages, in the pages of `file`, each row of `rows` with its columns set to Null in place, as
 // Access keeps a Null: the column's bit of the row's null mask is cleared; a fixed-size value
-// keeps its bytes, which no reader looks at once the bit is clear; a variable-length value's
-// bytes go, the values after it move down and the row keeps its size with zeros between the
-// end of its data and its offset table, as a row rewritten in place is padded. The row's entry
+// keeps its bytes, as Null fixed-size values of Access's own rows do (test2V2003.mdb,
+// testIndexPropertiesV2010.accdb); a variable-length value becomes empty, as every Null one in
+// the files at hand is: its bytes go, the values after it move down and the row keeps its size
+// with zeros between the end of its data (which the row records) and its offset table, as
+// Jackcess pads a row it rewrites shorter in place; readers go by the offsets. The row's entry
 // moves in every index over a changed column: out under the old key, in under the key the row
 // now gives (none in an index that ignores a key all Null); index pages that empty are given
 // back to the file. Throws a JetError with nothing staged: Unsupported for a column
