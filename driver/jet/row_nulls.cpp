@@ -16,6 +16,23 @@ namespace liteaccess::jet {
 
 namespace {
 
+// An index whose every entry must have a value in each of its columns.
+constexpr uint8_t requiredFlag = 0x08;
+
+// Refuses `key` as the new entry of `row` in the unique `index` when another row has it. A key
+// all Null is no duplicate (as Access and Jackcess take it), so only a key with a value left in
+// some column is looked for.
+void requireUnique(const PageFile &file, const TableDef &table, const IndexDef &index,
+                   const std::string &key, RowId row)
+{
+    for (const IndexEntry &entry : readIndexEntries(file, table, index)) {
+        if (entry.key == key && (entry.row.page != row.page || entry.row.slot != row.slot))
+            unsupported("The index \"" + index.name
+                        + "\" is unique, and another row already has the key that a row would "
+                          "have with its references Null.");
+    }
+}
+
 // Where the bytes of a row are: the page and slot of its header, or of the slot it moved to.
 std::pair<uint32_t, uint16_t> rowPlace(const PageFile &file, const TableDef &table, RowId row)
 {
@@ -98,22 +115,32 @@ void stageNullColumns(PageFile &file, const TableDef &table, const RowNulls &nul
     file.stage(number, std::move(page));
 }
 
-// The key of the row in each of `indexes`, from its stored bytes as `file` now holds them.
-std::vector<std::optional<std::string>> rowKeys(const PageFile &file, const TableDef &table,
-                                                const std::vector<const IndexDef *> &indexes,
-                                                RowId row)
+// The key of the row in each of `indexes`, from its stored bytes as `file` now holds them (none
+// where the index holds no entry for it), and whether it has a value in some column of each.
+struct RowKeys {
+    std::vector<std::optional<std::string>> keys;
+    std::vector<bool> valued;
+};
+
+RowKeys rowKeys(const PageFile &file, const TableDef &table,
+                const std::vector<const IndexDef *> &indexes, RowId row)
 {
     RowDecoder decoder(file, table);
     std::vector<StoredField> fields(table.columns.size());
     Page page, moved;
     decoder.storedFields(data_page::rowData(file, row.page, row.slot, page, moved), fields);
-    std::vector<std::optional<std::string>> keys(indexes.size());
+    RowKeys result {std::vector<std::optional<std::string>>(indexes.size()),
+                    std::vector<bool>(indexes.size())};
     for (size_t i = 0; i < indexes.size(); ++i) {
         std::string key;
         if (buildIndexKey(file.format(), table, *indexes[i], fields, key))
-            keys[i] = std::move(key);
+            result.keys[i] = std::move(key);
+        result.valued[i] = std::ranges::any_of(indexes[i]->columns, [&](const IndexColumn &part) {
+            return fields[part.column].present
+                || table.columns[part.column].kind == ColumnKind::Boolean;
+        });
     }
-    return keys;
+    return result;
 }
 
 } // namespace
@@ -130,6 +157,12 @@ std::string whyNotNullable(const Format &, const TableDef &table, size_t column)
         return name + "a Yes/No value is never Null.";
     if (def.kind == ColumnKind::Complex || def.calculated() || !def.unsupported.empty())
         return name + "this driver does not change values of its kind.";
+    for (const IndexDef &index : table.indexes) {
+        if ((index.flags & requiredFlag) != 0
+            && std::ranges::any_of(index.columns,
+                                   [&](const IndexColumn &part) { return part.column == column; }))
+            return name + "the index \"" + index.name + "\" requires a value.";
+    }
     return {};
 }
 
@@ -153,10 +186,14 @@ void stageRowNulls(PageFile &file, const TableDef &table, const std::vector<RowN
                     }))
                     indexes.push_back(index);
             }
-            const auto oldKeys = rowKeys(file, table, indexes, nulls.row);
+            const std::vector<std::optional<std::string>> oldKeys
+                = rowKeys(file, table, indexes, nulls.row).keys;
             stageNullColumns(file, table, nulls);
-            const auto newKeys = rowKeys(file, table, indexes, nulls.row);
+            const RowKeys now = rowKeys(file, table, indexes, nulls.row);
+            const std::vector<std::optional<std::string>> &newKeys = now.keys;
             for (size_t i = 0; i < indexes.size(); ++i) {
+                if (newKeys[i] && now.valued[i] && indexes[i]->unique())
+                    requireUnique(file, table, *indexes[i], *newKeys[i], nulls.row);
                 if (oldKeys[i] == newKeys[i])
                     continue;
                 if (oldKeys[i]) {

@@ -15,8 +15,9 @@ struct RowNulls {
 };
 
 // Why column `column` of `table` cannot be set to Null in its rows, one full sentence naming
-// the column; empty when it can: a primary key's column, an AutoNumber, a Yes/No column (its
-// value is a bit of the null mask), and columns whose values are kept elsewhere or computed.
+// the column; empty when it can: a primary key's column, a column of an index that requires a
+// value, an AutoNumber, a Yes/No column (its value is a bit of the null mask), and columns whose
+// values are kept elsewhere or computed.
 std::string whyNotNullable(const Format &format, const TableDef &table, size_t column);
 
 // Stages, in the pages of `file`, each row of `rows` with its columns set to Null in place, as
@@ -29,8 +30,9 @@ std::string whyNotNullable(const Format &format, const TableDef &table, size_t c
 // moves in every index over a changed column: out under the old key, in under the key the row
 // now gives (none in an index that ignores a key all Null); index pages that empty are given
 // back to the file. Throws a JetError with nothing staged: Unsupported for a column
-// whyNotNullable refuses, a variable-length value in a Jet 3 row, or an index page with no
-// room for the new entry (insertIndexEntry); Corrupt for a row or index that is damaged or
+// whyNotNullable refuses, a variable-length value in a Jet 3 row, a new key that another row
+// has in a unique index (a key all Null is no duplicate), or an index page with no room for
+// the new entry (insertIndexEntry); Corrupt for a row or index that is damaged or
 // disagrees with the table.
 void stageRowNulls(PageFile &file, const TableDef &table, const std::vector<RowNulls> &rows);
 

@@ -456,31 +456,6 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
     EXPECT_EQ(mdbCount(other, "Test"), 2);
 }
 
-// Gives the index `name` of `table` a flag this driver does not know, so that its keys are not
-// built.
-void setUnknownIndexFlag(const fs::path &file, const std::string &table, const std::string &name)
-{
-    std::vector<uint8_t> bytes = jettest::readAll(file);
-    const liteaccess::jet::Database db(file.string());
-    const auto def = db.table(table);
-    const auto &format = db.file().format();
-    const auto index = std::ranges::find(def.indexes, name, &liteaccess::jet::IndexDef::name);
-    ASSERT_NE(index, def.indexes.end());
-    // The physical index's root page, then (after a lead in later formats) its flags.
-    std::vector<uint8_t> root;
-    for (int i = 0; i < 4; ++i)
-        root.push_back(uint8_t(index->rootPage >> (8 * i)));
-    const auto page = bytes.begin() + long(def.page) * format.pageSize;
-    const auto end = page + format.pageSize;
-    const auto found = std::search(page, end, root.begin(), root.end());
-    ASSERT_NE(found, end);
-    ASSERT_EQ(std::search(found + 1, end, root.begin(), root.end()), end);
-    const auto flags = found + 4 + format.realIndexFlagsLead;
-    ASSERT_EQ(*flags, index->flags);
-    *flags |= 0x04;
-    jettest::writeAll(file, bytes);
-}
-
 // A delete of a row of Table2 that would have to change Table1's rows in a way the driver
 // cannot is refused whole, naming the table and why: a relationship that deletes them or sets
 // their references to Null, where Table1's indexes cannot be kept. Where they can, a
@@ -499,7 +474,7 @@ TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
         {"cascade to Null, an index of the other table",
          [](const fs::path &file) {
              jettest::setDeleteRule(file, 2);
-             setUnknownIndexFlag(file, "Table1", "id");
+             jettest::addIndexFlag(file, "Table1", "id", 0x04);
          },
          start
              + "It sets to Null references of rows of table 'Table1' as well (relationship "
@@ -507,7 +482,7 @@ TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
                "\"id\" cannot be kept up to date: The index \"id\" has flags (4) this driver "
                "does not know."},
         {"an index of the other table",
-         [](const fs::path &file) { setUnknownIndexFlag(file, "Table1", "id"); },
+         [](const fs::path &file) { jettest::addIndexFlag(file, "Table1", "id", 0x04); },
          start
              + "It deletes rows of table 'Table1' as well (relationship 'Table2Table1' with "
                "table 'Table2'), and that table cannot be changed: The index \"id\" cannot be "

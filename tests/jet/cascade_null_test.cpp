@@ -195,6 +195,39 @@ TEST(CascadeNullTest, ReferencesOfRowsThatStayBecomeNull)
     }
 }
 
+// A delete whose references to set to Null cannot all be set is refused before anything is
+// staged, naming the table and why, and the file stays byte-identical: here Table1's index of
+// the relationship requires a value in otherfk1.
+TEST(CascadeNullTest, AColumnThatMustHoldAValueRefusesTheDelete)
+{
+    for (const char *name : {"indexTestV1997.mdb", "indexTestV2010.accdb"}) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir dir;
+        const fs::path file = dir.path() / name;
+        fs::copy_file(jettest::fixture(name), file);
+        ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2));
+        ASSERT_NO_FATAL_FAILURE(jettest::addIndexFlag(file, "Table1", "Table2Table1", 0x08));
+        const std::vector<uint8_t> before = jettest::readAll(file);
+        {
+            Database db(file.string());
+            const PageFile::Change change(db.file());
+            try {
+                planDeletes(db, "Table2", db.table("Table2"), {rowWhere(db, "Table2", "id", "1")});
+                ADD_FAILURE() << "the delete was planned";
+            } catch (const JetError &error) {
+                EXPECT_EQ(error.kind(), ErrorKind::Unsupported);
+                EXPECT_STREQ(error.what(),
+                             "It sets to Null references of rows of table 'Table1' as well "
+                             "(relationship 'Table2Table1' with table 'Table2'), and that table "
+                             "cannot be changed so: Column \"otherfk1\" cannot be set to Null: "
+                             "the index \"Table2Table1\" requires a value.");
+            }
+            EXPECT_FALSE(db.file().hasStaged());
+        }
+        EXPECT_EQ(jettest::readAll(file), before);
+    }
+}
+
 // binIdxTestV2010's Test has indexes over two variable-length binary columns, BinAsc ascending
 // and BinDsc descending, whose leaves Access left with 46 bytes free. Setting BinAsc to Null in
 // the nine rows last in its index moves their entries to the front of the first leaf, five bytes

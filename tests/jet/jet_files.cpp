@@ -284,6 +284,30 @@ void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
     writeAll(copy, bytes);
 }
 
+void addIndexFlag(const std::filesystem::path &file, const std::string &table,
+                  const std::string &name, uint8_t flag)
+{
+    std::vector<uint8_t> bytes = readAll(file);
+    const Database db(file.string());
+    const TableDef def = db.table(table);
+    const Format &format = db.file().format();
+    const auto index = std::ranges::find(def.indexes, name, &IndexDef::name);
+    ASSERT_NE(index, def.indexes.end());
+    // The physical index's root page, then (after a lead in later formats) its flags.
+    std::vector<uint8_t> root;
+    for (int i = 0; i < 4; ++i)
+        root.push_back(uint8_t(index->rootPage >> (8 * i)));
+    const auto page = bytes.begin() + long(def.page) * format.pageSize;
+    const auto end = page + format.pageSize;
+    const auto found = std::search(page, end, root.begin(), root.end());
+    ASSERT_NE(found, end);
+    ASSERT_EQ(std::search(found + 1, end, root.begin(), root.end()), end);
+    const auto flags = found + 4 + format.realIndexFlagsLead;
+    ASSERT_EQ(*flags, index->flags);
+    *flags |= flag;
+    writeAll(file, bytes);
+}
+
 void setDeleteRule(const std::filesystem::path &file, uint8_t rule, const std::string &parent)
 {
     std::vector<uint8_t> bytes = readAll(file);
