@@ -91,6 +91,9 @@ void stageNullColumns(PageFile &file, const TableDef &table, const RowNulls &nul
     std::vector<uint8_t> page = file.copy(number);
     const Bytes bytes(page.data(), page.size(), "page");
     requirePageType(bytes, number, PageType::Data, "a row to change");
+    if (bytes.u32(4) != table.page)
+        corrupt("The file is damaged: data page " + std::to_string(number)
+                + " does not belong to the table whose row is changed.");
     const Bytes stored = data_page::row(format, bytes, slot);
     const std::span<uint8_t> row(page.data() + (stored.data() - bytes.data()), stored.size());
     const size_t storedColumns = format.jet3 ? stored.u8(0) : stored.u16(0);

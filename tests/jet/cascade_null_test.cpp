@@ -195,6 +195,27 @@ TEST(CascadeNullTest, ReferencesOfRowsThatStayBecomeNull)
     }
 }
 
+// The delete tool deletes every row of both files in random order, each delete checked by
+// mdb-export, mdb-count, our reader and index walk and the pages that changed; with both of
+// Table1's relationships cascading to Null, the deletes from Table2 and Table3 set its rows'
+// references to Null.
+TEST(CascadeNullTest, TheDeleteToolAgreesOnEveryDelete)
+{
+    testsupport::TempDir dir;
+    for (const char *name : {"indexTestV1997.mdb", "indexTestV2010.accdb"}) {
+        const fs::path file = dir.path() / name;
+        fs::copy_file(jettest::fixture(name), file);
+        ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2, "Table2"));
+        ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2, "Table3"));
+    }
+    for (const char *seed : {"1", "2", "3"}) {
+        const std::string said = jettest::capture(std::string(TV_DELETE_FUZZ) + " --each --seed "
+                                                  + seed + " '" + dir.path().string() + "'");
+        EXPECT_NE(said.find("deletes: 22,"), std::string::npos) << said;
+        EXPECT_EQ(said.find("rows set to Null with them: 0,"), std::string::npos) << said;
+    }
+}
+
 // A delete whose references to set to Null cannot all be set is refused before anything is
 // staged, naming the table and why, and the file stays byte-identical: here Table1's index of
 // the relationship requires a value in otherfk1.
