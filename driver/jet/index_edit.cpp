@@ -26,11 +26,6 @@ struct Step {
     size_t child = 0;
 };
 
-// Access itself writes most pages with no prefix, and one page in odbcLinkerTestV2007.accdb has
-// a shorter prefix than its entries share, so it does not recompute the prefix when it changes a
-// page either: a changed page keeps what it can of its prefix (keptPrefix), which every reader
-// takes.
-
 class Remover {
 public:
     Remover(const PageFile &file, const TableDef &table, const IndexDef &index) :

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "index_edit.h"
+#include "index_page.h"
+#include "table_def.h"
+
+#include <string_view>
+#include <vector>
 
 namespace liteaccess::jet {
 

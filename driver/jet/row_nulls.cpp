@@ -2,6 +2,7 @@
 
 #include "data_page.h"
 #include "error.h"
+#include "index_edit.h"
 #include "index_insert.h"
 #include "index_key.h"
 #include "index_tree.h"
