@@ -10,6 +10,7 @@
 #include "jet_files.h"
 
 #include "TestFiles.h"
+#include "data_page.h"
 #include "database.h"
 #include "delete_plan.h"
 #include "error.h"
@@ -272,6 +273,19 @@ TEST(CascadeNullTest, VariableLengthValuesAndAFullLeaf)
     };
     std::vector<std::pair<std::string, std::string>> changes;
     std::vector<RowId> nulled;
+    // Each changed row's stored bytes and its value, which it holds in both columns.
+    std::vector<std::pair<std::string, std::string>> stored;
+    auto bytesOf = [](const Database &db, RowId row) {
+        Page page, moved;
+        const Bytes bytes = data_page::rowData(db.file(), row.page, row.slot, page, moved);
+        return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    };
+    auto count = [](const std::string &bytes, const std::string &value) {
+        size_t found = 0;
+        for (size_t at = bytes.find(value); at != std::string::npos; at = bytes.find(value, at + 1))
+            ++found;
+        return found;
+    };
     {
         Database db(file.string());
         nulled = nullEntries(db, "Test", "BinAscIdx"); // rows Null from the start
@@ -282,10 +296,13 @@ TEST(CascadeNullTest, VariableLengthValuesAndAFullLeaf)
         for (const RowNulls &nulls : plan[0].nulls) {
             nulled.push_back(nulls.row);
             for (size_t r = 0; r < ids.size(); ++r) {
-                if (ids[r].first.page == nulls.row.page && ids[r].first.slot == nulls.row.slot)
-                    changes.emplace_back(ids[r].second + ",\"" + ascending[r].second + "\",\""
-                                             + descending[r].second + "\"",
-                                         ids[r].second + ",,\"" + descending[r].second + "\"");
+                if (ids[r].first.page != nulls.row.page || ids[r].first.slot != nulls.row.slot)
+                    continue;
+                changes.emplace_back(ids[r].second + ",\"" + ascending[r].second + "\",\""
+                                         + descending[r].second + "\"",
+                                     ids[r].second + ",,\"" + descending[r].second + "\"");
+                ASSERT_EQ(ascending[r].second, descending[r].second);
+                stored.emplace_back(bytesOf(db, nulls.row), ascending[r].second);
             }
         }
         stageDeletes(db.file(), plan);
@@ -297,6 +314,13 @@ TEST(CascadeNullTest, VariableLengthValuesAndAFullLeaf)
         const Database db(file.string());
         expectSoundIndexes(db, "Test");
         EXPECT_TRUE(sameRows(nullEntries(db, "Test", "BinAscIdx"), nulled));
+        // The row keeps its size and holds the value once, in BinDsc.
+        for (size_t k = 0; k < stored.size(); ++k) {
+            const std::string now = bytesOf(db, nulled[nulled.size() - stored.size() + k]);
+            EXPECT_EQ(now.size(), stored[k].first.size()) << k;
+            EXPECT_EQ(count(stored[k].first, stored[k].second), 2u) << k;
+            EXPECT_EQ(count(now, stored[k].second), 1u) << k;
+        }
     }
 
     const std::vector<uint8_t> full = jettest::readAll(file);
