@@ -148,13 +148,13 @@ int openDatabase(const std::string &path, bool readOnly, sqlite3 **db)
 Connection::Connection(Environment &environment) :
     Handle(HandleKind::Connection), m_environment(environment)
 {
-    ++m_environment.connections;
+    m_environment.adoptConnection();
 }
 
 Connection::~Connection()
 {
     close();
-    --m_environment.connections;
+    m_environment.releaseConnection();
 }
 
 sqlite3 *Connection::db() const
