@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void ioError(const std::string &path, const char *doing)
 {
     throw JetError(ErrorKind::Io,
-                   "The database file \"" + path + "\" cannot be " + doing + ": "
+                   "The database file '" + path + "' cannot be " + doing + ": "
                        + std::strerror(errno) + ".");
 }
 
@@ -50,7 +50,7 @@ PageFile::PageFile(const std::string &path) : m_path(path)
         m_base.inode = uint64_t(info.st_ino);
         const auto size = uint64_t(info.st_size);
         if (size == 0)
-            corrupt("The file \"" + path + "\" is empty, so it is not an Access database.");
+            corrupt("The file '" + path + "' is empty, so it is not an Access database.");
         // Tables are read in file order; the hint lets the kernel read ahead further.
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
