@@ -5,6 +5,7 @@
 #include "functions.h"
 
 #include "function_values.h"
+#include "sql_tokens.h"
 
 #include <ctime>
 #include <strings.h>
@@ -45,9 +46,9 @@ bool readInterval(sqlite3_context *context, sqlite3_value *value, const char *fu
     static constexpr struct {
         const char *text;
         Interval interval;
-    } names[] = {{"yyyy", Interval::Year},   {"q", Interval::Quarter},  {"m", Interval::Month},
-                 {"y", Interval::DayOfYear}, {"d", Interval::Day},      {"w", Interval::Weekday},
-                 {"ww", Interval::Week},     {"h", Interval::Hour},     {"n", Interval::Minute},
+    } names[] = {{"yyyy", Interval::Year},   {"q", Interval::Quarter}, {"m", Interval::Month},
+                 {"y", Interval::DayOfYear}, {"d", Interval::Day},     {"w", Interval::Weekday},
+                 {"ww", Interval::Week},     {"h", Interval::Hour},    {"n", Interval::Minute},
                  {"s", Interval::Second}};
     const std::string given = text(value);
     for (const auto &name : names) {
@@ -56,8 +57,9 @@ bool readInterval(sqlite3_context *context, sqlite3_value *value, const char *fu
             return true;
         }
     }
-    fail(context, std::string(function) + " does not know the interval '" + given.substr(0, 20)
-                      + "'; it takes yyyy, q, m, y, d, w, ww, h, n or s.");
+    fail(context,
+         std::string(function) + " does not know the interval '" + shownInMessage(given)
+             + "'; it takes yyyy, q, m, y, d, w, ww, h, n or s.");
     return false;
 }
 
@@ -75,8 +77,8 @@ bool readFirstDay(sqlite3_context *context, int argc, sqlite3_value **argv, int 
 }
 
 // Calls `f` with the date argument, or gives Null for Null.
-template <typename F> void onDate(sqlite3_context *context, sqlite3_value *value,
-                                  const char *name, F f)
+template <typename F>
+void onDate(sqlite3_context *context, sqlite3_value *value, const char *name, F f)
 {
     if (isNull(value))
         return sqlite3_result_null(context);
@@ -130,7 +132,7 @@ void resultOnDay(sqlite3_context *context, CivilTime t, int64_t dayNumber, const
 
 void dateAdd(sqlite3_context *c, int, sqlite3_value **v)
 {
-    Interval interval{};
+    Interval interval {};
     int64_t n = 0;
     if (!readInterval(c, v[0], "DateAdd", interval))
         return;
@@ -141,14 +143,30 @@ void dateAdd(sqlite3_context *c, int, sqlite3_value **v)
     onDate(c, v[2], "DateAdd", [&](CivilTime t) {
         int64_t months = 0, dayCount = 0, seconds = 0;
         switch (interval) {
-        case Interval::Year: months = 12 * n; break;
-        case Interval::Quarter: months = 3 * n; break;
-        case Interval::Month: months = n; break;
-        case Interval::Week: dayCount = 7 * n; break;
-        case Interval::Hour: seconds = 3600 * n; break;
-        case Interval::Minute: seconds = 60 * n; break;
-        case Interval::Second: seconds = n; break;
-        default: dayCount = n; break;
+        case Interval::Year:
+            months = 12 * n;
+            break;
+        case Interval::Quarter:
+            months = 3 * n;
+            break;
+        case Interval::Month:
+            months = n;
+            break;
+        case Interval::Week:
+            dayCount = 7 * n;
+            break;
+        case Interval::Hour:
+            seconds = 3600 * n;
+            break;
+        case Interval::Minute:
+            seconds = 60 * n;
+            break;
+        case Interval::Second:
+            seconds = n;
+            break;
+        default:
+            dayCount = n;
+            break;
         }
         if (months != 0) {
             const int64_t total = t.year * 12LL + (t.month - 1) + months;
@@ -177,7 +195,7 @@ int64_t weekIndex(int64_t dayNumber, int64_t firstDay)
 
 void dateDiff(sqlite3_context *c, int argc, sqlite3_value **v)
 {
-    Interval interval{};
+    Interval interval {};
     int64_t first = 1;
     if (!readInterval(c, v[0], "DateDiff", interval)
         || !readFirstDay(c, argc, v, 3, "DateDiff", first))
@@ -190,28 +208,40 @@ void dateDiff(sqlite3_context *c, int argc, sqlite3_value **v)
     const int64_t da = days(a), db = days(b);
     int64_t result = 0;
     switch (interval) {
-    case Interval::Year: result = b.year - a.year; break;
+    case Interval::Year:
+        result = b.year - a.year;
+        break;
     case Interval::Quarter:
         result = (b.year * 4LL + (b.month - 1) / 3) - (a.year * 4LL + (a.month - 1) / 3);
         break;
-    case Interval::Month: result = (b.year * 12LL + b.month) - (a.year * 12LL + a.month); break;
-    case Interval::Weekday: result = (db - da) / 7; break;
-    case Interval::Week: result = weekIndex(db, first) - weekIndex(da, first); break;
-    case Interval::Hour: result = (db * 24 + b.hour) - (da * 24 + a.hour); break;
+    case Interval::Month:
+        result = (b.year * 12LL + b.month) - (a.year * 12LL + a.month);
+        break;
+    case Interval::Weekday:
+        result = (db - da) / 7;
+        break;
+    case Interval::Week:
+        result = weekIndex(db, first) - weekIndex(da, first);
+        break;
+    case Interval::Hour:
+        result = (db * 24 + b.hour) - (da * 24 + a.hour);
+        break;
     case Interval::Minute:
         result = ((db * 24 + b.hour) * 60 + b.minute) - ((da * 24 + a.hour) * 60 + a.minute);
         break;
     case Interval::Second:
         result = (db * 86400 + secondOfDay(b)) - (da * 86400 + secondOfDay(a));
         break;
-    default: result = db - da; break;
+    default:
+        result = db - da;
+        break;
     }
     sqlite3_result_int64(c, result);
 }
 
 void datePart(sqlite3_context *c, int argc, sqlite3_value **v)
 {
-    Interval interval{};
+    Interval interval {};
     int64_t first = 1, firstWeek = 1;
     if (!readInterval(c, v[0], "DatePart", interval)
         || !readFirstDay(c, argc, v, 2, "DatePart", first))
@@ -220,25 +250,44 @@ void datePart(sqlite3_context *c, int argc, sqlite3_value **v)
         if (!readWhole(c, v[3], "DatePart", firstWeek, 0, 3))
             return;
         if (firstWeek > 1)
-            return fail(c, "DatePart counts weeks only from the week of January 1 (firstweekofyear "
-                           "1); other counts are not supported.");
+            return fail(c,
+                        "DatePart counts weeks only from the week of January 1 (firstweekofyear "
+                        "1); other counts are not supported.");
     }
     onDate(c, v[1], "DatePart", [&](const CivilTime &t) {
         const int64_t d = days(t);
         int64_t result = 0;
         switch (interval) {
-        case Interval::Year: result = t.year; break;
-        case Interval::Quarter: result = (t.month - 1) / 3 + 1; break;
-        case Interval::Month: result = t.month; break;
-        case Interval::DayOfYear: result = d - dayNumber(t.year, 1, 1) + 1; break;
-        case Interval::Day: result = t.day; break;
-        case Interval::Weekday: result = weekday(d, first); break;
+        case Interval::Year:
+            result = t.year;
+            break;
+        case Interval::Quarter:
+            result = (t.month - 1) / 3 + 1;
+            break;
+        case Interval::Month:
+            result = t.month;
+            break;
+        case Interval::DayOfYear:
+            result = d - dayNumber(t.year, 1, 1) + 1;
+            break;
+        case Interval::Day:
+            result = t.day;
+            break;
+        case Interval::Weekday:
+            result = weekday(d, first);
+            break;
         case Interval::Week:
             result = weekIndex(d, first) - weekIndex(dayNumber(t.year, 1, 1), first) + 1;
             break;
-        case Interval::Hour: result = t.hour; break;
-        case Interval::Minute: result = t.minute; break;
-        case Interval::Second: result = t.second; break;
+        case Interval::Hour:
+            result = t.hour;
+            break;
+        case Interval::Minute:
+            result = t.minute;
+            break;
+        case Interval::Second:
+            result = t.second;
+            break;
         }
         sqlite3_result_int64(c, result);
     });
@@ -262,7 +311,7 @@ void dateSerial(sqlite3_context *c, int argc, sqlite3_value **v)
     if (firstYear < kMinYear - 1 || firstYear > kMaxYear + 1)
         return fail(c, "DateSerial gives a date outside the years 100 to 9999.");
     const int firstMonth = static_cast<int>(total - firstYear * 12 + 1);
-    resultOnDay(c, CivilTime{}, dayNumber(static_cast<int>(firstYear), firstMonth, 1) + d - 1,
+    resultOnDay(c, CivilTime {}, dayNumber(static_cast<int>(firstYear), firstMonth, 1) + d - 1,
                 "DateSerial");
 }
 
@@ -286,7 +335,7 @@ void cdate(sqlite3_context *c, int, sqlite3_value **v)
 CivilTime now()
 {
     const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&seconds, &local);
     CivilTime t;
     t.year = local.tm_year + 1900;

@@ -146,8 +146,8 @@ std::string engineText(const CivilTime &time)
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.year,
                       time.month, time.day, time.hour, time.minute, time.second, time.millisecond);
     else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", time.year,
-                      time.month, time.day, time.hour, time.minute, time.second);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
+                      time.day, time.hour, time.minute, time.second);
     return buffer;
 }
 

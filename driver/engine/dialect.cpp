@@ -1,7 +1,7 @@
 #include "dialect.h"
 
-#include "dialect_items.h"
 #include "diagnostics.h"
+#include "dialect_items.h"
 
 namespace liteaccess {
 
@@ -62,9 +62,8 @@ SelectParts findParts(const std::vector<Item> &items, size_t select, size_t end)
         if (parts.from == end && isWord(items[k], "FROM"))
             parts.from = k;
         if (parts.from != end && parts.fromEnd == end
-            && (isWord(items[k], "WHERE") || isWord(items[k], "GROUP")
-                || isWord(items[k], "HAVING") || isWord(items[k], "ORDER")
-                || isWord(items[k], "LIMIT")))
+            && (isWord(items[k], "WHERE") || isWord(items[k], "GROUP") || isWord(items[k], "HAVING")
+                || isWord(items[k], "ORDER") || isWord(items[k], "LIMIT")))
             parts.fromEnd = k;
         if (isWord(items[k], "ORDER") && parts.order == end) {
             const size_t by = skipTrivia(items, k + 1, end);
@@ -125,10 +124,10 @@ std::string topLimit(const std::vector<Item> &items, const SelectParts &parts)
     std::string ranked = "SELECT rank() OVER (ORDER BY " + terms + ") AS access_rank";
     if (parts.percent)
         ranked += ", COUNT(*) OVER () AS access_total";
-    const std::string bound = parts.percent ? "(access_total * " + parts.rows + " + 99) / 100"
-                                            : parts.rows;
-    return " LIMIT (SELECT COUNT(*) FROM (" + ranked + " " + tail + ") WHERE access_rank <= "
-        + bound + ")";
+    const std::string bound
+        = parts.percent ? "(access_total * " + parts.rows + " + 99) / 100" : parts.rows;
+    return " LIMIT (SELECT COUNT(*) FROM (" + ranked + " " + tail
+        + ") WHERE access_rank <= " + bound + ")";
 }
 
 std::string emitSelect(const std::vector<Item> &items, size_t select, size_t end, bool compound)

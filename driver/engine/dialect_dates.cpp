@@ -2,6 +2,7 @@
 
 #include "date_time.h"
 #include "diagnostics.h"
+#include "sql_tokens.h"
 
 #include <cctype>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 [[noreturn]] void unreadable(std::string_view literal)
 {
     throw OdbcError(Sqlstate::S42000,
-                    "The date literal " + std::string(literal)
+                    "The date literal " + shownInMessage(literal)
                         + " is not in a form the driver reads (for example #1995-01-31#, "
                           "#1/31/1995#, #1/31/1995 1:45 PM# or #13:45:00#).");
 }
@@ -23,8 +24,8 @@ void checkFields(const CivilTime &time, std::string_view literal)
     const std::string reason = invalidReason(time);
     if (!reason.empty())
         throw OdbcError(Sqlstate::S22008,
-                        "The date literal " + std::string(literal) + " is not a valid date: "
-                            + reason + ".");
+                        "The date literal " + shownInMessage(literal)
+                            + " is not a valid date: " + reason + ".");
 }
 
 // The runs of digits and the separators between them of one blank-free part.
@@ -127,7 +128,8 @@ std::string accessDateLiteral(std::string_view literal)
     CivilTime time;
     bool ok = !words.empty() && words.size() <= 2;
     size_t next = 0;
-    if (ok && (words.size() == 2 || (meridiem.empty() && words[0].find(':') == std::string::npos))) {
+    if (ok
+        && (words.size() == 2 || (meridiem.empty() && words[0].find(':') == std::string::npos))) {
         Part date;
         ok = splitPart(words[0], date) && readDate(date, time);
         next = 1;
@@ -146,7 +148,7 @@ std::string accessDateLiteral(std::string_view literal)
 
 std::string odbcDateLiteral(std::string_view kind, std::string_view value)
 {
-    const std::string shown = "{" + std::string(kind) + " " + std::string(value) + "}";
+    const std::string shown = "{" + std::string(kind) + " " + shownInMessage(value) + "}";
     const std::string_view inner = value.substr(1, value.size() >= 2 ? value.size() - 2 : 0);
     const size_t colon = inner.find(':');
     const size_t dash = inner.find('-');
@@ -155,9 +157,8 @@ std::string odbcDateLiteral(std::string_view kind, std::string_view value)
     const bool shapeOk = timeOnly ? (dash == std::string_view::npos && colon == 2)
         : dateOnly                ? (colon == std::string_view::npos && inner.size() == 10)
                                   : inner.size() >= 19;
-    const auto time = shapeOk && value.size() >= 2 && value.back() == '\''
-        ? parseEngineTime(inner)
-        : std::nullopt;
+    const auto time = shapeOk && value.size() >= 2 && value.back() == '\'' ? parseEngineTime(inner)
+                                                                           : std::nullopt;
     if (!time)
         throw OdbcError(Sqlstate::S22008,
                         "The ODBC escape " + shown

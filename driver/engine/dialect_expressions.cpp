@@ -64,7 +64,7 @@ public:
         struct Nesting {
             size_t &count;
             ~Nesting() { --count; }
-        } nesting{++m_nesting};
+        } nesting {++m_nesting};
         if (m_nesting > kMaxTreeDepth)
             tooDeep();
         int lhs = prefix(i);
@@ -111,7 +111,7 @@ private:
 
     int make(size_t begin, size_t end, size_t op, int left, int right)
     {
-        Expr expr{begin, end, op, left, right};
+        Expr expr {begin, end, op, left, right};
         expr.rewritten = callFor(m_items[op].word) != nullptr;
         for (const int child : {left, right}) {
             if (child < 0)
@@ -201,6 +201,12 @@ std::string emitRuns(const std::vector<Item> &items, size_t begin, size_t end)
         }
         if (item.kind == ItemKind::Operator && callFor(item.word))
             missingOperand(item, "before");
+        // The SELECT rewrite takes these where they belong; anywhere else they are misplaced.
+        if (item.kind == ItemKind::Other && (item.word == "TOP" || item.word == "DISTINCTROW"))
+            throw OdbcError(Sqlstate::S42000,
+                            item.word
+                                + " can only come right after SELECT (TOP also after "
+                                  "SELECT DISTINCT).");
         out += item.text;
         ++i;
     }

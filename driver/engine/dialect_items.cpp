@@ -1,7 +1,7 @@
 #include "dialect_items.h"
 
-#include "dialect_dates.h"
 #include "diagnostics.h"
+#include "dialect_dates.h"
 #include "odbc_functions.h"
 
 #include <array>
@@ -26,12 +26,22 @@ const Token *addNodes(const std::vector<Token> &tokens, size_t &i, std::vector<N
         if (close && token.kind == TokenKind::Symbol && token.text.size() == 1
             && token.text[0] == close)
             return &token;
+        if (token.isSymbol(")") || token.isSymbol("}"))
+            throw OdbcError(Sqlstate::S42000,
+                            "The statement has a " + std::string(token.text)
+                                + " without its opening mark.");
+        if (!token.closed && !token.isTrivia())
+            throw OdbcError(Sqlstate::S42000,
+                            "The statement ends inside the quoted text or name that starts with "
+                                + shownInMessage(token.text) + ".");
         Node node;
         node.token = &token;
         if (token.isSymbol("(") || token.isSymbol("{")) {
             node.group = true;
-            node.close = addNodes(tokens, i, node.children, token.text[0] == '(' ? ')' : '}',
-                                  depth + 1);
+            node.close
+                = addNodes(tokens, i, node.children, token.text[0] == '(' ? ')' : '}', depth + 1);
+            if (!node.close && token.text[0] == '(')
+                throw OdbcError(Sqlstate::S42000, "The statement has a ( without its ).");
         }
         out.push_back(std::move(node));
     }
@@ -41,14 +51,14 @@ const Token *addNodes(const std::vector<Token> &tokens, size_t &i, std::vector<N
 bool isKeyword(const Token &token)
 {
     static constexpr std::array<std::string_view, 59> keywords = {
-        "ALL",     "AND",     "AS",       "ASC",    "BETWEEN", "BY",      "COLLATE", "CROSS",
-        "DELETE",  "DESC",    "DISTINCT", "DISTINCTROW",        "ELSE",    "END",     "ESCAPE",
-        "EXCEPT",  "EXISTS",  "FROM",     "FULL",   "GLOB",    "GROUP",   "HAVING",  "IN",
-        "INNER",   "INSERT",  "INTERSECT", "INTO",  "IS",      "ISNULL",  "JOIN",    "LEFT",
-        "LIKE",    "LIMIT",   "MATCH",    "NATURAL", "NOT",    "NOTNULL", "OFFSET",  "ON",
-        "OR",      "ORDER",   "OUTER",    "PERCENT", "REGEXP", "RIGHT",   "SELECT",  "SET",
-        "THEN",    "TOP",     "UNION",    "UPDATE", "USING",   "VALUES",  "WHEN",    "WHERE",
-        "WITH",    "WINDOW",  "OVER",     "FILTER"};
+        "ALL",    "AND",       "AS",       "ASC",         "BETWEEN", "BY",     "COLLATE", "CROSS",
+        "DELETE", "DESC",      "DISTINCT", "DISTINCTROW", "ELSE",    "END",    "ESCAPE",  "EXCEPT",
+        "EXISTS", "FROM",      "FULL",     "GLOB",        "GROUP",   "HAVING", "IN",      "INNER",
+        "INSERT", "INTERSECT", "INTO",     "IS",          "ISNULL",  "JOIN",   "LEFT",    "LIKE",
+        "LIMIT",  "MATCH",     "NATURAL",  "NOT",         "NOTNULL", "OFFSET", "ON",      "OR",
+        "ORDER",  "OUTER",     "PERCENT",  "REGEXP",      "RIGHT",   "SELECT", "SET",     "THEN",
+        "TOP",    "UNION",     "UPDATE",   "USING",       "VALUES",  "WHEN",   "WHERE",   "WITH",
+        "WINDOW", "OVER",      "FILTER"};
     for (const std::string_view keyword : keywords) {
         if (token.isWord(keyword))
             return true;
@@ -132,7 +142,8 @@ Item escapeItem(const Node &group, Translation &translation)
     const size_t second = nextNode(nodes, first + 1);
     if (kind.isWord("D") || kind.isWord("T") || kind.isWord("TS") || kind.isWord("ESCAPE")) {
         if (second == nodes.size() || nodes[second].group
-            || nodes[second].token->kind != TokenKind::String || nextNode(nodes, second + 1) != nodes.size())
+            || nodes[second].token->kind != TokenKind::String
+            || nextNode(nodes, second + 1) != nodes.size())
             unsupportedEscape(shown + " without one quoted value");
         const std::string_view value = nodes[second].token->text;
         if (kind.isWord("ESCAPE"))
@@ -152,7 +163,7 @@ Item escapeItem(const Node &group, Translation &translation)
     if (kind.isWord("OJ")) {
         std::vector<Node> rest(nodes.begin() + static_cast<std::ptrdiff_t>(second), nodes.end());
         const std::vector<Item> items = buildItems(rest, translation);
-        Item item{ItemKind::Other, emitLevel(items, 0, items.size())};
+        Item item {ItemKind::Other, emitLevel(items, 0, items.size())};
         item.join = true;
         return item;
     }
@@ -209,8 +220,10 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
     auto afterOperand = [&] {
         const size_t last = items.size();
         for (size_t k = last; k > 0; --k) {
+            // An {oj} or {escape} escape ends in an operand of its own once unwrapped.
             if (items[k - 1].kind != ItemKind::Trivia)
-                return items[k - 1].kind == ItemKind::Operand;
+                return items[k - 1].kind == ItemKind::Operand || items[k - 1].join
+                    || items[k - 1].word == "ESCAPE";
         }
         return false;
     };
@@ -230,7 +243,7 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
             items.push_back({ItemKind::Trivia, std::string(token.text)});
             continue;
         case TokenKind::Number: {
-            Item item{ItemKind::Operand, std::string(token.text)};
+            Item item {ItemKind::Operand, std::string(token.text)};
             item.number = token.text.find_first_not_of("0123456789") == std::string_view::npos;
             items.push_back(std::move(item));
             continue;
@@ -243,16 +256,22 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
             continue;
         case TokenKind::Parameter:
             ++translation.parameters;
-            items.push_back({ItemKind::Operand, translation.numberParameters && token.text == "?"
+            items.push_back({ItemKind::Operand,
+                             translation.numberParameters && token.text == "?"
                                  ? "?" + std::to_string(translation.parameters)
                                  : std::string(token.text)});
             continue;
         case TokenKind::Symbol:
-            if (token.text.size() == 1 && std::string_view("^*/%\\+-&").find(token.text[0])
-                    != std::string_view::npos) {
-                items.push_back({ItemKind::Operator, std::string(token.text), std::string(token.text)});
+            if (token.text == "#")
+                throw OdbcError(Sqlstate::S42000,
+                                "A date literal that starts with # has no closing # on its line.");
+            if (token.text.size() == 1
+                && std::string_view("^*/%\\+-&").find(token.text[0]) != std::string_view::npos) {
+                items.push_back(
+                    {ItemKind::Operator, std::string(token.text), std::string(token.text)});
             } else {
-                items.push_back({ItemKind::Other, std::string(token.text), std::string(token.text)});
+                items.push_back(
+                    {ItemKind::Other, std::string(token.text), std::string(token.text)});
             }
             continue;
         default:
@@ -260,7 +279,8 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
         }
         // A name, keyword or call.
         const size_t next = nextNode(nodes, i + 1);
-        const bool call = next < nodes.size() && nodes[next].group && nodes[next].token->text == "(";
+        const bool call
+            = next < nodes.size() && nodes[next].group && nodes[next].token->text == "(";
         if (token.isWord("MOD") && afterOperand()) {
             items.push_back({ItemKind::Operator, std::string(token.text), "MOD"});
             continue;
@@ -281,11 +301,13 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
                         break;
                 }
                 if (end < nodes.size()) {
-                    const std::vector<Node> inner(nodes.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                    const std::vector<Node> inner(nodes.begin()
+                                                      + static_cast<std::ptrdiff_t>(i + 1),
                                                   nodes.begin() + static_cast<std::ptrdiff_t>(end));
                     const std::vector<Item> innerItems = buildItems(inner, translation);
                     items.push_back({ItemKind::Operand,
-                                     std::string(token.text) + emitLevel(innerItems, 0, innerItems.size())
+                                     std::string(token.text)
+                                         + emitLevel(innerItems, 0, innerItems.size())
                                          + std::string(nodes[end].token->text)});
                     i = end;
                     continue;
@@ -296,9 +318,8 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
                 continue;
             }
         }
-        std::string text = token.isWord("LEFT") || token.isWord("RIGHT")
-            ? doubleQuoted(token.text)
-            : nameText(token);
+        std::string text = token.isWord("LEFT") || token.isWord("RIGHT") ? doubleQuoted(token.text)
+                                                                         : nameText(token);
         if (call) {
             for (size_t k = i + 1; k < next; ++k)
                 text += nodes[k].token->text;

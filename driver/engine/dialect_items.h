@@ -33,8 +33,7 @@ enum class ItemKind : unsigned char {
 struct Item {
     Item(ItemKind k, std::string t, std::string w = {}) :
         kind(k), text(std::move(t)), word(std::move(w))
-    {
-    }
+    { }
 
     ItemKind kind;
     std::string text;

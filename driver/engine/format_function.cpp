@@ -6,6 +6,7 @@
 #include "functions.h"
 
 #include "function_values.h"
+#include "sql_tokens.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,8 +43,9 @@ std::string fixed(double value, int decimals, int minDecimals, int minDigits, bo
         for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(static_cast<size_t>(i), ",");
     }
-    const bool negative = value < 0 && (whole.find_first_not_of("0,") != std::string::npos
-                                        || fraction.find_first_not_of('0') != std::string::npos);
+    const bool negative = value < 0
+        && (whole.find_first_not_of("0,") != std::string::npos
+            || fraction.find_first_not_of('0') != std::string::npos);
     return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
 }
 
@@ -57,7 +59,8 @@ std::optional<std::string> numberPattern(const std::string &pattern, double valu
     size_t begin = first, end = first;
     while (begin > 0 && (pattern[begin - 1] == ',' || pattern[begin - 1] == '.'))
         --begin;
-    while (end < pattern.size() && std::string_view("0#,.").find(pattern[end]) != std::string_view::npos)
+    while (end < pattern.size()
+           && std::string_view("0#,.").find(pattern[end]) != std::string_view::npos)
         ++end;
     const std::string core = pattern.substr(begin, end - begin);
     std::string prefix = pattern.substr(0, begin), suffix = pattern.substr(end);
@@ -91,10 +94,11 @@ std::optional<std::string> numberPattern(const std::string &pattern, double valu
     return (negative ? "-" : "") + prefix + number + suffix;
 }
 
-const char *const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-const char *const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                             "Thursday", "Friday", "Saturday"};
+const char *const kMonths[]
+    = {"January", "February", "March",     "April",   "May",      "June",
+       "July",    "August",   "September", "October", "November", "December"};
+const char *const kDays[]
+    = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 std::string twoDigits(int value)
 {
@@ -127,15 +131,15 @@ std::string datePattern(const std::string &pattern, const CivilTime &t, std::str
         } else if (c == 'm' && afterHour && run <= 2) {
             out += run == 2 ? twoDigits(t.minute) : std::to_string(t.minute);
         } else if (c == 'm') {
-            out += run >= 4  ? kMonths[t.month - 1]
-                : run == 3   ? std::string(kMonths[t.month - 1], 3)
-                : run == 2   ? twoDigits(t.month)
-                             : std::to_string(t.month);
+            out += run >= 4 ? kMonths[t.month - 1]
+                : run == 3  ? std::string(kMonths[t.month - 1], 3)
+                : run == 2  ? twoDigits(t.month)
+                            : std::to_string(t.month);
         } else if (c == 'd') {
-            out += run >= 4  ? kDays[weekday]
-                : run == 3   ? std::string(kDays[weekday], 3)
-                : run == 2   ? twoDigits(t.day)
-                             : std::to_string(t.day);
+            out += run >= 4 ? kDays[weekday]
+                : run == 3  ? std::string(kDays[weekday], 3)
+                : run == 2  ? twoDigits(t.day)
+                            : std::to_string(t.day);
         } else if (c == 'h') {
             int h = t.hour;
             if (twelveHour)
@@ -222,11 +226,11 @@ void format(sqlite3_context *c, int argc, sqlite3_value **v)
         return resultText(c, x != 0 ? pattern.substr(0, slash) : pattern.substr(slash + 1));
     }
     std::string error;
-    const char *named = same(pattern, "Short Date")   ? "yyyy-mm-dd"
-        : same(pattern, "Long Time")                  ? "hh:nn:ss"
-        : same(pattern, "Medium Time")                ? "hh:nn AM/PM"
-        : same(pattern, "Short Time")                 ? "hh:nn"
-                                                      : nullptr;
+    const char *named = same(pattern, "Short Date") ? "yyyy-mm-dd"
+        : same(pattern, "Long Time")                ? "hh:nn:ss"
+        : same(pattern, "Medium Time")              ? "hh:nn AM/PM"
+        : same(pattern, "Short Time")               ? "hh:nn"
+                                                    : nullptr;
     if (same(pattern, "General Date")) {
         if (!when(t))
             return;
@@ -248,10 +252,11 @@ void format(sqlite3_context *c, int argc, sqlite3_value **v)
         if (auto out = numberPattern(pattern, x))
             return resultText(c, *out);
     }
-    fail(c, "Format does not support the format '" + pattern.substr(0, 40) + "'"
-                + (error.empty() ? "" : " (" + error + ")")
-                + "; it takes the named number and date formats and patterns such as "
-                  "\"0.00\", \"#,##0.00\" and \"yyyy-mm-dd hh:nn:ss\".");
+    fail(c,
+         "Format does not support the format '" + shownInMessage(pattern) + "'"
+             + (error.empty() ? "" : " (" + error + ")")
+             + "; it takes the named number and date formats and patterns such as "
+               "\"0.00\", \"#,##0.00\" and \"yyyy-mm-dd hh:nn:ss\".");
 }
 
 constexpr Definition kFormat[] = {{"Format", 1, format}, {"Format", 2, format}};

@@ -1,4 +1,5 @@
 #include "function_values.h"
+#include "sql_tokens.h"
 
 #include "dialect_dates.h"
 
@@ -46,8 +47,7 @@ bool parseNumber(std::string_view text, double &out)
 
 } // namespace
 
-bool readNumber(sqlite3_context *context, sqlite3_value *value, const char *function,
-                double &out)
+bool readNumber(sqlite3_context *context, sqlite3_value *value, const char *function, double &out)
 {
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -63,13 +63,13 @@ bool readNumber(sqlite3_context *context, sqlite3_value *value, const char *func
     const std::string given = text(value);
     if (parseNumber(given, out))
         return true;
-    fail(context, std::string(function) + " needs a number, but was given '" + given.substr(0, 40)
-                      + "'.");
+    fail(context,
+         std::string(function) + " needs a number, but was given '" + shownInMessage(given) + "'.");
     return false;
 }
 
-bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *function,
-               int64_t &out, int64_t min, int64_t max)
+bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *function, int64_t &out,
+               int64_t min, int64_t max)
 {
     if (sqlite3_value_type(value) == SQLITE_INTEGER) {
         out = sqlite3_value_int64(value);
@@ -79,17 +79,17 @@ bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *funct
             return false;
         number = roundHalfEven(number);
         if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max))) {
-            fail(context, std::string(function) + " was given " + numberText(number)
-                              + ", which is outside " + std::to_string(min) + " to "
-                              + std::to_string(max) + ".");
+            fail(context,
+                 std::string(function) + " was given " + numberText(number) + ", which is outside "
+                     + std::to_string(min) + " to " + std::to_string(max) + ".");
             return false;
         }
         out = static_cast<int64_t>(number);
     }
     if (out < min || out > max) {
-        fail(context, std::string(function) + " was given " + std::to_string(out)
-                          + ", which is outside " + std::to_string(min) + " to "
-                          + std::to_string(max) + ".");
+        fail(context,
+             std::string(function) + " was given " + std::to_string(out) + ", which is outside "
+                 + std::to_string(min) + " to " + std::to_string(max) + ".");
         return false;
     }
     return true;
@@ -109,8 +109,7 @@ std::optional<CivilTime> dateFromText(std::string_view given)
     }
 }
 
-bool readDate(sqlite3_context *context, sqlite3_value *value, const char *function,
-              CivilTime &out)
+bool readDate(sqlite3_context *context, sqlite3_value *value, const char *function, CivilTime &out)
 {
     const int type = sqlite3_value_type(value);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -130,8 +129,8 @@ bool readDate(sqlite3_context *context, sqlite3_value *value, const char *functi
         out = *time;
         return true;
     }
-    fail(context, std::string(function) + " needs a date, but was given '" + given.substr(0, 40)
-                      + "'.");
+    fail(context,
+         std::string(function) + " needs a date, but was given '" + shownInMessage(given) + "'.");
     return false;
 }
 

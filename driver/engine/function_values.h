@@ -27,8 +27,8 @@ template <size_t N> void registerAll(sqlite3 *db, const Definition (&definitions
 {
     for (const Definition &d : definitions)
         sqlite3_create_function(db, d.name, d.arguments,
-                                SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
-                                nullptr, d.call, nullptr, nullptr);
+                                SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
+                                d.call, nullptr, nullptr);
 }
 
 bool isNull(sqlite3_value *value);
@@ -40,15 +40,13 @@ void fail(sqlite3_context *context, const std::string &message);
 // The argument as a number, as Access converts it: a number as it is, text that holds only a
 // number (blanks around it allowed) as that number. Otherwise (or for Null) fails with a
 // sentence naming `function` and returns false.
-bool readNumber(sqlite3_context *context, sqlite3_value *value, const char *function,
-                double &out);
+bool readNumber(sqlite3_context *context, sqlite3_value *value, const char *function, double &out);
 // The same, rounded half to even to a whole number within [min, max].
-bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *function,
-               int64_t &out, int64_t min = INT32_MIN, int64_t max = INT32_MAX);
+bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *function, int64_t &out,
+               int64_t min = INT32_MIN, int64_t max = INT32_MAX);
 // The argument as a date and time: the engine's text forms, Access's m/d/yyyy forms, or a
 // number of days since 1899-12-30. Fails as above.
-bool readDate(sqlite3_context *context, sqlite3_value *value, const char *function,
-              CivilTime &out);
+bool readDate(sqlite3_context *context, sqlite3_value *value, const char *function, CivilTime &out);
 // Access's text for a date typed as text, or nullopt when it does not read as one.
 std::optional<CivilTime> dateFromText(std::string_view text);
 

@@ -54,8 +54,8 @@ void nz(sqlite3_context *context, int argc, sqlite3_value **argv)
 }
 
 // Applies `f` to a number argument; Null gives Null, and a whole number stays one.
-template <typename F> void onNumber(sqlite3_context *context, sqlite3_value *value,
-                                    const char *name, F f)
+template <typename F>
+void onNumber(sqlite3_context *context, sqlite3_value *value, const char *name, F f)
 {
     if (isNull(value))
         return sqlite3_result_null(context);
@@ -134,7 +134,8 @@ void val(sqlite3_context *context, int, sqlite3_value **argv)
         const bool first = digits.empty() || digits == "-" || digits == "+";
         if (std::isdigit(static_cast<unsigned char>(c))) {
             digits.push_back(c);
-        } else if ((c == '-' || c == '+') && (digits.empty() || (exponent && (digits.back() == 'E')))) {
+        } else if ((c == '-' || c == '+')
+                   && (digits.empty() || (exponent && (digits.back() == 'E')))) {
             digits.push_back(c);
         } else if (c == '.' && !point && !exponent) {
             point = true;
@@ -209,8 +210,8 @@ void wholeDivision(sqlite3_context *context, sqlite3_value **argv, bool remainde
         || !readWhole(context, argv[1], name, b, INT64_MIN + 1, INT64_MAX))
         return;
     if (b == 0)
-        return fail(context, std::string(remainder ? "Mod" : "The \\ operator")
-                                 + " divides by zero.");
+        return fail(context,
+                    std::string(remainder ? "Mod" : "The \\ operator") + " divides by zero.");
     sqlite3_result_int64(context, remainder ? a % b : a / b);
 }
 
@@ -234,8 +235,9 @@ void power(sqlite3_context *context, int, sqlite3_value **argv)
         return;
     const double result = std::pow(a, b);
     if (!std::isfinite(result))
-        return fail(context, "The ^ operator gives no finite number for " + numberText(a) + " ^ "
-                                 + numberText(b) + ".");
+        return fail(context,
+                    "The ^ operator gives no finite number for " + numberText(a) + " ^ "
+                        + numberText(b) + ".");
     resultNumber(context, result);
 }
 

@@ -1,5 +1,7 @@
 #include "sql_tokens.h"
 
+#include <algorithm>
+
 namespace liteaccess {
 
 namespace {
@@ -70,7 +72,7 @@ Token scanOne(std::string_view sql, size_t i)
 {
     const char c = sql[i];
     auto make = [&](TokenKind kind, size_t end, bool closed = true) {
-        return Token{kind, sql.substr(i, end - i), closed};
+        return Token {kind, sql.substr(i, end - i), closed};
     };
     const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
     if (isBlank(c)) {
@@ -186,6 +188,17 @@ std::string bracketedName(const Token &token)
             ++i; // the second of a "]]" pair
     }
     return name;
+}
+
+std::string shownInMessage(std::string_view text)
+{
+    size_t cut = std::min<size_t>(text.size(), 60);
+    while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    std::string shown;
+    for (const char c : text.substr(0, cut))
+        shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    return cut < text.size() ? shown + "..." : shown;
 }
 
 std::string doubleQuoted(std::string_view name)

@@ -48,6 +48,10 @@ std::string firstKeyword(std::string_view sql);
 // The name a BracketName token stands for: the text between the brackets, "]]" read as "]".
 std::string bracketedName(const Token &token);
 
+// A piece of a statement as a message shows it: control characters as "?", and cut to 60
+// bytes with "..." after.
+std::string shownInMessage(std::string_view text);
+
 // `name` as an SQLite double-quoted name.
 std::string doubleQuoted(std::string_view name);
 

@@ -44,8 +44,8 @@ void changeCase(sqlite3_context *context, sqlite3_value *value, bool upper)
     for (char16_t &unit : units) {
         if (unit >= 0xD800 && unit <= 0xDFFF)
             continue;
-        const wint_t mapped = upper ? towupper_l(unit, unicodeLocale())
-                                    : towlower_l(unit, unicodeLocale());
+        const wint_t mapped
+            = upper ? towupper_l(unit, unicodeLocale()) : towlower_l(unit, unicodeLocale());
         if (mapped < 0xD800 || (mapped > 0xDFFF && mapped < 0x10000))
             unit = static_cast<char16_t>(mapped);
     }
@@ -72,8 +72,9 @@ void leftOrRight(sqlite3_context *context, sqlite3_value **argv, bool left, cons
         return sqlite3_result_null(context);
     const std::u16string units = argument(argv[0]);
     const size_t n = std::min(units.size(), static_cast<size_t>(count));
-    resultUnits(context, left ? std::u16string_view(units).substr(0, n)
-                              : std::u16string_view(units).substr(units.size() - n));
+    resultUnits(context,
+                left ? std::u16string_view(units).substr(0, n)
+                     : std::u16string_view(units).substr(units.size() - n));
 }
 
 void leftText(sqlite3_context *context, int, sqlite3_value **argv)

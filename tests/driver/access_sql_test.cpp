@@ -216,7 +216,7 @@ TEST_F(OdbcTest, TopWithParameterBindsEveryCopy)
     ASSERT_ODBC_OK(SQLExecute(stmt), SQL_HANDLE_STMT, stmt);
     auto rows = odbctest::fetchAll(stmt);
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<Row>{{"1"}, {"3"}}));
+    EXPECT_EQ(rows, (std::vector<Row> {{"1"}, {"3"}}));
 }
 
 } // namespace

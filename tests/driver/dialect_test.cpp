@@ -119,7 +119,16 @@ INSTANTIATE_TEST_SUITE_P(Dialect, RefusalTest, ::testing::Values(
     RefusalCase{"UnreadableDate", "WHERE d = #yesterday#", "42000", "#yesterday#"},
     RefusalCase{"BadOdbcDate", "SELECT {d '2000-13-01'}", "22008", "{d '2000-13-01'}"},
     RefusalCase{"ConcatWithoutRightOperand", "SELECT a & FROM t", "42000", "&"},
-    RefusalCase{"IntegerDivisionWithoutLeftOperand", "SELECT \\ 2", "42000", "\\"}),
+    RefusalCase{"IntegerDivisionWithoutLeftOperand", "SELECT \\ 2", "42000", "\\"},
+    // Text the translation would copy twice for a TOP must mean the same in both copies: an
+    // unclosed quote, a stray ), a lone # or a second TOP would change what follows them.
+    RefusalCase{"UnclosedQuotedName", "SELECT TOP 1 a FROM t WHERE `b ORDER BY a", "42000", "`b ORDER"},
+    RefusalCase{"UnclosedString", "SELECT 'abc", "42000", "'abc"},
+    RefusalCase{"StrayClosingParenthesis", "SELECT TOP 1 a FROM t ORDER BY a) Mod 3", "42000", ")"},
+    RefusalCase{"UnclosedParenthesis", "SELECT (a FROM t", "42000", "("},
+    RefusalCase{"LoneHash", "SELECT TOP 1 a FROM t WHERE d > #1/2/1995 ORDER BY a", "42000", "#"},
+    RefusalCase{"SecondTop", "SELECT TOP 2 TOP 2 a FROM t", "42000", "TOP can only come right after SELECT"},
+    RefusalCase{"ModAfterOuterJoinEscape", "SELECT * FROM {oj a LEFT JOIN b ON a.k = b.k} Mod 3", "42000", "Mod"}),
     odbctest::CaseName());
 // clang-format on
 
