@@ -1,7 +1,9 @@
 #include "dialect.h"
 
 #include "diagnostics.h"
+
 #include "dialect_items.h"
+#include <algorithm>
 
 namespace liteaccess {
 
@@ -88,6 +90,106 @@ bool joinsTables(const std::vector<Item> &items, const SelectParts &parts)
     return false;
 }
 
+// One expression of a select list, and the name AS gives it (in upper case; empty without).
+struct Column {
+    size_t begin, end;
+    std::string alias;
+};
+
+std::string trimmedText(std::string text)
+{
+    text.erase(0, std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text;
+}
+
+// A name as SQLite matches it: its quotes taken off, in ASCII upper case.
+std::string matchedName(const std::string &text)
+{
+    std::string name = text;
+    if (name.size() >= 2 && (name[0] == '"' || name[0] == '`') && name.back() == name[0]) {
+        const char quote = name[0];
+        name = name.substr(1, name.size() - 2);
+        const std::string doubled(2, quote);
+        for (size_t at = name.find(doubled); at != std::string::npos;
+             at = name.find(doubled, at + 1))
+            name.erase(at, 1);
+    }
+    for (char &c : name)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+}
+
+std::vector<Column> selectColumns(const std::vector<Item> &items, const SelectParts &parts)
+{
+    std::vector<Column> columns;
+    const size_t end = std::min(parts.from, parts.end);
+    size_t begin = parts.topEnd;
+    for (size_t k = begin; k <= end; ++k) {
+        if (k < end && !isWord(items[k], ","))
+            continue;
+        Column column {begin, k, {}};
+        for (size_t as = begin; as < k; ++as) {
+            if (!isWord(items[as], "AS"))
+                continue;
+            const size_t name = skipTrivia(items, as + 1, k);
+            if (name < k && items[name].kind == ItemKind::Operand)
+                column.alias = matchedName(items[name].text);
+            column.end = as;
+            break;
+        }
+        columns.push_back(column);
+        begin = k + 1;
+    }
+    return columns;
+}
+
+// The ORDER BY terms for the ranking of a TOP. Inside the ranking, a column number would be a
+// constant and an alias the column of that name, so each of those is written as the
+// expression it stands for.
+std::string rankingTerms(const std::vector<Item> &items, const SelectParts &parts)
+{
+    const std::vector<Column> columns = selectColumns(items, parts);
+    std::string terms;
+    size_t begin = parts.orderTerms;
+    for (size_t k = begin; k <= parts.end; ++k) {
+        if (k < parts.end && !isWord(items[k], ","))
+            continue;
+        const size_t first = skipTrivia(items, begin, k);
+        const size_t next = first < k ? skipTrivia(items, first + 1, k) : k;
+        const bool alone = next == k || isWord(items[next], "ASC") || isWord(items[next], "DESC")
+            || isWord(items[next], "COLLATE") || matchedName(items[next].text) == "NULLS";
+        const Column *column = nullptr;
+        if (alone && first < k && items[first].number) {
+            const size_t number = items[first].text.size() > 6 ? 0 : std::stoul(items[first].text);
+            if (number < 1 || number > columns.size())
+                throw OdbcError(Sqlstate::S42000,
+                                "ORDER BY " + items[first].text
+                                    + " names no column of the SELECT.");
+            column = &columns[number - 1];
+        } else if (alone && first < k && items[first].kind == ItemKind::Operand) {
+            for (const Column &c : columns) {
+                if (!c.alias.empty() && c.alias == matchedName(items[first].text))
+                    column = &c;
+            }
+        }
+        std::string term = emitRuns(items, begin, k);
+        if (column) {
+            const std::string expression = trimmedText(emitRuns(items, column->begin, column->end));
+            if (expression == "*" || expression.ends_with(".*"))
+                throw OdbcError(Sqlstate::S42000,
+                                "TOP with ORDER BY the number of a * column is not supported; "
+                                "order by the column's name.");
+            term = "(" + expression + ")" + emitRuns(items, first + 1, k);
+        }
+        terms += trimmedText(term);
+        if (k < parts.end)
+            terms += ", ";
+        begin = k + 1;
+    }
+    return terms;
+}
+
 // The LIMIT clause for a SELECT's TOP. With an ORDER BY, rows tied with the last one are in
 // too, as Access gives them: the limit counts the rows ranked within the first n.
 std::string topLimit(const std::vector<Item> &items, const SelectParts &parts)
@@ -108,19 +210,7 @@ std::string topLimit(const std::vector<Item> &items, const SelectParts &parts)
         throw OdbcError(Sqlstate::S42000,
                         "TOP with DISTINCT and ORDER BY is not supported: the driver cannot "
                         "count Access's tied rows there.");
-    // A column number in the ORDER BY would be a constant inside the ranking.
-    bool termStart = true;
-    for (size_t k = parts.orderTerms; k < parts.end; ++k) {
-        if (items[k].kind == ItemKind::Trivia)
-            continue;
-        if (termStart && items[k].number)
-            throw OdbcError(Sqlstate::S42000,
-                            "TOP with ORDER BY a column number is not supported; order by the "
-                            "column's name.");
-        termStart = isWord(items[k], ",");
-    }
-    const std::string terms
-        = emitRuns(items, skipTrivia(items, parts.orderTerms, parts.end), parts.end);
+    const std::string terms = rankingTerms(items, parts);
     std::string ranked = "SELECT rank() OVER (ORDER BY " + terms + ") AS access_rank";
     if (parts.percent)
         ranked += ", COUNT(*) OVER () AS access_total";

@@ -59,6 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Dialect, AccessSqlTest, ::testing::Values(
         {{"1"}, {"2"}}},
     StatementCase{"TopOrderedKeepsTies", "SELECT TOP 2 score FROM people ORDER BY score DESC",
         {{"3.5"}, {"2.5"}, {"2.5"}}},
+    // The ties are counted on what the ORDER BY means: here "score" is the alias of id and 1
+    // the first column, while ranking on the column score would tie three rows.
+    StatementCase{"TopOrderedByAliasThatHidesAColumn",
+        "SELECT TOP 2 id AS score FROM people ORDER BY score", {{"1"}, {"2"}}},
+    StatementCase{"TopOrderedByColumnNumber",
+        "SELECT TOP 2 id, score FROM people ORDER BY 2 DESC, 1", {{"2", "3.5"}, {"1", "2.5"}}},
     StatementCase{"TopWithoutOrder", "SELECT COUNT(*) FROM (SELECT TOP 3 id FROM people)", {{"3"}}},
     StatementCase{"TopPercentRoundsUpAndKeepsTies",
         "SELECT TOP 30 PERCENT score FROM people ORDER BY score",

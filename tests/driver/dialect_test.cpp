@@ -58,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
     TranslationCase{"TopOrderedKeepsTies", "SELECT TOP 2 a FROM t WHERE b = ? ORDER BY a DESC;",
         "SELECT a FROM t WHERE b = ?1 ORDER BY a DESC LIMIT (SELECT COUNT(*) FROM (SELECT rank() "
         "OVER (ORDER BY a DESC) AS access_rank FROM t WHERE b = ?1) WHERE access_rank <= 2);"},
+    // The ranking reads a column number or an alias as the expression it stands for.
+    TranslationCase{"TopOrderedByNumberAndAlias",
+        "SELECT TOP 1 a, b * 2 AS [Twice] FROM t ORDER BY 1 DESC, twice",
+        "SELECT a, b * 2 AS \"Twice\" FROM t ORDER BY 1 DESC, twice LIMIT (SELECT COUNT(*) FROM "
+        "(SELECT rank() OVER (ORDER BY (a) DESC, (b * 2)) AS access_rank FROM t) WHERE "
+        "access_rank <= 1)"},
     TranslationCase{"TopPercent", "SELECT DISTINCT TOP 10 PERCENT a FROM t",
         "SELECT DISTINCT a FROM t LIMIT (SELECT (COUNT(*) * 10 + 99) / 100 FROM (SELECT DISTINCT "
         "a FROM t))"},
@@ -107,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, RefusalTest, ::testing::Values(
     RefusalCase{"DistinctRowJoin", "SELECT DISTINCTROW a FROM t INNER JOIN u ON t.k = u.k", "42000", "DISTINCTROW"},
     RefusalCase{"DistinctRowTwoTables", "SELECT DISTINCTROW a FROM t, u", "42000", "DISTINCTROW"},
     RefusalCase{"TopInUnion", "SELECT TOP 1 a FROM t UNION SELECT b FROM u", "42000", "UNION"},
-    RefusalCase{"TopByColumnNumber", "SELECT TOP 1 a FROM t ORDER BY 1", "42000", "column number"},
+    RefusalCase{"TopByNoColumn", "SELECT TOP 1 a FROM t ORDER BY 2", "42000", "ORDER BY 2 names no column"},
+    RefusalCase{"TopByStarColumn", "SELECT TOP 1 * FROM t ORDER BY 1", "42000", "* column"},
     RefusalCase{"TopWithoutCount", "SELECT TOP x a FROM t", "42000", "TOP"},
     RefusalCase{"TopOverAHundredPercent", "SELECT TOP 101 PERCENT a FROM t", "42000", "101 PERCENT"},
     RefusalCase{"UnknownOdbcFunction", "SELECT {fn DATABASE()}", "42000", "DATABASE"},
