@@ -282,8 +282,11 @@ std::string translateAccessSql(const std::string &sql)
 {
     const std::vector<Token> tokens = tokenize(sql);
     dialect::Translation translation;
+    // A TOP's limit writes a part of the statement twice, and an {fn} call may take its
+    // arguments in another order: there every "?" keeps its place by its number.
     for (const Token &token : tokens)
-        translation.numberParameters = translation.numberParameters || token.isWord("TOP");
+        translation.numberParameters
+            = translation.numberParameters || token.isWord("TOP") || token.isSymbol("{");
     const std::vector<dialect::Node> tree = dialect::buildTree(tokens);
     const std::vector<dialect::Item> items = dialect::buildItems(tree, translation);
     return dialect::emitLevel(items, 0, items.size());

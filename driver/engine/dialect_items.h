@@ -43,8 +43,8 @@ struct Item {
 };
 
 struct Translation {
-    // Every "?" is written "?N" with its position, because the translation writes a part of
-    // the statement twice.
+    // Every "?" is written "?N" with its position, because the translation may write a part
+    // of the statement twice or move it.
     bool numberParameters = false;
     int parameters = 0;
     size_t depth = 0; // levels being built, against runaway nesting
@@ -63,6 +63,12 @@ std::string emitRuns(const std::vector<Item> &items, size_t begin, size_t end);
 
 // Throws 42000: the operator `op` lacks the operand `where` ("before" or "after") it.
 [[noreturn]] void missingOperand(const Item &op, const char *where);
+
+// An ODBC escape, the group {...}, as an item; throws 42000 for one the driver does not take.
+Item escapeItem(const Node &group, Translation &translation);
+
+// The index of the next node at or after `i` that is not a blank or comment.
+size_t nextNode(const std::vector<Node> &nodes, size_t i);
 
 // The index of the next item at or after `i` that is not Trivia, or `end`.
 size_t skipTrivia(const std::vector<Item> &items, size_t i, size_t end);

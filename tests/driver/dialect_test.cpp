@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
         "SELECT '1995-01-31 00:00:00', '1899-12-30 13:45:00', '1995-01-31 13:45:00.500'"},
     TranslationCase{"OdbcFunctions", "SELECT {fn UCASE({fn LEFT(a, 2)})}, {fn LOCATE('b', a)}, {fn NOW()}",
         "SELECT UCase(\"Left\"(a, 2)), InStr(a, 'b'), Now()"},
+    TranslationCase{"ReorderedArgumentsKeepTheirParameters", "SELECT {fn LOCATE(?, ?)}, ?",
+        "SELECT InStr(?2, ?1), ?3"},
     TranslationCase{"OuterJoinEscape", "SELECT * FROM {oj a LEFT OUTER JOIN b ON a.id = b.id}",
         "SELECT * FROM a LEFT OUTER JOIN b ON a.id = b.id"},
     TranslationCase{"LikeEscape", "WHERE a LIKE 'x\\%' {escape '\\'}", "WHERE a LIKE 'x\\%' ESCAPE '\\'"},
