@@ -1,7 +1,7 @@
 #include "dialect_items.h"
 
-#include "dialect_dates.h"
 #include "diagnostics.h"
+#include "dialect_dates.h"
 
 #include <array>
 #include <cctype>

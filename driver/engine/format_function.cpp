@@ -5,7 +5,7 @@
 
 #include "functions.h"
 
-#include "function_values.h"
+#include "date_values.h"
 #include "sql_tokens.h"
 
 #include <cmath>
@@ -113,8 +113,7 @@ std::string datePattern(const std::string &pattern, const CivilTime &t, std::str
 {
     std::string out;
     bool afterHour = false;
-    const int64_t dayNumberValue = dayNumber(t.year, t.month, t.day);
-    const int weekday = static_cast<int>((((dayNumberValue % 7) + 7) % 7 + 6) % 7);
+    const int weekdayIndex = weekday(days(t), 1) - 1; // 0 is Sunday
     const bool twelveHour = strcasestr(pattern.c_str(), "AM/PM") != nullptr;
     for (size_t i = 0; i < pattern.size();) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
@@ -136,8 +135,8 @@ std::string datePattern(const std::string &pattern, const CivilTime &t, std::str
                 : run == 2  ? twoDigits(t.month)
                             : std::to_string(t.month);
         } else if (c == 'd') {
-            out += run >= 4 ? kDays[weekday]
-                : run == 3  ? std::string(kDays[weekday], 3)
+            out += run >= 4 ? kDays[weekdayIndex]
+                : run == 3  ? std::string(kDays[weekdayIndex], 3)
                 : run == 2  ? twoDigits(t.day)
                             : std::to_string(t.day);
         } else if (c == 'h') {

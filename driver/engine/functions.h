@@ -17,6 +17,7 @@ void registerAccessFunctions(sqlite3 *db);
 namespace functions {
 void registerTextFunctions(sqlite3 *db);
 void registerDateFunctions(sqlite3 *db);
+void registerDateArithmetic(sqlite3 *db);
 void registerNumberFunctions(sqlite3 *db);
 void registerFormatFunction(sqlite3 *db);
 } // namespace functions

@@ -141,9 +141,12 @@ INSTANTIATE_TEST_SUITE_P(Dialect, AccessSqlTest, ::testing::Values(
         "SELECT Format(1234.5, 'Standard'), Format(1234.5, 'Fixed'), Format(0.125, 'Percent'),"
         " Format(-1234.5, 'Currency'), Format(1234.5, '#,##0.00'), Format(3.14159, '0.00'),"
         " Format('2000-01-02 03:04:05', 'yyyy-mm-dd hh:nn:ss'), Format('2000-01-02', 'Short Date'),"
-        " Format(1234.5, 'General Number'), Format(Null, 'Fixed'), Format(0.5, '0%')",
+        " Format(1234.5, 'General Number'), Format(Null, 'Fixed'), Format(0.5, '0%'),"
+        " Format('2000-01-02 15:04:05', 'dddd d mmm yyyy, hh:mm'),"
+        " Format('2000-01-02 15:04:05', 'h:nn AM/PM')",
         {{"1,234.50", "1234.50", "12.50%", "($1,234.50)", "1,234.50", "3.14",
-          "2000-01-02 03:04:05", "2000-01-02", "1234.5", null, "50%"}}}),
+          "2000-01-02 03:04:05", "2000-01-02", "1234.5", null, "50%",
+          "Sunday 2 Jan 2000, 15:04", "3:04 PM"}}}),
     odbctest::CaseName());
 // clang-format on
 
