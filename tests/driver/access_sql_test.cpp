@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Dialect, AccessSqlTest, ::testing::Values(
         " Weekday(born), Weekday(born, 2), DatePart('q', born), DatePart('y', born),"
         " DatePart('ww', born), DatePart('w', born) FROM people WHERE id = 2",
         {{"1980", "7", "4", "13", "45", "0", "6", "5", "3", "186", "27", "6"}}},
+    StatementCase{"ClockInTheFullForm",
+        "SELECT Len(Now()), Right(Date(), 9), Left(Time(), 11), {fn CURDATE()} = Date()",
+        {{"19", " 00:00:00", "1899-12-30 ", "1"}}},
     StatementCase{"DateAdd",
         "SELECT DateAdd('m', 1, '2000-01-31'), DateAdd('d', -1, #3/1/2000#),"
         " DateAdd('h', 25, '1999-12-31'), DateAdd('yyyy', 1, '2000-02-29'),"
