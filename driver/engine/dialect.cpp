@@ -1,8 +1,8 @@
 #include "dialect.h"
 
 #include "diagnostics.h"
-
 #include "dialect_items.h"
+
 #include <algorithm>
 
 namespace liteaccess {
@@ -49,6 +49,7 @@ SelectParts findParts(const std::vector<Item> &items, size_t select, size_t end)
                             "TOP must be followed by a whole number of rows (TOP n or TOP n "
                             "PERCENT).");
         parts.rows = items[count].text;
+        parts.rows.erase(0, std::min(parts.rows.find_first_not_of('0'), parts.rows.size() - 1));
         parts.topEnd = count + 1;
         const size_t percent = skipTrivia(items, count + 1, end);
         if (percent < end && isWord(items[percent], "PERCENT")) {
