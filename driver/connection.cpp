@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "connection_string.h"
+#include "engine/functions.h"
 #include "environment.h"
 #include "jet_backend.h"
 #include "sqlite/sqlite_backend.h"
@@ -206,6 +207,7 @@ void Connection::open(const std::string &path, const std::string &password)
                         rc);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    registerAccessFunctions(db);
     // Reading the schema proves the file is a readable database and not just its header.
     char *error = nullptr;
     const int check
@@ -279,6 +281,7 @@ sqlite3 *Connection::dbFor(bool writes)
                             rc);
         }
         sqlite3_busy_timeout(writer, kBusyTimeoutMs);
+        registerAccessFunctions(writer);
         m_writer = writer;
     }
     return m_writer;

@@ -15,7 +15,7 @@
 #include "data/DeleteCommand.h"
 #include "data/FDConnection.h"
 #include "diagnostics.h"
-#include "dialect.h"
+#include "engine/dialect.h"
 
 #include <QString>
 
@@ -94,7 +94,7 @@ void nameRoundTrip(std::string_view text)
     const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (name.isEmpty() || name.contains(QChar(u'\0')))
         return;
-    const std::string sql = liteaccess::translateBrackets(
+    const std::string sql = liteaccess::translateAccessSql(
         (QStringLiteral("SELECT 1 AS ") + data::QuoteName(name)).toStdString());
     sqlite3_stmt *stmt = nullptr;
     const int rc
