@@ -184,6 +184,7 @@ void Connection::open(const std::string &path, const std::string &password)
             sqlite3_close_v2(engine);
             throw OdbcError(Sqlstate::SHY001, "Memory for the SQL engine ran out.");
         }
+        registerAccessFunctions(engine);
         try {
             m_backend = openAccessFile(path, password, engine, *this);
         } catch (...) {

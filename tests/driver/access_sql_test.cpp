@@ -192,6 +192,20 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT * FROM \"Table1\" WHERE \"Table1\".\"id\" = ?", "2|1|11|baz11-2|0", "2"},
              {"SELECT data FROM Table3 WHERE data = ?", "bar12", "bar12"},
              {"SELECT MAX(id), MIN(data), SUM(otherfk2), AVG(id) FROM Table1", "3|baz0|45|1.5"},
+             // Access SQL, as clients write it.
+             {"SELECT TOP 2 [id], [data] FROM [Table1] ORDER BY [id] DESC", "3|baz13;2|baz11-2"},
+             {"SELECT data & '/' & otherfk2 FROM Table1 WHERE id Mod 2 = 1 ORDER BY 1",
+              "baz11/11;baz13/13"},
+             {"SELECT IIf(id > 1, 'big', 'small'), id \\ 2 FROM Table1 WHERE id <> 2 ORDER BY id",
+              "small|0;small|0;big|1"},
+             {"SELECT {fn UCASE(data)}, Left(data, 3), Len(data) FROM Table3 WHERE id = 10",
+              "BAR10|bar|5"},
+             // DISTINCTROW keeps rows that differ in any column, shown or not.
+             {"SELECT DISTINCTROW otherfk1 FROM Table1 WHERE otherfk1 = 1", "1;1"},
+             {"SELECT t3.id FROM {oj Table3 t3 LEFT OUTER JOIN Table1 t1 ON t1.otherfk2 = t3.id} "
+              "WHERE t1.id IS NULL",
+              "12"},
+             {"SELECT Nz(MAX(id), -1) FROM Table1 WHERE id > 100", "-1"},
              // Access compares text without regard to case.
              {"SELECT id FROM Table3 WHERE data = 'BAR10'", "10", nullptr, false},
              {"SELECT id FROM Table3 WHERE data = ?", "13", "Bar13", false},
@@ -210,6 +224,15 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT SUM(H), MAX(G), MIN(F), COUNT(C) FROM Table1", "3.5|1981-12-12 00:00:00|0|2"},
              {"SELECT A || B AS AB, E * 2 FROM Table1 ORDER BY E DESC",
               "abcdefghijklmnop|666666666;ab|0"},
+             {"SELECT A FROM Table1 WHERE G = #9/21/1974#", "abcdefg"},
+             {"SELECT A FROM Table1 WHERE G < {d '1980-01-01'}", "abcdefg"},
+             {"SELECT A, Year(G), Month(G) FROM Table1 WHERE G >= {ts '1981-12-12 00:00:00'}",
+              "a|1981|12"},
+             {"SELECT A FROM Table1 WHERE I = True", "abcdefg"},
+             {"SELECT A FROM Table1 WHERE I = False", "a"},
+             {"SELECT TOP 1 A FROM Table1 ORDER BY H DESC", "abcdefg"},
+             {"SELECT Format(H, '0.00'), DateAdd('d', 1, G) FROM Table1 WHERE A = 'a'",
+              "0.00|1981-12-13 00:00:00"},
          }},
     };
     for (const File &file : files) {
