@@ -22,13 +22,13 @@
 // the failing delete is kept and exits with 1. --check runs checks 2 and 3 on a file from which
 // another program (the viewer, in its end-to-end test) deleted one row of TABLE.
 
-#include "data_page.h"
-#include "database.h"
-#include "delete_plan.h"
-#include "error.h"
-#include "index_check.h"
-#include "row_delete.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/delete_plan.h"
+#include "jet/error.h"
+#include "jet/index_check.h"
+#include "jet/row_delete.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <climits>

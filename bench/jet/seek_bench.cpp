@@ -6,11 +6,11 @@
 
 #include "bench_files.h"
 
-#include "database.h"
-#include "index_range.h"
-#include "index_scan.h"
-#include "row_fetcher.h"
-#include "table_reader.h"
+#include "jet/database.h"
+#include "jet/index_range.h"
+#include "jet/index_scan.h"
+#include "jet/row_fetcher.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <chrono>

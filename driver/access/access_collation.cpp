@@ -1,7 +1,7 @@
 #include "access/access_collation.h"
 
-#include "jet/case_fold.h"
-#include "jet/utf8.h"
+#include "unicode/case_fold.h"
+#include "unicode/utf8.h"
 
 #include <string>
 
@@ -85,8 +85,8 @@ std::u32string folded(std::string_view text)
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        const char32_t c = jet::readUtf8(text, pos).value_or(U'\uFFFD');
-        out.push_back(foldsInPlace(c) ? jet::foldCase(c) : c);
+        const char32_t c = unicode::readUtf8(text, pos).value_or(U'\uFFFD');
+        out.push_back(foldsInPlace(c) ? unicode::foldCase(c) : c);
     }
     return out;
 }

@@ -3,8 +3,8 @@
 
 #include "functions.h"
 
-#include "case_fold.h"
 #include "function_values.h"
+#include "unicode/case_fold.h"
 
 #include <clocale>
 #include <cwctype>
@@ -114,7 +114,7 @@ std::u16string folded(std::u16string units)
 {
     for (char16_t &unit : units) {
         if (unit < 0xD800 || unit > 0xDFFF) {
-            const char32_t f = jet::foldCase(unit);
+            const char32_t f = unicode::foldCase(unit);
             if (f < 0x10000 && (f < 0xD800 || f > 0xDFFF))
                 unit = static_cast<char16_t>(f);
         }

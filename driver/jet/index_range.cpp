@@ -2,7 +2,7 @@
 
 #include "index_key.h"
 #include "sort_order.h"
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ std::optional<std::u16string> utf16(std::string_view text)
 {
     std::u16string out;
     for (size_t pos = 0; pos < text.size();) {
-        const std::optional<char32_t> code = readUtf8(text, pos);
+        const std::optional<char32_t> code = unicode::readUtf8(text, pos);
         if (!code)
             return std::nullopt;
         if (*code < 0x10000) {

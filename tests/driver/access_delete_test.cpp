@@ -7,14 +7,14 @@
 
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "database.h"
-#include "index_check.h"
-#include "index_page.h"
-#include "index_tree.h"
-#include "journal.h"
-#include "lock_file.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/index_check.h"
+#include "jet/index_page.h"
+#include "jet/index_tree.h"
+#include "jet/journal.h"
+#include "jet/lock_file.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <fcntl.h>

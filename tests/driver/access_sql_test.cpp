@@ -5,10 +5,10 @@
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
-#include "case_fold.h"
-#include "database.h"
-#include "index_tree.h"
-#include "sort_order.h"
+#include "jet/database.h"
+#include "jet/index_tree.h"
+#include "jet/sort_order.h"
+#include "unicode/case_fold.h"
 
 #include <sqlite3.h>
 
@@ -480,7 +480,7 @@ TEST_F(AccessSqlTest, TextSortsInTheOrderOfTheFilesIndexes)
                         continue;
                     }
                     std::u16string folded;
-                    for (const char32_t c : jet::foldName(*row[0]))
+                    for (const char32_t c : liteaccess::unicode::foldName(*row[0]))
                         folded.push_back(char16_t(c)); // the files' text is all in the BMP
                     std::string key;
                     if (!jet::appendTextKey(column.sortOrder, folded, true, key))

@@ -10,15 +10,15 @@
 #include "jet_files.h"
 
 #include "TestFiles.h"
-#include "data_page.h"
-#include "database.h"
-#include "delete_plan.h"
-#include "error.h"
-#include "index_check.h"
-#include "index_edit.h"
-#include "index_insert.h"
-#include "index_tree.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/delete_plan.h"
+#include "jet/error.h"
+#include "jet/index_check.h"
+#include "jet/index_edit.h"
+#include "jet/index_insert.h"
+#include "jet/index_tree.h"
+#include "jet/table_reader.h"
 
 #include <gtest/gtest.h>
 

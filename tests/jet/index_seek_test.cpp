@@ -4,13 +4,13 @@
 
 #include "jet_files.h"
 
-#include "index_key.h"
-#include "index_range.h"
-#include "index_scan.h"
-#include "index_tree.h"
-#include "row_fetcher.h"
-#include "sort_order.h"
-#include "table_reader.h"
+#include "jet/index_key.h"
+#include "jet/index_range.h"
+#include "jet/index_scan.h"
+#include "jet/index_tree.h"
+#include "jet/row_fetcher.h"
+#include "jet/sort_order.h"
+#include "jet/table_reader.h"
 
 #include <TestFiles.h>
 #include <gtest/gtest.h>

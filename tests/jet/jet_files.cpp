@@ -1,10 +1,10 @@
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "index_key.h"
-#include "index_tree.h"
-#include "table_reader.h"
-#include "usage_map.h"
+#include "jet/data_page.h"
+#include "jet/index_key.h"
+#include "jet/index_tree.h"
+#include "jet/table_reader.h"
+#include "jet/usage_map.h"
 
 #include <gtest/gtest.h>
 

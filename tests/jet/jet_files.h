@@ -2,8 +2,8 @@
 
 // The Access files the reader's tests use, and ways to make damaged copies of them.
 
-#include "database.h"
-#include "values.h"
+#include "jet/database.h"
+#include "jet/values.h"
 
 #include <filesystem>
 #include <set>
