@@ -1,5 +1,6 @@
 #include "data/KeptText.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,84 @@ namespace {
 constexpr unsigned char kUtf8Tag = 0; // the UTF-8 as it came
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t kEveryPair = 0x0001000100010001u; // 1 in each 16 bits
+
+// The kept form of text whose characters past ASCII are all two-byte sequences of one window
+// (1 to 15: Latin-1 to Arabic), most text in one script, written as EncodeKeptText() writes
+// it; 0 for any other text, which the general way below takes. Runs of four characters and of
+// eight ASCII bytes go eight bytes at a time; between them each step reads a byte and the one
+// after it, and what it writes and how far it moves depend only on whether the byte is ASCII.
+std::size_t encodeOneWindow(const unsigned char *__restrict utf8, std::size_t length,
+                            char *__restrict out)
+{
+    // The ASCII before the first other byte, eight bytes at a time.
+    std::size_t i = 0;
+    while (i + 8 <= length) {
+        std::uint64_t word;
+        std::memcpy(&word, utf8 + i, sizeof word);
+        if (word & kHighBits)
+            break;
+        i += 8;
+    }
+    while (i < length && utf8[i] < 0x80)
+        ++i;
+    std::memcpy(out + 1, utf8, i);
+    if (i == length) {
+        out[0] = 1; // ASCII alone reads the same in every window
+        return length + 1;
+    }
+    // A two-byte lead byte is 110wwwwc: the window in its bits 1-4 (0 would be an overlong
+    // form), the character's bit 6 in its bit 0.
+    const unsigned lead = utf8[i];
+    if ((lead & 0xE0) != 0xC0 || (lead & 0x1E) == 0)
+        return 0;
+    // The first two bytes of a character of the window, read as one little-endian number
+    // and masked: the lead byte without its last bit, and the 10 that starts the second.
+    const unsigned expected = 0x8000u | (lead & 0xFEu);
+    std::size_t written = 1 + i;
+    unsigned bad = 0;
+    const std::uint64_t expectedFour = expected * kEveryPair;
+    while (i + 1 < length) {
+        // Eight bytes at a time while they are four characters of the window, or ASCII.
+        if (std::endian::native == std::endian::little && i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, utf8 + i, sizeof word);
+            if ((word & (0xC0FEu * kEveryPair)) == expectedFour) {
+                // Each pair's character in the low byte of its 16 bits, then the four low
+                // bytes side by side.
+                std::uint64_t kept = (word & kEveryPair) << 6 | (word >> 8 & 0x3Fu * kEveryPair)
+                    | 0x80u * kEveryPair;
+                kept = (kept | kept >> 8) & 0x0000FFFF0000FFFFu;
+                const auto four = static_cast<std::uint32_t>(kept | kept >> 16);
+                std::memcpy(out + written, &four, sizeof four);
+                written += 4;
+                i += 8;
+                continue;
+            }
+            if ((word & kHighBits) == 0) {
+                std::memcpy(out + written, &word, sizeof word);
+                written += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned byte = utf8[i];
+        const unsigned pair = byte | unsigned(utf8[i + 1]) << 8;
+        const bool ascii = byte < 0x80;
+        bad |= !ascii & ((pair & 0xC0FEu) != expected);
+        out[written++]
+            = static_cast<char>(ascii ? byte : 0x80 | (byte & 1u) << 6 | (pair >> 8 & 0x3Fu));
+        i += ascii ? 1 : 2;
+    }
+    if (i < length) { // a last byte alone must be ASCII
+        bad |= utf8[i] >= 0x80;
+        out[written++] = static_cast<char>(utf8[i]);
+    }
+    if (bad)
+        return 0;
+    out[0] = static_cast<char>((lead & 0x1E) >> 1);
+    return written;
+}
 
 } // namespace
 
@@ -18,6 +97,8 @@ std::size_t EncodeKeptText(const unsigned char *__restrict utf8, std::size_t len
 {
     if (length == 0)
         return 0;
+    if (const std::size_t written = encodeOneWindow(utf8, length, out))
+        return written;
     unsigned window = 0;
     unsigned windowLead = 0; // a two-byte lead byte of the window, shifted right by one
     std::size_t written = 1;

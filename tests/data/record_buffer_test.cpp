@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <cstring>
+
 namespace {
 
 using data::CellType;
@@ -189,6 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase {"Empty", ""}),
     datatest::CaseName());
 
+// Text whose characters past ASCII lie in one window of 128 is kept in one byte a character
+// and its tag; any other keeps its UTF-8 and a tag.
+TEST(RecordBuffer, TextInOneScriptTakesOneByteACharacter)
+{
+    const struct {
+        const char *utf8;
+        qsizetype kept;
+    } cases[] = {
+        {"Иванов Иван 123", 16},  {"Санкт-Петербург", 16},
+        {"Müller und Söhne", 17}, {"plain ASCII text, longer than eight bytes", 42},
+        {"Жук and Ωμέγα", 22}, // two windows: the UTF-8 as it came
+    };
+    for (const auto &c : cases) {
+        RecordBuffer buffer;
+        buffer.Reset({CellType::Text});
+        buffer.AppendRow();
+        buffer.SetBytes(0, 0, c.utf8, std::strlen(c.utf8));
+        EXPECT_EQ(buffer.Bytes(0, 0).size(), c.kept) << c.utf8;
+        EXPECT_EQ(buffer.Utf8(0, 0), QByteArray(c.utf8)) << c.utf8;
+    }
+}
+
 // Malformed text shows as UTF-8 decoding shows it, and gives back the very bytes it came as:
 // they are what finds its record again.
 TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
@@ -206,6 +230,18 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
         "A",
         "\xD0\x96\xC0\x80",
         "\xC3\xA9\xC3",
+        // A second byte alone, a lead byte of the window before ASCII, the window's lead byte
+        // as the very last one, an overlong form first.
+        "\xD0\x96\x80",
+        "\xD0\x96\xD1"
+        "A",
+        "A\xD0",
+        "\xC1\x81\xD0\x96",
+        // Four characters of the window, eight bytes that go at once, before a cut sequence or
+        // a lead byte followed by ASCII.
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0",
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\xD0\x96"
+        "ABCDEFGH",
         // The same after eight ASCII bytes and more.
         "Lieferung \xD0\x96\xD0",
         "abcdefghij\xC0\x80",
