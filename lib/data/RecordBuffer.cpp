@@ -287,7 +287,7 @@ void RecordBuffer::Set(int row, int column, const Value &value)
 
 void RecordBuffer::clearFlags(Chunk &chunk, int p, int column)
 {
-    const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
+    const auto inChunk = static_cast<std::size_t>(p) % kChunkRows;
     const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
     const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
     for (auto &bits : chunk.flags) {
@@ -352,8 +352,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)
 {
     const int p = physical(row);
-    putBytes(p, column, static_cast<const char *>(data), length);
-    clearFlags(chunkOf(p), p, column);
+    clearFlags(putBytes(p, column, static_cast<const char *>(data), length), p, column);
 }
 
 std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, int inChunk,
@@ -371,25 +370,27 @@ std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, i
     return {start, endOf(column, inChunk)};
 }
 
-void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t length)
+RecordBuffer::Chunk &RecordBuffer::putBytes(int p, int column, const char *data, std::size_t length)
 {
-    if (p != m_physicalRows - 1 || m_byteRank[size_t(column)] < 0)
+    const int rank = m_byteRank[size_t(column)];
+    if (p != m_physicalRows - 1 || rank < 0)
         throw std::logic_error("RecordBuffer: bytes go to a text or binary cell of the last row");
-    Chunk &chunk = chunkOf(p);
-    const int inChunk = p % kChunkRows;
-    const auto [start, end] = span(chunk, inChunk, column);
-    ByteStore &store = chunk.store;
+    Chunk &chunk = *m_chunks.back(); // the last row's
+    const auto inChunk = static_cast<std::size_t>(p) % kChunkRows;
     const bool text = m_types[size_t(column)] == CellType::Text;
     const std::size_t room = text && length > 0 ? length + 1 : length;
+    ByteStore &store = chunk.store;
+    std::byte *const endCell = chunk.cells + m_offsets[size_t(column)] + inChunk * 4;
+    const auto [start, end] = span(chunk, static_cast<int>(inChunk), column);
     std::size_t kept = room;
     if (end == store.size()) {
-        // The usual case: the value goes at the end of the store.
+        // The usual case, a row being fetched: the value goes at the end of the store.
         store.resize(start + room);
+        char *at = store.data() + start;
         if (text)
-            kept = EncodeKeptText(reinterpret_cast<const unsigned char *>(data), length,
-                                  store.data() + start);
+            kept = EncodeKeptText(reinterpret_cast<const unsigned char *>(data), length, at);
         else if (length)
-            std::memcpy(store.data() + start, data, length);
+            std::memcpy(at, data, length);
         store.resize(start + kept);
     } else {
         std::vector<char> value(room);
@@ -403,12 +404,13 @@ void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t len
     if (store.size() > UINT32_MAX)
         throw std::length_error("RecordBuffer: the values of one chunk exceed 4 GiB");
     // This cell and the later byte cells of the row end that much further on.
-    const auto shift = static_cast<std::int64_t>(start + kept) - static_cast<std::int64_t>(end);
-    for (size_t rank = size_t(m_byteRank[size_t(column)]); rank < m_byteColumns.size(); ++rank) {
-        std::byte *cell
-            = chunk.cells + m_offsets[size_t(m_byteColumns[rank])] + size_t(inChunk) * 4;
-        storeEnd(cell, static_cast<std::uint32_t>(loadEnd(cell) + shift));
+    const auto shift = static_cast<std::uint32_t>(start + kept - end); // modulo 2^32
+    storeEnd(endCell, static_cast<std::uint32_t>(start + kept));
+    for (size_t later = size_t(rank) + 1; later < m_byteColumns.size(); ++later) {
+        std::byte *cell = chunk.cells + m_offsets[size_t(m_byteColumns[later])] + inChunk * 4;
+        storeEnd(cell, loadEnd(cell) + shift);
     }
+    return chunk;
 }
 
 Value RecordBuffer::Get(int row, int column) const

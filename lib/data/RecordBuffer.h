@@ -129,7 +129,8 @@ private:
     void clearFlags(Chunk &chunk, int physicalRow, int column);
     // The place of a byte cell in its chunk's store: start and end offsets.
     std::pair<std::uint32_t, std::uint32_t> span(const Chunk &chunk, int inChunk, int column) const;
-    void putBytes(int physicalRow, int column, const char *data, std::size_t length);
+    // Stores a byte cell's value in the last row; returns the row's chunk.
+    Chunk &putBytes(int physicalRow, int column, const char *data, std::size_t length);
 
     std::vector<CellType> m_types;
     std::vector<std::uint8_t> m_widths; // bytes per cell; byte cells keep a 4-byte end offset
