@@ -28,7 +28,7 @@ std::uint8_t widthOf(CellType type)
     case CellType::Time:
         return sizeof(SQL_TIME_STRUCT);
     case CellType::Timestamp:
-        return sizeof(SQL_TIMESTAMP_STRUCT);
+        return 8; // packed: see packStamp
     case CellType::Guid:
         return sizeof(SQLGUID);
     case CellType::Presence:
@@ -47,6 +47,38 @@ std::uint32_t loadEnd(const std::byte *cell)
 void storeEnd(std::byte *cell, std::uint32_t end)
 {
     std::memcpy(cell, &end, sizeof end);
+}
+
+// A timestamp cell is 8 bytes. One whose fields fit them (years 0 to 16383, whole milliseconds:
+// every value an Access or SQLite file holds) keeps them packed, the year in bits 36-49, then
+// month, day, hour, minute, second and milliseconds down to bit 0; any other keeps, with bit 63
+// set, its place in its chunk's list of such values.
+constexpr std::uint64_t kListedStamp = std::uint64_t(1) << 63;
+
+bool packsWhole(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    return stamp.year >= 0 && stamp.year < (1 << 14) && stamp.month < 16 && stamp.day < 32
+        && stamp.hour < 32 && stamp.minute < 64 && stamp.second < 64
+        && stamp.fraction % 1'000'000 == 0 && stamp.fraction / 1'000'000 < 1024;
+}
+
+std::uint64_t packStamp(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    return std::uint64_t(stamp.year) << 36 | std::uint64_t(stamp.month) << 32
+        | std::uint64_t(stamp.day) << 27 | std::uint64_t(stamp.hour) << 22
+        | std::uint64_t(stamp.minute) << 16 | std::uint64_t(stamp.second) << 10
+        | stamp.fraction / 1'000'000;
+}
+
+SQL_TIMESTAMP_STRUCT unpackStamp(std::uint64_t packed)
+{
+    return {static_cast<SQLSMALLINT>(packed >> 36 & 0x3FFF),
+            static_cast<SQLUSMALLINT>(packed >> 32 & 0xF),
+            static_cast<SQLUSMALLINT>(packed >> 27 & 0x1F),
+            static_cast<SQLUSMALLINT>(packed >> 22 & 0x1F),
+            static_cast<SQLUSMALLINT>(packed >> 16 & 0x3F),
+            static_cast<SQLUSMALLINT>(packed >> 10 & 0x3F),
+            static_cast<SQLUINTEGER>(packed & 0x3FF) * 1'000'000};
 }
 
 } // namespace
@@ -103,6 +135,20 @@ struct RecordBuffer::Chunk {
     std::byte *cells = nullptr; // in the buffer's arena
     std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
     ByteStore store;
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps; // timestamps that do not pack
+
+    // A timestamp cell's value, packed or listed.
+    std::uint64_t keptStamp(const SQL_TIMESTAMP_STRUCT &stamp)
+    {
+        if (packsWhole(stamp))
+            return packStamp(stamp);
+        stamps.push_back(stamp);
+        return kListedStamp | (stamps.size() - 1);
+    }
+    SQL_TIMESTAMP_STRUCT stampOf(std::uint64_t kept) const
+    {
+        return kept & kListedStamp ? stamps[size_t(kept & ~kListedStamp)] : unpackStamp(kept);
+    }
 };
 
 RecordBuffer::RecordBuffer() = default;
@@ -274,7 +320,11 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     case CellType::Real:
         std::memcpy(cell, &value, 8);
         break;
-    case CellType::Timestamp:
+    case CellType::Timestamp: {
+        const std::uint64_t kept = chunk.keptStamp(value.timestamp);
+        std::memcpy(cell, &kept, sizeof kept);
+        break;
+    }
     case CellType::Guid:
         std::memcpy(cell, &value, 16);
         break;
@@ -316,6 +366,22 @@ void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int co
 
 } // namespace
 
+void RecordBuffer::packRun(Chunk &chunk, std::byte *cells, std::uint64_t *nullBits,
+                           std::size_t from, int count, const char *elements, std::size_t stride,
+                           const SQLLEN *indicators)
+{
+    for (int i = 0; i < count; ++i) {
+        if (indicators[i] == SQL_NULL_DATA)
+            continue; // a new row's cells are NULL already
+        SQL_TIMESTAMP_STRUCT stamp;
+        std::memcpy(&stamp, elements + static_cast<std::size_t>(i) * stride, sizeof stamp);
+        const std::uint64_t kept = chunk.keptStamp(stamp);
+        const std::size_t at = from + static_cast<std::size_t>(i);
+        std::memcpy(cells + at * sizeof kept, &kept, sizeof kept);
+        nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
+    }
+}
+
 void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *elements,
                              std::size_t stride, const SQLLEN *indicators)
 {
@@ -326,6 +392,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
+    const bool stamps = m_types[size_t(column)] == CellType::Timestamp;
     const auto copy = width == 0 ? copyRun<0>
         : width == 4             ? copyRun<4>
         : width == 6             ? copyRun<6>
@@ -341,7 +408,10 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
         const int part = std::min(count, kChunkRows - static_cast<int>(from));
         std::byte *cells = chunk.cells + m_offsets[size_t(column)];
         std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
-        copy(cells, nullBits, from, part, elements, stride, indicators);
+        if (stamps)
+            packRun(chunk, cells, nullBits, from, part, elements, stride, indicators);
+        else
+            copy(cells, nullBits, from, part, elements, stride, indicators);
         p += part;
         count -= part;
         elements += static_cast<std::size_t>(part) * stride;
@@ -428,6 +498,10 @@ Value RecordBuffer::Get(int row, int column) const
         std::int32_t narrow = 0;
         std::memcpy(&narrow, cell, sizeof narrow);
         value.integer = narrow;
+    } else if (m_types[size_t(column)] == CellType::Timestamp) {
+        std::uint64_t kept = 0;
+        std::memcpy(&kept, cell, sizeof kept);
+        value.timestamp = chunk.stampOf(kept);
     } else {
         std::memcpy(&value, cell, width);
     }
@@ -464,7 +538,8 @@ std::size_t RecordBuffer::MemoryUsed() const
 {
     std::size_t bytes = 0;
     for (const auto &chunk : m_chunks) {
-        bytes += m_rowWidth * kChunkRows + chunk->store.capacity();
+        bytes += m_rowWidth * kChunkRows + chunk->store.capacity()
+            + chunk->stamps.capacity() * sizeof(SQL_TIMESTAMP_STRUCT);
         for (const auto &bits : chunk->flags)
             bytes += bits ? kWordsPerColumn * m_types.size() * sizeof(std::uint64_t) : 0;
     }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -349,6 +351,54 @@ TEST(RecordBuffer, TextFarLongerThanBeforeStaysWithItsRows)
             ASSERT_EQ(buffer.Get(row, 0).integer, row + round) << "row " << row;
             ASSERT_EQ(buffer.Text(row, 1), text(row + round)) << "row " << row;
         }
+    }
+}
+
+// A timestamp reads back field for field whatever it holds, set alone or in a run: the
+// values every file holds, and the ones a cell of 8 bytes cannot pack (a fraction finer than a
+// millisecond, a year outside 0-16383, fields out of their ranges).
+TEST(RecordBuffer, TimestampsReadBackExactly)
+{
+    const SQL_TIMESTAMP_STRUCT stamps[] = {
+        {2015, 1, 1, 0, 0, 0, 0},
+        {9999, 12, 31, 23, 59, 59, 999'000'000},
+        {0, 0, 0, 0, 0, 0, 0},
+        {1899, 12, 30, 12, 30, 0, 400'000'000},
+        {2024, 2, 29, 1, 2, 3, 1},
+        {2024, 2, 29, 1, 2, 3, 999'999'999},
+        {16383, 15, 31, 31, 63, 63, 1023'000'000},
+        {16384, 1, 1, 0, 0, 0, 0},
+        {-1, 1, 1, 0, 0, 0, 0},
+        {2024, 16, 32, 32, 64, 64, 1024'000'000},
+    };
+    constexpr int kCount = int(std::size(stamps));
+    std::vector<SQLLEN> indicators(kCount, SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT)));
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Timestamp});
+    // Into the second chunk, so that a chunk's unpacked values are its own.
+    for (int round = 0; round < 2; ++round) {
+        const int first = buffer.RowCount();
+        for (int i = 0; i < kCount; ++i)
+            buffer.AppendRow();
+        buffer.SetColumn(first, 0, kCount, reinterpret_cast<const char *>(stamps), sizeof stamps[0],
+                         indicators.data());
+        for (int i = 0; i < kCount; ++i) {
+            data::Value value {};
+            value.timestamp = stamps[i];
+            buffer.Set(buffer.AppendRow(), 0, value);
+        }
+        while (buffer.RowCount() < RecordBuffer::kChunkRows)
+            buffer.AppendRow();
+    }
+    for (int row = 0; row < buffer.RowCount(); ++row) {
+        const int i = row % RecordBuffer::kChunkRows;
+        if (i >= 2 * kCount)
+            continue;
+        const SQL_TIMESTAMP_STRUCT want = stamps[i % kCount];
+        const SQL_TIMESTAMP_STRUCT got = buffer.Get(row, 0).timestamp;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << "row " << row << ": " << got.year << "-" << got.month << "-" << got.day << " "
+            << got.hour << ":" << got.minute << ":" << got.second << "." << got.fraction;
     }
 }
 
