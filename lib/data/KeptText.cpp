@@ -32,7 +32,8 @@ std::size_t encodeOneWindow(const unsigned char *__restrict utf8, std::size_t le
     }
     while (i < length && utf8[i] < 0x80)
         ++i;
-    std::memcpy(out + 1, utf8, i);
+    if (i > 0)
+        std::memcpy(out + 1, utf8, i);
     if (i == length) {
         out[0] = 1; // ASCII alone reads the same in every window
         return length + 1;
@@ -69,6 +70,26 @@ std::size_t encodeOneWindow(const unsigned char *__restrict utf8, std::size_t le
                 std::memcpy(out + written, &word, sizeof word);
                 written += 8;
                 i += 8;
+                continue;
+            }
+        }
+        // Then four bytes at a time: two characters of the window, or ASCII.
+        if (std::endian::native == std::endian::little && i + 4 <= length) {
+            std::uint32_t word;
+            std::memcpy(&word, utf8 + i, sizeof word);
+            if ((word & 0xC0FEC0FEu) == static_cast<std::uint32_t>(expectedFour)) {
+                std::uint32_t kept
+                    = (word & 0x00010001u) << 6 | (word >> 8 & 0x003F003Fu) | 0x00800080u;
+                const auto two = static_cast<std::uint16_t>(kept | kept >> 8);
+                std::memcpy(out + written, &two, sizeof two);
+                written += 2;
+                i += 4;
+                continue;
+            }
+            if ((word & 0x80808080u) == 0) {
+                std::memcpy(out + written, &word, sizeof word);
+                written += 4;
+                i += 4;
                 continue;
             }
         }
