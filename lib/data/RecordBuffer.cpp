@@ -50,9 +50,9 @@ void storeEnd(std::byte *cell, std::uint32_t end)
 }
 
 // A timestamp cell is 8 bytes. One whose fields fit them (years 0 to 16383, whole milliseconds:
-// every value an Access or SQLite file holds) keeps them packed, the year in bits 36-49, then
-// month, day, hour, minute, second and milliseconds down to bit 0; any other keeps, with bit 63
-// set, its place in its chunk's list of such values.
+// every date of an Access file, and of an SQLite file's text without a finer fraction) keeps
+// them packed, the year in bits 36-49, then month, day, hour, minute, second and milliseconds
+// down to bit 0; any other keeps, with bit 63 set, its place in its chunk's list of such values.
 constexpr std::uint64_t kListedStamp = std::uint64_t(1) << 63;
 
 bool packsWhole(const SQL_TIMESTAMP_STRUCT &stamp)
