@@ -1,17 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace data {
 
+class PageFiller;
+
 // Memory for the record buffer: regions mapped fresh from the kernel and handed out in blocks,
-// all given back at once. Regions grow with what has been handed out, and from 2 MiB on they
-// ask for transparent huge pages. Taking a large fetch's memory one 4 KiB page at a time costs
-// a good part of the fetch on a virtual machine; a huge page costs one fault for 512 of them.
+// all given back at once. Regions grow with what has been handed out. A block's pages are mapped
+// by the time it is handed out, in one call instead of one fault at a time as they are first
+// written; in regions of 2 MiB and more a thread of the arena's own maps them up to 1 MiB ahead
+// of the blocks, so that a large fetch seldom waits for the kernel.
+//
+// Regions keep to small pages on purpose. A virtual machine that reports free memory back to
+// its host (free page reporting, as Firecracker and crosvm guests do) hands out a huge page from
+// memory the host has taken back, and getting it back costs about 2 ms per MiB there, against
+// 0.33 ms per MiB for small pages, which come from memory the guest still holds. A fetch of
+// 5,000,000 rows took 2.0 s on huge pages and 1.4 s on small ones, the driver's loop 1.0 s.
 class BlockArena {
 public:
-    BlockArena() = default;
+    BlockArena();
     ~BlockArena();
     BlockArena(const BlockArena &) = delete;
     BlockArena &operator=(const BlockArena &) = delete;
@@ -34,6 +44,8 @@ private:
     char *m_next = nullptr; // the free part of the last region
     char *m_end = nullptr;
     std::size_t m_reserved = 0;
+    std::unique_ptr<PageFiller> m_filler; // made for the first large region
+    bool m_filling = false; // the filler maps the last region ahead of its blocks
 };
 
 } // namespace data
