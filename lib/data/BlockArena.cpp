@@ -1,7 +1,5 @@
 #include "data/BlockArena.h"
 
-#include "data/PageFiller.h"
-
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -20,9 +18,6 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(32) << 20;
 constexpr std::size_t kAlignment = 16;
-// From regions of this size on, pages are mapped ahead of the blocks, this far ahead.
-constexpr std::size_t kFilledRegion = std::size_t(2) << 20;
-constexpr std::size_t kAhead = std::size_t(1) << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer each block is followed by a gap it may not touch, so that a write past
@@ -47,9 +42,22 @@ std::size_t roundUp(std::size_t value, std::size_t step)
     return (value + step - 1) / step * step;
 }
 
-} // namespace
+// Maps the pages of [begin, end) now instead of one fault at a time as they are first written.
+// A kernel that cannot leaves them to fault in as usual.
+void populate(char *begin, char *end)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto first = roundUp(reinterpret_cast<std::uintptr_t>(begin), kPage);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) / kPage * kPage;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
 
-BlockArena::BlockArena() = default;
+} // namespace
 
 BlockArena::~BlockArena()
 {
@@ -74,32 +82,16 @@ void *BlockArena::allocate(std::size_t size)
         m_end = m_next + length;
         m_reserved += length;
         hide(m_next, length);
-        m_filling = length >= kFilledRegion;
-        if (m_filling && !m_filler)
-            m_filler = std::make_unique<PageFiller>();
-        if (m_filling)
-            m_filler->Start(m_next, m_end);
     }
     char *block = m_next;
     m_next += size;
-    if (m_filling) {
-        // What the filler has not mapped yet is mapped here; the filler goes on ahead.
-        char *done = m_filler->Done();
-        if (done < m_next)
-            PopulatePages(std::max(block, done), m_next);
-        m_filler->Want(m_next + std::min<std::size_t>(kAhead, size_t(m_end - m_next)));
-    } else {
-        PopulatePages(block, m_next);
-    }
+    populate(block, m_next);
     show(block, asked);
     return block;
 }
 
 void BlockArena::clear()
 {
-    if (m_filler)
-        m_filler->Leave();
-    m_filling = false;
     for (const Region &region : m_regions) {
         show(region.mapping, region.length);
         munmap(region.mapping, region.length);

@@ -1,18 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace data {
 
-class PageFiller;
-
 // Memory for the record buffer: regions mapped fresh from the kernel and handed out in blocks,
 // all given back at once. Regions grow with what has been handed out. A block's pages are mapped
-// by the time it is handed out, in one call instead of one fault at a time as they are first
-// written; in regions of 2 MiB and more a thread of the arena's own maps them up to 1 MiB ahead
-// of the blocks, so that a large fetch seldom waits for the kernel.
+// when it is handed out, in one call, instead of one fault at a time as they are first written.
 //
 // Regions keep to small pages on purpose. A virtual machine that reports free memory back to
 // its host (free page reporting, as Firecracker and crosvm guests do) hands out a huge page from
@@ -21,7 +16,7 @@ class PageFiller;
 // 5,000,000 rows took 2.0 s on huge pages and 1.4 s on small ones, the driver's loop 1.0 s.
 class BlockArena {
 public:
-    BlockArena();
+    BlockArena() = default;
     ~BlockArena();
     BlockArena(const BlockArena &) = delete;
     BlockArena &operator=(const BlockArena &) = delete;
@@ -44,8 +39,6 @@ private:
     char *m_next = nullptr; // the free part of the last region
     char *m_end = nullptr;
     std::size_t m_reserved = 0;
-    std::unique_ptr<PageFiller> m_filler; // made for the first large region
-    bool m_filling = false; // the filler maps the last region ahead of its blocks
 };
 
 } // namespace data
