@@ -195,8 +195,8 @@ bool addColumn(TableTally &tally, int c, const BoundColumn &column, SQLULEN rows
     return kinds;
 }
 
-void readRows(const std::string &path, const std::string &table, Binding binding, int repeats,
-              const char *driver, unsigned block, ReadResult &result)
+void readRows(const std::string &path, const std::string &table, const std::string &where,
+              Binding binding, int repeats, const char *driver, unsigned block, ReadResult &result)
 {
     OdbcSession session(path, driver ? driver : kOurDriver);
     SQLHSTMT stmt = session.stmt();
@@ -204,7 +204,7 @@ void readRows(const std::string &path, const std::string &table, Binding binding
     std::vector<BoundColumn> columns(size_t(tally.columns));
     std::vector<SQLUSMALLINT> status(block);
     SQLULEN fetched = 0;
-    const std::string sql = selectAll(table);
+    const std::string sql = selectAll(table) + where;
     session.check(SQLPrepare(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS), "SQLPrepare");
     // A driver that cannot fetch row arrays may refuse even their attributes; one row a fetch
     // needs none of them.
@@ -371,11 +371,12 @@ template <typename Read> ReadResult timedRead(const TableTally &described, Read 
 
 } // namespace
 
-TableTally describeTable(const std::string &path, const std::string &table, const char *driver)
+TableTally describeTable(const std::string &path, const std::string &table, const char *driver,
+                         const std::string &where)
 {
     OdbcSession session(path, driver ? driver : kOurDriver);
     SQLHSTMT stmt = session.stmt();
-    const std::string sql = selectAll(table);
+    const std::string sql = selectAll(table) + where;
     session.check(SQLPrepare(stmt, (SQLCHAR *)sql.c_str(), SQL_NTS), "SQLPrepare");
     SQLSMALLINT count = 0;
     session.check(SQLNumResultCols(stmt, &count), "SQLNumResultCols");
@@ -401,13 +402,13 @@ TableTally describeTable(const std::string &path, const std::string &table, cons
 }
 
 ReadResult readWithDriver(const std::string &path, const std::string &table, Binding binding,
-                          int repeats, const char *driver, unsigned block)
+                          int repeats, const char *driver, unsigned block, const std::string &where)
 {
     ReadResult result;
     try {
-        const TableTally described = describeTable(path, table, driver);
+        const TableTally described = describeTable(path, table, driver, where);
         result = timedRead(described, [&](ReadResult &out) {
-            readRows(path, table, binding, repeats, driver, std::max(block, 1u), out);
+            readRows(path, table, where, binding, repeats, driver, std::max(block, 1u), out);
         });
     } catch (const std::exception &error) {
         std::snprintf(result.error, sizeof result.error, "%s", error.what());

@@ -28,15 +28,16 @@ struct ReadResult {
 // The columns of `table` as the driver describes them, in a tally with no rows yet. Throws
 // std::runtime_error when the driver cannot describe them.
 TableTally describeTable(const std::string &path, const std::string &table,
-                         const char *driver = nullptr);
+                         const char *driver = nullptr, const std::string &where = {});
 
 // Reads every row of `table` through unixODBC and `driver` (ours when null): one prepared
-// SELECT * executed `repeats` times, rowsets of `block` rows into column-wise bound arrays.
-// Every value goes into the tally; a value cut short or changed on the way is an error. A
-// driver that leaves the count of a row array unset is read with `block` 1. Failures are
-// reported in ReadResult::error, never thrown.
+// SELECT * (followed by `where`, when given) executed `repeats` times, rowsets of `block` rows into
+// column-wise bound arrays. Every value goes into the tally; a value cut short or changed on the
+// way is an error. A driver that leaves the count of a row array unset is read with `block` 1.
+// Failures are reported in ReadResult::error, never thrown.
 ReadResult readWithDriver(const std::string &path, const std::string &table, Binding binding,
-                          int repeats = 1, const char *driver = nullptr, unsigned block = 50);
+                          int repeats = 1, const char *driver = nullptr, unsigned block = 50,
+                          const std::string &where = {});
 
 // Reads every row of the SQLite file's `table` with SQLite's own API, one sqlite3_step a row,
 // each value read with the sqlite3_column_* call of its stored type and added to the tally

@@ -44,7 +44,7 @@ namespace {
 
 bool odbc2(Statement &statement)
 {
-    return statement.connection().environment().odbcVersion == SQL_OV_ODBC2;
+    return statement.connection().environment().odbcVersion() == SQL_OV_ODBC2;
 }
 
 const std::string &requiredName(const std::optional<std::string> &name, const char *function)
@@ -160,15 +160,15 @@ SQLRETURN freeHandle(SQLSMALLINT type, SQLHANDLE handle)
     Handle *found = Handle::find(handle, kind);
     if (!found)
         return SQL_INVALID_HANDLE;
-    found->diag.clear();
+    found->diagnostics().clear();
     if (const auto *environment = dynamic_cast<Environment *>(found);
-        environment && environment->connections > 0) {
-        found->diag.add(Sqlstate::SHY010, "The environment still has connections.");
+        environment && environment->hasConnections()) {
+        found->diagnostics().add(Sqlstate::SHY010, "The environment still has connections.");
         return SQL_ERROR;
     }
     if (const auto *connection = dynamic_cast<Connection *>(found);
         connection && connection->connected()) {
-        found->diag.add(Sqlstate::SHY010, "Disconnect before freeing the connection.");
+        found->diagnostics().add(Sqlstate::SHY010, "Disconnect before freeing the connection.");
         return SQL_ERROR;
     }
     delete found;

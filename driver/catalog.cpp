@@ -2,7 +2,7 @@
 
 #include "diagnostics.h"
 
-#include "case_fold.h"
+#include "unicode/case_fold.h"
 
 #include <algorithm>
 
@@ -83,8 +83,8 @@ bool matchesPattern(const std::string &name, const std::string &pattern)
 {
     // Both as folded code points: "_" stands for one character, and letters match without
     // regard to case as the lookup of one table does.
-    const std::u32string text = jet::foldName(name);
-    const std::u32string wanted = jet::foldName(pattern);
+    const std::u32string text = unicode::foldName(name);
+    const std::u32string wanted = unicode::foldName(pattern);
     // Iterative wildcard match with backtracking to the last %.
     size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
     while (n < text.size()) {

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "connection_string.h"
+#include "engine/functions.h"
 #include "environment.h"
 #include "jet_backend.h"
 #include "sqlite/sqlite_backend.h"
@@ -148,13 +149,13 @@ int openDatabase(const std::string &path, bool readOnly, sqlite3 **db)
 Connection::Connection(Environment &environment) :
     Handle(HandleKind::Connection), m_environment(environment)
 {
-    ++m_environment.connections;
+    m_environment.adoptConnection();
 }
 
 Connection::~Connection()
 {
     close();
-    --m_environment.connections;
+    m_environment.releaseConnection();
 }
 
 sqlite3 *Connection::db() const
@@ -183,6 +184,7 @@ void Connection::open(const std::string &path, const std::string &password)
             sqlite3_close_v2(engine);
             throw OdbcError(Sqlstate::SHY001, "Memory for the SQL engine ran out.");
         }
+        registerAccessFunctions(engine);
         try {
             m_backend = openAccessFile(path, password, engine, *this);
         } catch (...) {
@@ -206,6 +208,7 @@ void Connection::open(const std::string &path, const std::string &password)
                         rc);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    registerAccessFunctions(db);
     // Reading the schema proves the file is a readable database and not just its header.
     char *error = nullptr;
     const int check
@@ -279,6 +282,7 @@ sqlite3 *Connection::dbFor(bool writes)
                             rc);
         }
         sqlite3_busy_timeout(writer, kBusyTimeoutMs);
+        registerAccessFunctions(writer);
         m_writer = writer;
     }
     return m_writer;

@@ -1,6 +1,5 @@
 #include "convert.h"
 
-#include "bytes.h"
 #include "diagnostics.h"
 #include "scaled_number.h"
 #include "stored_cell.h"
@@ -17,6 +16,18 @@
 namespace liteaccess {
 
 namespace {
+
+// The value of a hex digit of either case, or -1 for any other character.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -594,8 +605,8 @@ bool parseGuid(std::string_view text, SQLGUID &out)
     for (unsigned char &byte : bytes) {
         if (text[pos] == '-')
             ++pos;
-        const int high = jet::hexDigit(text[pos]);
-        const int low = jet::hexDigit(text[pos + 1]);
+        const int high = hexDigit(text[pos]);
+        const int low = hexDigit(text[pos + 1]);
         if (high < 0 || low < 0)
             return false;
         byte = static_cast<unsigned char>(high * 16 + low);

@@ -38,8 +38,7 @@ OdbcError::OdbcError(Sqlstate sqlstate, std::string message, SQLINTEGER native) 
 void Diagnostics::clear()
 {
     m_records.clear();
-    returnCode = SQL_SUCCESS;
-    rowCount = 0;
+    m_returnCode = SQL_SUCCESS;
 }
 
 std::shared_ptr<const std::string> Diagnostics::tagged(Sqlstate sqlstate, std::string_view message)

@@ -120,12 +120,13 @@ public:
     const std::vector<DiagRecord> &records() const { return m_records; }
     bool hasWarnings() const { return !m_records.empty(); }
 
-    // Header fields kept for SQLGetDiagField.
-    SQLRETURN returnCode = SQL_SUCCESS;
-    SQLLEN rowCount = 0;
+    // The return code of the call that left these records, for SQLGetDiagField's header.
+    SQLRETURN returnCode() const { return m_returnCode; }
+    void setReturnCode(SQLRETURN rc) { m_returnCode = rc; }
 
 private:
     std::vector<DiagRecord> m_records;
+    SQLRETURN m_returnCode = SQL_SUCCESS;
 };
 
 } // namespace liteaccess

@@ -47,7 +47,7 @@ SQLRETURN getDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recor
         return SQL_INVALID_HANDLE;
     if (record < 1 || message.capacity < 0)
         return SQL_ERROR;
-    const auto &records = owner->diag.records();
+    const auto &records = owner->diagnostics().records();
     if (static_cast<size_t>(record) > records.size())
         return SQL_NO_DATA;
     const DiagRecord &found = records[static_cast<size_t>(record) - 1];
@@ -67,7 +67,7 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     Handle *owner = diagnosticHandle(handleType, handle);
     if (!owner)
         return SQL_INVALID_HANDLE;
-    const Diagnostics &diag = owner->diag;
+    const Diagnostics &diag = owner->diagnostics();
     auto number = [&](auto value) {
         if (info)
             std::memcpy(info, &value, sizeof value);
@@ -83,7 +83,7 @@ SQLRETURN getDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     case SQL_DIAG_NUMBER:
         return number(static_cast<SQLINTEGER>(diag.records().size()));
     case SQL_DIAG_RETURNCODE:
-        return number(static_cast<SQLRETURN>(diag.returnCode));
+        return number(static_cast<SQLRETURN>(diag.returnCode()));
     case SQL_DIAG_ROW_COUNT:
     case SQL_DIAG_CURSOR_ROW_COUNT: {
         const auto *statement = dynamic_cast<const Statement *>(owner);

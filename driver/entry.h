@@ -21,22 +21,22 @@ template <typename H, typename Body> SQLRETURN guarded(SQLHANDLE raw, HandleKind
     Handle *handle = Handle::find(raw, kind);
     if (!handle)
         return SQL_INVALID_HANDLE;
-    handle->diag.clear();
+    handle->diagnostics().clear();
     SQLRETURN rc = SQL_ERROR;
     try {
         rc = body(static_cast<H &>(*handle));
-        if (rc == SQL_SUCCESS && handle->diag.hasWarnings())
+        if (rc == SQL_SUCCESS && handle->diagnostics().hasWarnings())
             rc = SQL_SUCCESS_WITH_INFO;
     } catch (const OdbcError &error) {
-        handle->diag.add(error);
+        handle->diagnostics().add(error);
     } catch (const std::bad_alloc &) {
-        handle->diag.add(Sqlstate::SHY001, "");
+        handle->diagnostics().add(Sqlstate::SHY001, "");
     } catch (const std::exception &error) {
-        handle->diag.add(Sqlstate::SHY000, error.what());
+        handle->diagnostics().add(Sqlstate::SHY000, error.what());
     } catch (...) {
-        handle->diag.add(Sqlstate::SHY000, "An unexpected internal error occurred.");
+        handle->diagnostics().add(Sqlstate::SHY000, "An unexpected internal error occurred.");
     }
-    handle->diag.returnCode = rc;
+    handle->diagnostics().setReturnCode(rc);
     return rc;
 }
 
@@ -61,7 +61,7 @@ void putString(Handle &handle, const std::string &text, const StringTarget &targ
     if (length)
         *length = static_cast<Length>(written.length);
     if (written.truncated)
-        handle.diag.add(Sqlstate::S01004, "");
+        handle.diagnostics().add(Sqlstate::S01004, "");
 }
 
 // Writes a Get...Attr or SQLGetInfo answer: a number of its own size, or a string whose

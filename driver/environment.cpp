@@ -9,7 +9,7 @@ SQLRETURN Environment::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     case SQL_ATTR_ODBC_VERSION:
         if (number != SQL_OV_ODBC2 && number != SQL_OV_ODBC3 && number != SQL_OV_ODBC3_80)
             throw OdbcError(Sqlstate::SHY024, "The ODBC version must be 2, 3 or 3.80.");
-        odbcVersion = number;
+        m_odbcVersion = number;
         return SQL_SUCCESS;
     case SQL_ATTR_OUTPUT_NTS:
         if (number != SQL_TRUE)
@@ -29,7 +29,7 @@ SQLRETURN Environment::getAttribute(SQLINTEGER attribute, SQLPOINTER value,
     SQLINTEGER result = 0;
     switch (attribute) {
     case SQL_ATTR_ODBC_VERSION:
-        result = odbcVersion;
+        result = m_odbcVersion;
         break;
     case SQL_ATTR_OUTPUT_NTS:
         result = SQL_TRUE;

@@ -16,13 +16,15 @@ public:
     Handle &operator=(const Handle &) = delete;
 
     HandleKind kind() const { return m_kind; }
-    Diagnostics diag;
+    Diagnostics &diagnostics() { return m_diagnostics; }
+    const Diagnostics &diagnostics() const { return m_diagnostics; }
 
     // The live handle of the given kind behind `raw`, or nullptr for anything else.
     static Handle *find(SQLHANDLE raw, HandleKind kind);
 
 private:
     HandleKind m_kind;
+    Diagnostics m_diagnostics;
 };
 
 } // namespace liteaccess

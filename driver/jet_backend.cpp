@@ -3,7 +3,7 @@
 #include "access/access_module.h"
 #include "access/columns.h"
 #include "diagnostics.h"
-#include "jet_sql.h"
+#include "engine/sql_tokens.h"
 #include "sqlite/sqlite_backend.h"
 
 #include "jet/database.h"
@@ -251,18 +251,21 @@ public:
 
     std::unique_ptr<PreparedQuery> prepare(const std::string &sql) override
     {
-        std::optional<std::vector<SqlWord>> split = splitWords(sql);
-        if (!split)
-            throw OdbcError(Sqlstate::S42000,
-                            "The statement has a quoted name that is never closed.");
-        std::vector<SqlWord> &words = *split;
+        std::vector<Token> words;
+        for (const Token &token : tokenize(sql)) {
+            if (!token.closed)
+                throw OdbcError(Sqlstate::S42000,
+                                "The statement has a quoted name that is never closed.");
+            if (!token.isTrivia())
+                words.push_back(token);
+        }
         if (words.empty())
             throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
-        if (words.back().isMark(';'))
+        if (words.back().isSymbol(";"))
             words.pop_back();
         for (const char *write : {"INSERT", "UPDATE", "CREATE", "DROP", "ALTER", "REPLACE",
                                   "UPSERT", "MERGE", "TRUNCATE"}) {
-            if (words.front().is(write))
+            if (words.front().isWord(write))
                 throw OdbcError(Sqlstate::SHY000,
                                 "The Access file '" + m_path
                                     + "' can only have rows deleted in this version of the "
@@ -271,12 +274,14 @@ public:
         }
         // A plain read of a whole table goes straight to the reader, which hands dates,
         // currency and GUIDs out in their stored form; everything else runs in the engine.
-        if (words.size() != 4 || !words[0].is("SELECT") || !words[1].isMark('*')
-            || !words[2].is("FROM"))
+        const std::optional<std::string> table
+            = words.size() == 4 ? tableName(words[3]) : std::nullopt;
+        if (!table || !words[0].isWord("SELECT") || !words[1].isSymbol("*")
+            || !words[2].isWord("FROM"))
             return prepareEngineQuery(m_connection, sql);
-        const auto name = findTable(words[3].text);
+        const auto name = findTable(*table);
         if (!name)
-            throw OdbcError(Sqlstate::S42S02, "The table '" + words[3].text + "' does not exist.");
+            throw OdbcError(Sqlstate::S42S02, "The table '" + *table + "' does not exist.");
         jet::TableDef def = definition(*name);
         std::vector<ColumnInfo> columns;
         for (const size_t i : readableColumns(def)) {
@@ -295,6 +300,26 @@ public:
     }
 
 private:
+    // The table a word of a statement names: a bare word, or a name in brackets, double quotes
+    // or backquotes, with its doubled closing quote read as one.
+    static std::optional<std::string> tableName(const Token &word)
+    {
+        if (word.kind == TokenKind::Word)
+            return std::string(word.text);
+        if (word.kind == TokenKind::BracketName)
+            return bracketedName(word);
+        if (word.kind != TokenKind::QuotedName || word.text.size() < 2)
+            return std::nullopt;
+        const char quote = word.text.front();
+        std::string name;
+        for (size_t i = 1; i + 1 < word.text.size(); ++i) {
+            name.push_back(word.text[i]);
+            if (word.text[i] == quote)
+                ++i;
+        }
+        return name;
+    }
+
     jet::TableDef definition(const std::string &table) const
     {
         try {

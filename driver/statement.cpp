@@ -137,9 +137,9 @@ SQLRETURN Statement::execute()
     m_result = std::move(execution.result);
     m_rowCount = execution.rowCount;
     for (const auto &reason : m_query->leftOut())
-        diag.add(Sqlstate::S01000, reason);
+        diagnostics().add(Sqlstate::S01000, reason);
     if (execution.searched && m_rowCount == 0
-        && m_connection.environment().odbcVersion != SQL_OV_ODBC2)
+        && m_connection.environment().odbcVersion() != SQL_OV_ODBC2)
         return SQL_NO_DATA;
     return m_query->leftOut().empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
 }
@@ -181,7 +181,7 @@ const ColumnInfo &Statement::column(SQLUSMALLINT number) const
 
 SQLSMALLINT Statement::reportedType(SQLSMALLINT sqlType) const
 {
-    return m_connection.environment().odbcVersion == SQL_OV_ODBC2 ? odbc2Type(sqlType) : sqlType;
+    return m_connection.environment().odbcVersion() == SQL_OV_ODBC2 ? odbc2Type(sqlType) : sqlType;
 }
 
 SQLSMALLINT Statement::parameterCount() const
@@ -276,7 +276,7 @@ SQLRETURN Statement::fetchRows()
     SQLULEN fetched = 0;
     SQLULEN errors = 0;
     bool warnings = false;
-    ConversionWarnings conversionWarnings(diag);
+    ConversionWarnings conversionWarnings(diagnostics());
     // One lock for the whole rowset instead of one for every part of every value.
     const ResultLock lock(*m_result);
     for (; fetched < m_rowArraySize; ++fetched) {
@@ -291,7 +291,8 @@ SQLRETURN Statement::fetchRows()
                 throw;
             // The rows already in the rowset were read whole and are handed out; the row that
             // could not be read takes the next place, in error.
-            diag.addForValue(static_cast<SQLLEN>(fetched) + 1, SQL_NO_COLUMN_NUMBER, error);
+            diagnostics().addForValue(static_cast<SQLLEN>(fetched) + 1, SQL_NO_COLUMN_NUMBER,
+                                      error);
             if (m_rowStatus)
                 m_rowStatus[fetched] = SQL_ROW_ERROR;
             ++errors;
@@ -322,7 +323,7 @@ SQLRETURN Statement::fetchRows()
                         status = SQL_ROW_SUCCESS_WITH_INFO;
                 }
             } catch (const OdbcError &error) {
-                diag.addForValue(row + 1, column.index + 1, error);
+                diagnostics().addForValue(row + 1, column.index + 1, error);
                 status = SQL_ROW_ERROR;
             }
         }
@@ -379,7 +380,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             = convertCell(cell, info.type, {resolved, buffer, bufferLength, indicator});
         m_dataDone = true;
         if (outcome != Conversion::Exact) {
-            ConversionWarnings(diag).add(1, outcome, columnNumber);
+            ConversionWarnings(diagnostics()).add(1, outcome, columnNumber);
             return SQL_SUCCESS_WITH_INFO;
         }
         return SQL_SUCCESS;
@@ -407,11 +408,11 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
             std::memset(buffer, 0, static_cast<size_t>(terminator));
         if (remaining == 0)
             return SQL_SUCCESS;
-        diag.add(Sqlstate::S01004, "");
+        diagnostics().add(Sqlstate::S01004, "");
         return SQL_SUCCESS_WITH_INFO;
     }
     if (m_dataChanged) { // said once, with the first part handed out
-        ConversionWarnings(diag).add(1, Conversion::Changed, columnNumber);
+        ConversionWarnings(diagnostics()).add(1, Conversion::Changed, columnNumber);
         m_dataChanged = false;
     }
     const size_t count = std::min(remaining, static_cast<size_t>(room));
@@ -420,7 +421,7 @@ SQLRETURN Statement::getData(SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPO
         std::memset(static_cast<char *>(buffer) + count, 0, static_cast<size_t>(terminator));
     m_dataOffset += count;
     if (count < remaining) {
-        diag.add(Sqlstate::S01004, "");
+        diagnostics().add(Sqlstate::S01004, "");
         return SQL_SUCCESS_WITH_INFO;
     }
     m_dataDone = true;
@@ -568,12 +569,12 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
         return;
     case SQL_ATTR_CURSOR_TYPE:
         if (number != SQL_CURSOR_FORWARD_ONLY) {
-            diag.add(Sqlstate::S01S02, "The cursor is forward-only.");
+            diagnostics().add(Sqlstate::S01S02, "The cursor is forward-only.");
         }
         return;
     case SQL_ATTR_CONCURRENCY:
         if (number != SQL_CONCUR_READ_ONLY)
-            diag.add(Sqlstate::S01S02, "The cursor is read-only.");
+            diagnostics().add(Sqlstate::S01S02, "The cursor is read-only.");
         return;
     case SQL_ATTR_CURSOR_SCROLLABLE:
         if (number != SQL_NONSCROLLABLE)

@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +24,7 @@ template <typename Emit> bool decodeUtf8(std::string_view text, Emit &&emit)
             ++i;
             continue;
         }
-        const std::optional<char32_t> code = jet::readUtf8(text, i);
+        const std::optional<char32_t> code = unicode::readUtf8(text, i);
         if (!code) {
             wellFormed = false;
             emit(u'\uFFFD');

@@ -7,11 +7,11 @@
 // its new contents, removes the journal and keeps the file's size; a delete that fails leaves
 // the file byte-identical; no file other than the journal is ever created or removed.
 
-#include "database.h"
-#include "error.h"
-#include "journal.h"
-#include "row_delete.h"
-#include "table_reader.h"
+#include "jet/database.h"
+#include "jet/error.h"
+#include "jet/journal.h"
+#include "jet/row_delete.h"
+#include "jet/table_reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -10,12 +10,12 @@
 //   4: the driver's comparison of names reads any bytes, and finds a name the same as itself
 //      and as itself with its ASCII letters in upper case.
 
-#include "case_fold.h"
 #include "connection_string.h"
 #include "data/DeleteCommand.h"
 #include "data/FDConnection.h"
 #include "diagnostics.h"
-#include "dialect.h"
+#include "engine/dialect.h"
+#include "unicode/case_fold.h"
 
 #include <QString>
 
@@ -94,7 +94,7 @@ void nameRoundTrip(std::string_view text)
     const QString name = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (name.isEmpty() || name.contains(QChar(u'\0')))
         return;
-    const std::string sql = liteaccess::translateBrackets(
+    const std::string sql = liteaccess::translateAccessSql(
         (QStringLiteral("SELECT 1 AS ") + data::QuoteName(name)).toStdString());
     sqlite3_stmt *stmt = nullptr;
     const int rc
@@ -112,9 +112,9 @@ void namesMatchInAnyCase(std::string_view text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    check(liteaccess::jet::sameName(text, text));
-    check(liteaccess::jet::sameName(text, upper));
-    check(liteaccess::jet::sameName(upper, text));
+    check(liteaccess::unicode::sameName(text, text));
+    check(liteaccess::unicode::sameName(text, upper));
+    check(liteaccess::unicode::sameName(upper, text));
 }
 
 } // namespace

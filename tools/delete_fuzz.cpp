@@ -1,12 +1,14 @@
 // Deletes random rows of random tables in copies of Access files, the way the driver deletes
-// them (with the rows of other tables that cascading relationships take along), and checks each
-// delete three independent ways, in every table it changed:
-//   1. mdb-export lists the table's lines less exactly the deleted rows', and mdb-count as many
-//      rows fewer;
-//   2. our reader reads the same rows less exactly the deleted ones, in the same order, and walks
-//      every index of the table and finds it complete and in order;
-//   3. only pages the delete may touch changed: the tables' definitions, the rows' data pages
-//      (and the pages moved rows went to) and the pages of the tables' indexes.
+// them (with the rows of other tables that cascading relationships take along, and the
+// references that relationships cascading to Null set to Null), and checks each delete three
+// independent ways, in every table it changed:
+//   1. mdb-export lists the table's lines less exactly the deleted rows', with a changed line
+//      for each row set to Null, and mdb-count as many rows fewer as were deleted;
+//   2. our reader reads the same rows less exactly the deleted ones, in the same order, those set
+//      to Null with exactly those columns Null, and walks every index of the table and finds it
+//      complete and in order;
+//   3. only pages the delete may touch changed: the tables' definitions, the changed rows' data
+//      pages (and the pages moved rows went to) and the pages of the tables' indexes.
 // Tables the driver refuses to change are skipped, and counted, as are rows it refuses to delete
 // (another row refers to them). --each takes every file in turn instead and deletes its rows
 // until no table it may change has any left that it may delete.
@@ -20,13 +22,13 @@
 // the failing delete is kept and exits with 1. --check runs checks 2 and 3 on a file from which
 // another program (the viewer, in its end-to-end test) deleted one row of TABLE.
 
-#include "data_page.h"
-#include "database.h"
-#include "delete_plan.h"
-#include "error.h"
-#include "index_check.h"
-#include "row_delete.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/delete_plan.h"
+#include "jet/error.h"
+#include "jet/index_check.h"
+#include "jet/row_delete.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <climits>
@@ -140,6 +142,7 @@ std::string rowKey(const std::vector<Cell> &cells)
 
 struct TableRows {
     std::vector<std::string> keys;
+    std::vector<std::vector<Cell>> cells;
     std::vector<RowId> ids;
     std::set<uint32_t> movedTo; // pages the table's moved rows went to
 };
@@ -151,6 +154,7 @@ TableRows readTable(const Database &db, const TableDef &def)
     std::vector<Cell> cells(def.columns.size());
     while (reader.next(cells)) {
         rows.keys.push_back(rowKey(cells));
+        rows.cells.push_back(cells);
         rows.ids.push_back(reader.current());
     }
     return rows;
@@ -257,6 +261,7 @@ public:
         }
         std::cout << "deletes: " << done << ", files: " << m_files.size()
                   << ", other tables changed with them (cascades, hidden values): " << m_cascaded
+                  << ", rows set to Null with them: " << m_nulled
                   << ", indexes checked after them: " << m_indexesChecked
                   << ", seed: " << m_options.seed << "\nskipped tables by reason:\n";
         for (const auto &[reason, count] : m_skipped)
@@ -349,6 +354,8 @@ private:
             }
         }
         m_cascaded += plan.size() - 1;
+        for (const TableDeletes &deletes : plan)
+            m_nulled += deletes.nulls.size();
 
         // What each table holds before: mdb-export's lines, mdb-count's count (the stored count,
         // which need not equal the live rows: in calcFieldTestV2010.accdb it is one short), and
@@ -380,9 +387,12 @@ private:
                 before[t].rows = readTable(db, plan[t].table);
                 definitions.insert(plan[t].table.page);
                 allowed.insert(plan[t].table.page);
-                if (plan[t].table.rowCount > 0)
+                if (plan[t].table.rowCount > 0 && !plan[t].rows.empty())
                     countDrops.insert(plan[t].table.page);
-                for (const RowId &id : plan[t].rows) {
+                std::vector<RowId> changedRows = plan[t].rows;
+                for (const RowNulls &nulls : plan[t].nulls)
+                    changedRows.push_back(nulls.row);
+                for (const RowId &id : changedRows) {
                     allowed.insert(id.page);
                     // A moved row's header holds a pointer to the page it moved to.
                     const Page page = db.file().page(id.page);
@@ -400,21 +410,26 @@ private:
         for (size_t t = 0; t < plan.size(); ++t) {
             const std::string &name = plan[t].name;
             const size_t removed = plan[t].rows.size();
-            // 1. mdb-export and mdb-count.
+            const size_t nulled = plan[t].nulls.size();
+            // 1. mdb-export and mdb-count: a row set to Null lists a new line instead of its old.
             const auto exportAfter = exportedLines(copy, name, ok);
             if (!ok)
                 return fail(source, kept, name, "mdb-export cannot read the file after the delete");
             std::multiset<std::string> missing = before[t].exported;
+            size_t added = 0;
             for (const std::string &line : exportAfter) {
                 const auto found = missing.find(line);
-                if (found == missing.end())
+                if (found == missing.end() && ++added > nulled)
                     return fail(source, kept, name, "mdb-export lists a new line: " + line);
-                missing.erase(found);
+                if (found != missing.end())
+                    missing.erase(found);
             }
-            if (missing.size() != removed)
+            if (missing.size() != removed + nulled || added != nulled)
                 return fail(source, kept, name,
                             "mdb-export lists " + std::to_string(missing.size())
-                                + " lines fewer, not " + std::to_string(removed));
+                                + " old lines fewer and " + std::to_string(added)
+                                + " new ones, not " + std::to_string(removed + nulled) + " and "
+                                + std::to_string(nulled));
             const std::string counted
                 = capture("mdb-count " + shellQuoted(copy.string()) + " " + shellQuoted(name), ok);
             if (!ok || std::stol(counted) != std::max(before[t].counted - long(removed), 0L))
@@ -429,10 +444,23 @@ private:
                 std::set<std::string> gone;
                 for (const RowId &id : plan[t].rows)
                     gone.insert(rowName(name, id));
+                std::map<std::string, const RowNulls *> nulls;
+                for (const RowNulls &changedRow : plan[t].nulls)
+                    nulls[rowName(name, changedRow.row)] = &changedRow;
                 std::vector<std::string> expected;
                 for (size_t r = 0; r < before[t].rows.ids.size(); ++r) {
-                    if (!gone.contains(rowName(name, before[t].rows.ids[r])))
+                    const std::string id = rowName(name, before[t].rows.ids[r]);
+                    if (gone.contains(id))
+                        continue;
+                    const auto found = nulls.find(id);
+                    if (found == nulls.end()) {
                         expected.push_back(before[t].rows.keys[r]);
+                        continue;
+                    }
+                    std::vector<Cell> cells = before[t].rows.cells[r];
+                    for (const size_t c : found->second->columns)
+                        cells[c].type = CellType::Null;
+                    expected.push_back(rowKey(cells));
                 }
                 if (readTable(db, after).keys != expected)
                     return fail(source, kept, name, "our reader reads other rows");
@@ -474,6 +502,7 @@ private:
     std::set<std::string> m_seenTables;
     std::set<std::string> m_refused; // rows of the copy whose delete was refused
     size_t m_cascaded = 0; // tables changed besides the one deleted from
+    size_t m_nulled = 0; // rows whose references went Null
 };
 
 } // namespace

@@ -3,8 +3,8 @@
 //   jet_bench [file table]...
 // Without arguments it reads the largest tables of the shared Access test files.
 
-#include "database.h"
-#include "table_reader.h"
+#include "jet/database.h"
+#include "jet/table_reader.h"
 
 #include "access_timing.h"
 

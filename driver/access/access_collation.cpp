@@ -1,7 +1,7 @@
 #include "access/access_collation.h"
 
-#include "jet/case_fold.h"
-#include "jet/utf8.h"
+#include "unicode/case_fold.h"
+#include "unicode/utf8.h"
 
 #include <string>
 
@@ -10,20 +10,20 @@ namespace liteaccess::access {
 namespace {
 
 // Plain ASCII letters, digits and spaces, in which the General orders of every engine
-// generation agree with the order of the folded bytes; most text is of this kind, and it is
-// compared without building keys.
+// generation agree with the order of the folded bytes once trailing spaces (which keys leave
+// out) are set aside; most text is of this kind, and it is compared without building keys.
 bool plainAscii(std::string_view text)
 {
     for (const char c : text) {
-        const bool plain
-            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == ' ';
         if (!plain)
             return false;
     }
     return true;
 }
 
-int compareFoldedAscii(std::string_view a, std::string_view b)
+int compareFoldedBytes(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -35,14 +35,59 @@ int compareFoldedAscii(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+std::string_view withoutTrailingSpaces(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// As the keys order them, then, for texts whose keys are equal, by their folded bytes, as
+// compareAccessText orders any text.
+int compareFoldedAscii(std::string_view a, std::string_view b)
+{
+    const int keys = compareFoldedBytes(withoutTrailingSpaces(a), withoutTrailingSpaces(b));
+    return keys != 0 ? keys : compareFoldedBytes(a, b);
+}
+
+// Whether folding `c` keeps its place in the sort orders: the few characters that fold into
+// another letter (the Kelvin and Angstrom signs, the long s, the Greek symbol forms) sort apart
+// from it, and an index's range for that letter does not hold them, so they stay as they are.
+bool foldsInPlace(char32_t c)
+{
+    switch (c) {
+    case U'\u017F': // long s
+    case U'\u0345': // combining ypogegrammeni
+    case U'\u03C2': // final sigma
+    case U'\u03D0':
+    case U'\u03D1':
+    case U'\u03D5':
+    case U'\u03D6': // Greek symbols
+    case U'\u03F0':
+    case U'\u03F1':
+    case U'\u03F5':
+    case U'\u1E9B':
+    case U'\u1E9E':
+    case U'\u1FBE':
+    case U'\u2126':
+    case U'\u212A':
+    case U'\u212B': // Ohm, Kelvin and Angstrom signs
+        return false;
+    default:
+        return true;
+    }
+}
+
 // The text's code points with their case folded; a byte that is not UTF-8 stands as U+FFFD.
 std::u32string folded(std::string_view text)
 {
     std::u32string out;
     out.reserve(text.size());
     size_t pos = 0;
-    while (pos < text.size())
-        out.push_back(jet::foldCase(jet::readUtf8(text, pos).value_or(U'\uFFFD')));
+    while (pos < text.size()) {
+        const char32_t c = unicode::readUtf8(text, pos).value_or(U'\uFFFD');
+        out.push_back(foldsInPlace(c) ? unicode::foldCase(c) : c);
+    }
     return out;
 }
 

@@ -3,14 +3,18 @@
 #include "access/access_collation.h"
 #include "access/columns.h"
 #include "access/exact_match.h"
+#include "access/scan_plan.h"
 
 #include "jet/database.h"
 #include "jet/delete_plan.h"
+#include "jet/index_range.h"
+#include "jet/index_scan.h"
+#include "jet/index_tree.h"
 #include "jet/lock_file.h"
 #include "jet/row_delete.h"
+#include "jet/row_fetcher.h"
 #include "jet/table_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,14 +37,18 @@ struct Table {
     std::vector<size_t> readable; // SQLite's column i is the definition's readable[i]
 };
 
-// One scan of a table, with the conditions the module checks itself.
+// One scan of a table, along an index or through every row, with the conditions the module
+// checks itself.
 struct Cursor {
     sqlite3_vtab_cursor base {};
     std::shared_ptr<const jet::TableDef> def;
-    std::unique_ptr<jet::TableReader> reader;
+    std::unique_ptr<jet::TableReader> reader; // a scan of every row
+    std::unique_ptr<jet::IndexScan> entries; // or the rows of an index's range
+    std::unique_ptr<jet::RowFetcher> fetcher;
     std::vector<jet::Cell> cells;
     std::vector<std::pair<size_t, sqlite3_value *>> checks; // column, value it must equal
     std::string text; // a value's text, while SQLite copies it
+    jet::RowId current;
     bool eof = true;
 
     void clearChecks()
@@ -93,26 +101,6 @@ template <typename Body> int guarded(sqlite3_vtab *vtab, Body body)
         return SQLITE_NOMEM;
     } catch (const std::exception &error) {
         return fail(vtab, jet::JetError(jet::ErrorKind::Io, error.what()));
-    }
-}
-
-// Columns whose equality the module decides itself, exactly, because SQLite would compare
-// them as something else than what is stored: currency and decimals as doubles, dates and
-// GUIDs as one text form of several, doubles with text on the other side, Yes/No by value
-// (1 or -1).
-bool exactlyCompared(const jet::ColumnDef &column)
-{
-    switch (column.valueKind()) {
-    case ColumnKind::Boolean:
-    case ColumnKind::Currency:
-    case ColumnKind::Numeric:
-    case ColumnKind::DateTime:
-    case ColumnKind::Guid:
-    case ColumnKind::Single:
-    case ColumnKind::Double:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -173,31 +161,16 @@ int disconnect(sqlite3_vtab *vtab)
     return SQLITE_OK;
 }
 
-// The plan: the definition's column numbers whose equality the module checks, in the order of
-// xFilter's values, as "3,7,".
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     const Table &table = tableOf(vtab);
-    std::string plan;
-    int values = 0;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto &constraint = info->aConstraint[i];
-        if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ
-            || constraint.iColumn < 0)
-            continue;
-        const size_t column = table.readable[size_t(constraint.iColumn)];
-        if (!exactlyCompared(table.def->columns[column]))
-            continue;
-        info->aConstraintUsage[i].argvIndex = ++values;
-        info->aConstraintUsage[i].omit = 1;
-        plan += std::to_string(column) + ",";
-    }
-    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
-    info->needToFreeIdxStr = 1;
-    const double rows = std::max<double>(table.def->rowCount, 1);
-    info->estimatedRows = sqlite3_int64(values ? std::max(rows / 10, 1.0) : rows);
-    info->estimatedCost = rows + 1;
-    return SQLITE_OK;
+    return guarded(vtab, [&] {
+        const ScanPlan plan
+            = planScan(table.module->database().file().format(), *table.def, table.readable, info);
+        info->idxStr = sqlite3_mprintf("%s", plan.encode().c_str());
+        info->needToFreeIdxStr = 1;
+        return info->idxStr ? SQLITE_OK : SQLITE_NOMEM;
+    });
 }
 
 int open(sqlite3_vtab *, sqlite3_vtab_cursor **out)
@@ -218,7 +191,16 @@ int close(sqlite3_vtab_cursor *cursor)
 // Moves to the next row that passes the module's own checks.
 void advance(Cursor &cursor)
 {
-    while (cursor.reader->next(cursor.cells)) {
+    for (;;) {
+        if (cursor.entries) {
+            if (!cursor.entries->next(cursor.current))
+                break;
+            cursor.fetcher->read(cursor.current, cursor.cells);
+        } else {
+            if (!cursor.reader->next(cursor.cells))
+                break;
+            cursor.current = cursor.reader->current();
+        }
         bool match = true;
         for (const auto &[column, value] : cursor.checks) {
             if (!sameValue(cursor.cells[column], value)) {
@@ -234,29 +216,54 @@ void advance(Cursor &cursor)
     cursor.eof = true;
 }
 
-int filter(sqlite3_vtab_cursor *base, int, const char *plan, int argc, sqlite3_value **argv)
+int filter(sqlite3_vtab_cursor *base, int, const char *encoded, int argc, sqlite3_value **argv)
 {
     Cursor &cursor = cursorOf(base);
     const Table &table = tableOf(base->pVtab);
     return guarded(base->pVtab, [&] {
+        const std::optional<ScanPlan> plan = ScanPlan::decode(encoded);
+        if (!plan || plan->conditions.size() != size_t(argc))
+            return SQLITE_INTERNAL;
         cursor.clearChecks();
-        const char *p = plan ? plan : "";
+        cursor.reader.reset();
+        cursor.entries.reset();
+        cursor.fetcher.reset();
+        cursor.def = table.def;
+        cursor.cells.assign(cursor.def->columns.size(), {});
+        std::vector<jet::KeyCondition> keys;
         for (int i = 0; i < argc; ++i) {
-            size_t column = 0;
-            const auto [end, ec] = std::from_chars(p, p + std::strlen(p), column);
-            if (ec != std::errc() || *end != ',')
-                return SQLITE_INTERNAL;
-            p = end + 1;
+            const ScanPlan::Condition &condition = plan->conditions[size_t(i)];
+            // A blob, which the index code does not take, is passed over: the range then holds
+            // more rows, which SQLite's checks sort out.
+            if (condition.key && sqlite3_value_type(argv[i]) != SQLITE_BLOB)
+                keys.push_back({condition.column, condition.op, keyValue(argv[i])});
+            if (!condition.exact)
+                continue;
             sqlite3_value *value = sqlite3_value_dup(argv[i]);
             if (!value)
                 return SQLITE_NOMEM;
-            cursor.checks.emplace_back(column, value);
+            cursor.checks.emplace_back(condition.column, value);
         }
-        cursor.reader.reset();
-        cursor.def = table.def;
-        cursor.cells.assign(cursor.def->columns.size(), {});
-        cursor.reader
-            = std::make_unique<jet::TableReader>(table.module->database().file(), *cursor.def);
+        const jet::PageFile &file = table.module->database().file();
+        std::optional<jet::KeyRange> range;
+        const jet::IndexDef *index = nullptr;
+        if (plan->index >= 0) {
+            const auto indexes = jet::physicalIndexes(*cursor.def);
+            if (size_t(plan->index) >= indexes.size())
+                return SQLITE_INTERNAL;
+            index = indexes[size_t(plan->index)];
+            range = jet::indexRange(file.format(), *cursor.def, *index, keys);
+        }
+        if (range && range->empty()) {
+            cursor.eof = true;
+            return SQLITE_OK;
+        }
+        if (range) {
+            cursor.entries = std::make_unique<jet::IndexScan>(file, *cursor.def, *index, *range);
+            cursor.fetcher = std::make_unique<jet::RowFetcher>(file, *cursor.def);
+        } else {
+            cursor.reader = std::make_unique<jet::TableReader>(file, *cursor.def);
+        }
         advance(cursor);
         return SQLITE_OK;
     });
@@ -353,7 +360,7 @@ jet::RowId rowOf(sqlite3_int64 rowid)
 
 int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
 {
-    *out = rowidOf(cursorOf(base).reader->current());
+    *out = rowidOf(cursorOf(base).current);
     return SQLITE_OK;
 }
 

@@ -30,6 +30,26 @@ Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page
     return row(file.format(), bytes, uint16_t(pointer & 0xff));
 }
 
+Bytes followMoves(const PageFile &file, Bytes row, uint32_t number, Page &moved)
+{
+    // Rows moved more often than this are taken for a loop in a damaged file.
+    constexpr int maxMoves = 16;
+    for (int move = 0;; ++move) {
+        if (move == maxMoves)
+            corrupt("The file is damaged: a row on page " + std::to_string(number)
+                    + " was moved more than " + std::to_string(maxMoves)
+                    + " times, which suggests a loop.");
+        // The row's place holds the row number and page of where it went, and that copy is
+        // marked deleted so that a plain scan does not see it twice.
+        const uint32_t pointer = row.u32(0);
+        const Bytes page = file.load(pointer >> 8, PageType::Data, "a moved row", moved);
+        const auto slot = uint16_t(pointer & 0xff);
+        row = data_page::row(file.format(), page, slot);
+        if ((slotWord(file.format(), page, slot) & overflowFlag) == 0)
+            return row;
+    }
+}
+
 Bytes rowData(const PageFile &file, uint32_t number, uint16_t slot, Page &page, Page &moved)
 {
     const Bytes bytes = file.load(number, PageType::Data, "rows of a table", page);

@@ -35,6 +35,11 @@ Bytes row(const Format &format, const Bytes &page, uint16_t slot);
 // The row a 4-byte row pointer names (row in the low byte, page in the upper three), read
 // into `page`, which must stay as it is while the row is used; the page must be a data page.
 Bytes rowAt(const PageFile &file, uint32_t pointer, const char *what, Page &page);
+// The row that `row` (the bytes of a slot marked as moved, on data page `number`) moved to,
+// followed through every further move; read into `moved`, which must stay as it is while the
+// row is used. Throws a Corrupt JetError for a chain of moves too long to be anything but a
+// loop, and as rowAt does.
+Bytes followMoves(const PageFile &file, Bytes row, uint32_t number, Page &moved);
 // The bytes of the row whose header is slot `slot` of data page `number`, followed to the page
 // it moved to when it moved; read into `page` and `moved`, which must stay as they are while
 // the row is used.

@@ -1,8 +1,8 @@
 #include "database.h"
 
-#include "case_fold.h"
 #include "properties.h"
 #include "table_reader.h"
+#include "unicode/case_fold.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,7 +19,7 @@ constexpr uint32_t definitionPageMask = 0x00ffffff;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && sameName(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && unicode::sameName(text.substr(0, prefix.size()), prefix);
 }
 
 size_t requireColumn(const TableDef &catalogue, std::string_view name)
@@ -127,7 +127,7 @@ std::vector<TableEntry> Database::userTables() const
 
 const TableEntry *Database::findTable(std::string_view name) const
 {
-    const auto found = findByName(m_tables, name, &TableEntry::name);
+    const auto found = unicode::findByName(m_tables, name, &TableEntry::name);
     return found == m_tables.end() ? nullptr : &*found;
 }
 

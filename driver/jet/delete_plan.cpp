@@ -82,7 +82,7 @@ public:
                                   const std::vector<RowId> &rows)
     {
         Planned &first = m_planned[table.page];
-        first.deletes = {name, table, {}};
+        first.deletes = {name, table, {}, {}};
         m_order.push_back(table.page);
         std::deque<std::pair<uint32_t, std::vector<RowId>>> work;
         work.emplace_back(table.page, add(first, rows));
@@ -94,6 +94,16 @@ public:
             for (auto &step : complexValues(page, added))
                 work.push_back(std::move(step));
         }
+        // A row that one relationship sets to Null and another deletes is deleted.
+        for (const uint32_t page : m_order) {
+            Planned &planned = m_planned.at(page);
+            for (auto &[number, nulls] : planned.nulls) {
+                if (!planned.rows.contains(number)) {
+                    std::ranges::sort(nulls.columns);
+                    planned.deletes.nulls.push_back(nulls);
+                }
+            }
+        }
         for (const uint32_t page : m_order)
             checkWhatStays(m_planned.at(page));
         std::vector<TableDeletes> plan;
@@ -103,10 +113,12 @@ public:
     }
 
 private:
-    // A table of the plan: its rows to delete, and how the delete reaches it.
+    // A table of the plan: its rows to delete, the rows whose references go Null (by row), and
+    // how the delete reaches it.
     struct Planned {
         TableDeletes deletes;
         std::set<uint64_t> rows;
+        std::map<uint64_t, RowNulls> nulls;
         std::string reached; // empty for the table the delete names
     };
     struct Related {
@@ -159,7 +171,20 @@ private:
             + planned.reached + ")";
     }
 
-    // The keys in `index` of the rows `rows` of `table`.
+    // The table on `page` in the plan, which joins it through `how` when it is new.
+    Planned &join(const Related &other, const std::string &how)
+    {
+        const auto [found, added] = m_planned.try_emplace(other.table.page);
+        if (added) {
+            found->second.deletes = {other.name, other.table, {}, {}};
+            found->second.reached = how;
+            m_order.push_back(other.table.page);
+        }
+        return found->second;
+    }
+
+    // The keys in `index` of the rows `rows` of `table`; none for a row with a Null in the
+    // index's columns, which no row refers to.
     std::set<std::string> keys(const TableDef &table, const IndexDef &index,
                                const std::vector<RowId> &rows) const
     {
@@ -171,14 +196,19 @@ private:
         for (const RowId &row : rows) {
             decoder.storedFields(
                 data_page::rowData(m_database.file(), row.page, row.slot, page, moved), fields);
-            if (buildIndexKey(m_format, table, index, fields, key))
+            const bool null = std::ranges::any_of(index.columns, [&](const IndexColumn &part) {
+                return !fields[part.column].present
+                    && table.columns[part.column].kind != ColumnKind::Boolean;
+            });
+            if (!null && buildIndexKey(m_format, table, index, fields, key))
                 found.insert(key);
         }
         return found;
     }
 
     // Takes into the plan the rows that refer to the rows `added` of the table on `page`
-    // through relationships that cascade deletes; returns the rows each table gained.
+    // through relationships that cascade deletes, and notes those that refer through one that
+    // cascades to Null; returns the rows each table gained to delete.
     std::vector<std::pair<uint32_t, std::vector<RowId>>> cascade(uint32_t page,
                                                                  const std::vector<RowId> &added)
     {
@@ -186,14 +216,16 @@ private:
         const TableDef parent = m_planned.at(page).deletes.table;
         const std::string parentName = m_planned.at(page).deletes.name;
         for (const IndexDef &index : parent.indexes) {
-            if (!index.referencedSide() || !index.cascadeDeletes || index.cascadeNulls)
+            if (!index.referencedSide() || (!index.cascadeDeletes && !index.cascadeNulls))
                 continue;
             const Related &other = related(index.relatedTablePage);
             const IndexDef &half = referring(index, other.table);
             const std::string how
                 = "relationship '" + half.name + "' with table '" + parentName + "'";
             const std::string reaches
-                = "It deletes rows of table '" + other.name + "' as well (" + how + "), ";
+                = (index.cascadeNulls ? "It sets to Null references of rows of table '"
+                                      : "It deletes rows of table '")
+                + other.name + "' as well (" + how + "), ";
             const std::set<std::string> parentKeys = keys(parent, index, added);
             if (parentKeys.empty())
                 continue;
@@ -225,12 +257,24 @@ private:
                 continue;
             if (const std::string why = whyNotDeletable(m_format, other.table); !why.empty())
                 unsupported(reaches + "and that table cannot be changed: " + why);
-            Planned &child = m_planned[other.table.page];
-            if (known == m_planned.end()) {
-                child.deletes = {other.name, other.table, {}};
-                child.reached = how;
-                m_order.push_back(other.table.page);
+            if (index.cascadeNulls) {
+                for (const IndexColumn &part : half.columns) {
+                    if (const std::string why = whyNotNullable(m_format, other.table, part.column);
+                        !why.empty())
+                        unsupported(reaches + "and that table cannot be changed so: " + why);
+                }
+                Planned &child = join(other, how);
+                for (const RowId &row : taken) {
+                    RowNulls &nulls = child.nulls[rowNumber(row)];
+                    nulls.row = row;
+                    for (const IndexColumn &part : half.columns) {
+                        if (std::ranges::find(nulls.columns, part.column) == nulls.columns.end())
+                            nulls.columns.push_back(part.column);
+                    }
+                }
+                continue;
             }
+            Planned &child = join(other, how);
             gained.emplace_back(other.table.page, add(child, taken));
         }
         return gained;
@@ -279,83 +323,113 @@ private:
                 unsupported("The values of column '" + column.name
                             + "' are kept in the hidden table '" + store.name
                             + "', which cannot be changed: " + why);
-            Planned &kept = m_planned[store.table.page];
-            if (known == m_planned.end()) {
-                kept.deletes = {store.name, store.table, {}};
-                kept.reached = "the values of column '" + column.name + "' of table '"
-                    + m_planned.at(page).deletes.name + "'";
-                m_order.push_back(store.table.page);
-            }
+            Planned &kept = join({store.name, store.table},
+                                 "the values of column '" + column.name + "' of table '"
+                                     + m_planned.at(page).deletes.name + "'");
             gained.emplace_back(store.table.page, add(kept, taken));
         }
         return gained;
     }
 
     // Refuses the plan when a row it leaves refers to a row it deletes from `planned`: through a
-    // relationship that does not cascade, or one that sets references to Null. Values are
-    // matched as the driver matches references (text without regard to case), so that no
-    // reference is ever left pointing at a deleted row.
+    // relationship that does not cascade, or one that cascades to Null where the plan does not
+    // set that row's reference to Null; or when a row refers to a value the plan sets to Null.
+    // Values are matched as the driver matches references (text without regard to case), so
+    // that no reference is ever left pointing at a row or value that is gone.
     void checkWhatStays(const Planned &planned)
     {
         const TableDef &table = planned.deletes.table;
-        std::vector<const IndexDef *> relationships;
-        for (const IndexDef &index : table.indexes) {
-            if (index.referencedSide())
-                relationships.push_back(&index);
-        }
-        if (relationships.empty())
-            return;
-        // The deleted rows' values, each row's cells in the table's column order.
-        std::vector<std::vector<Cell>> gone;
+        // The rows that change, each row's cells in the table's column order, and which of them
+        // only have columns set to Null.
+        struct Changed {
+            std::vector<Cell> cells;
+            const RowNulls *nulls = nullptr;
+        };
+        std::vector<Changed> rows;
         RowDecoder decoder(m_database.file(), table);
         Page page, moved;
-        for (const RowId &row : planned.deletes.rows) {
-            std::vector<Cell> cells(table.columns.size());
+        auto decode = [&](RowId row, const RowNulls *nulls) {
+            Changed changed {std::vector<Cell>(table.columns.size()), nulls};
             decoder.decode(data_page::rowData(m_database.file(), row.page, row.slot, page, moved),
-                           cells);
-            gone.push_back(std::move(cells));
+                           changed.cells);
+            rows.push_back(std::move(changed));
+        };
+        for (const IndexDef &index : table.indexes) {
+            if (!index.referencedSide())
+                continue;
+            if (rows.empty()) {
+                for (const RowId &row : planned.deletes.rows)
+                    decode(row, nullptr);
+                for (const RowNulls &nulls : planned.deletes.nulls)
+                    decode(nulls.row, &nulls);
+            }
+            checkReferences(planned, index, rows);
         }
-        for (const IndexDef *index : relationships) {
-            const Related &other = related(index->relatedTablePage);
-            const IndexDef &half = referring(*index, other.table);
-            for (size_t i = 0; i < index->columns.size(); ++i) {
-                if (!table.columns[index->columns[i].column].unsupported.empty()
-                    || !other.table.columns[half.columns[i].column].unsupported.empty())
-                    unsupported("The relationship '" + half.name + "' with table '" + other.name
-                                + "' joins columns whose values this driver does not read, so "
-                                  "it cannot tell which rows refer to "
-                                + deleted(planned) + ".");
-            }
-            const auto staying = m_planned.find(other.table.page);
-            std::vector<Cell> row(other.table.columns.size());
-            TableReader rows(m_database.file(), other.table);
-            while (rows.next(row)) {
-                if (staying != m_planned.end()
-                    && staying->second.rows.contains(rowNumber(rows.current())))
+    }
+
+    // The part of checkWhatStays for the relationship whose half on `planned`'s table is `index`.
+    template <typename Changed>
+    void checkReferences(const Planned &planned, const IndexDef &index,
+                         const std::vector<Changed> &rows)
+    {
+        const TableDef &table = planned.deletes.table;
+        const Related &other = related(index.relatedTablePage);
+        const IndexDef &half = referring(index, other.table);
+        // A row set to Null matters here when the relationship joins one of its changed columns.
+        auto touches = [&](const RowNulls *nulls) {
+            return !nulls || std::ranges::any_of(index.columns, [&](const IndexColumn &part) {
+                return std::ranges::find(nulls->columns, part.column) != nulls->columns.end();
+            });
+        };
+        if (std::ranges::none_of(rows, [&](const Changed &c) { return touches(c.nulls); }))
+            return;
+        for (size_t i = 0; i < index.columns.size(); ++i) {
+            if (!table.columns[index.columns[i].column].unsupported.empty()
+                || !other.table.columns[half.columns[i].column].unsupported.empty())
+                unsupported("The relationship '" + half.name + "' with table '" + other.name
+                            + "' joins columns whose values this driver does not read, so "
+                              "it cannot tell which rows refer to "
+                            + deleted(planned) + ".");
+        }
+        const auto staying = m_planned.find(other.table.page);
+        std::vector<Cell> row(other.table.columns.size());
+        TableReader reader(m_database.file(), other.table);
+        while (reader.next(row)) {
+            const uint64_t number = rowNumber(reader.current());
+            if (staying != m_planned.end() && staying->second.rows.contains(number))
+                continue;
+            const auto referred = std::ranges::find_if(rows, [&](const Changed &c) {
+                if (!touches(c.nulls))
+                    return false;
+                for (size_t i = 0; i < index.columns.size(); ++i) {
+                    if (!sameValue(c.cells[index.columns[i].column], row[half.columns[i].column]))
+                        return false;
+                }
+                return true;
+            });
+            if (referred == rows.end())
+                continue;
+            if (const auto unmatched = m_unmatched.find({table.page, index.number});
+                unmatched != m_unmatched.end())
+                unsupported(unmatched->second);
+            if (referred->nulls)
+                unsupported("A row of table '" + other.name + "' refers through the relationship '"
+                            + half.name + "' to a value of table '" + planned.deletes.name
+                            + "' that the delete sets to Null (" + planned.reached
+                            + "); this driver does not change references that way.");
+            if (index.cascadeNulls && staying != m_planned.end()) {
+                const auto nulled = staying->second.nulls.find(number);
+                if (nulled != staying->second.nulls.end()
+                    && std::ranges::all_of(half.columns, [&](const IndexColumn &part) {
+                           return std::ranges::find(nulled->second.columns, part.column)
+                               != nulled->second.columns.end();
+                       }))
                     continue;
-                const bool refers = std::ranges::any_of(gone, [&](const std::vector<Cell> &g) {
-                    for (size_t i = 0; i < index->columns.size(); ++i) {
-                        if (!sameValue(g[index->columns[i].column], row[half.columns[i].column]))
-                            return false;
-                    }
-                    return true;
-                });
-                if (!refers)
-                    continue;
-                if (const auto unmatched = m_unmatched.find({table.page, index->number});
-                    unmatched != m_unmatched.end())
-                    unsupported(unmatched->second);
-                if (index->cascadeNulls)
-                    unsupported("Deleting " + deleted(planned)
-                                + " would set to Null the references of rows of table '"
-                                + other.name + "' (relationship '" + half.name
-                                + "'), which needs new entries in that table's index '" + half.name
-                                + "'; this driver cannot add index entries yet.");
-                throw JetError(ErrorKind::Referenced,
-                               "A row of table '" + other.name + "' refers to " + deleted(planned)
-                                   + " through the relationship '" + half.name
-                                   + "', which Access enforces.");
             }
+            throw JetError(ErrorKind::Referenced,
+                           "A row of table '" + other.name + "' refers to " + deleted(planned)
+                               + " through the relationship '" + half.name
+                               + "', which Access enforces.");
         }
     }
 
@@ -381,6 +455,15 @@ void stageDeletes(PageFile &file, const std::vector<TableDeletes> &plan)
 {
     const PageChanges before = file.staged();
     try {
+        for (const TableDeletes &deletes : plan) {
+            try {
+                stageRowNulls(file, deletes.table, deletes.nulls);
+            } catch (const JetError &error) {
+                throw JetError(error.kind(),
+                               "The references of rows of table '" + deletes.name
+                                   + "' cannot be set to Null: " + error.what());
+            }
+        }
         for (const TableDeletes &deletes : plan)
             stageRowDeletes(file, deletes.table, deletes.rows);
     } catch (...) {

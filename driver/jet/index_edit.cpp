@@ -26,28 +26,6 @@ struct Step {
     size_t child = 0;
 };
 
-// The longest prefix, at most `stored` bytes, that every entry shares with the first: the prefix
-// a page keeps after a change, so that a page Access compressed stays as it was where it can.
-// Access itself writes most pages with no prefix, and one page in odbcLinkerTestV2007.accdb has
-// a shorter prefix than its entries share, so it does not recompute the prefix when it changes a
-// page either; every reader takes a page with any prefix its entries share.
-uint16_t keptPrefix(const IndexPage &page, uint16_t stored)
-{
-    if (page.entries.empty())
-        return 0;
-    const std::string first = page.entries.front().bytes(page.leaf);
-    size_t length = std::min<size_t>(stored, first.size());
-    for (size_t i = 1; i < page.entries.size() && length > 0; ++i) {
-        const std::string bytes = page.entries[i].bytes(page.leaf);
-        size_t common = 0;
-        while (common < length && common < bytes.size() && bytes[common] == first[common])
-            ++common;
-        // A later entry keeps at least one byte of its own past the prefix.
-        length = std::min(common, bytes.size() - 1);
-    }
-    return uint16_t(length);
-}
-
 class Remover {
 public:
     Remover(const PageFile &file, const TableDef &table, const IndexDef &index) :

@@ -8,12 +8,6 @@
 
 namespace liteaccess::jet {
 
-// A page as it is to be written: its number and all its bytes.
-struct PageImage {
-    uint32_t number = 0;
-    std::vector<uint8_t> bytes;
-};
-
 // What taking an entry out of an index changes.
 struct IndexRemoval {
     // The index pages to write.

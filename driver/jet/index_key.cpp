@@ -213,6 +213,28 @@ std::string tableKeyProblem(const Format &format, const TableDef &table)
     return {};
 }
 
+char keyValueFlag(bool ascending)
+{
+    return ascending ? valueFlagAscending : valueFlagDescending;
+}
+
+void appendColumnKey(const Format &format, const ColumnDef &column, bool ascending,
+                     const StoredField &field, std::string &key)
+{
+    if (column.kind == ColumnKind::Boolean) {
+        // A Yes/No value is never Null: Yes sorts first in ascending order.
+        key.push_back(ascending ? valueFlagAscending : valueFlagDescending);
+        key.push_back(field.present == ascending ? char(0x00) : char(0xff));
+        return;
+    }
+    if (!field.present) {
+        key.push_back(ascending ? nullFlagAscending : nullFlagDescending);
+        return;
+    }
+    key.push_back(ascending ? valueFlagAscending : valueFlagDescending);
+    appendValue(format, column, field.data, ascending, key);
+}
+
 bool buildIndexKey(const Format &format, const TableDef &table, const IndexDef &index,
                    std::span<const StoredField> fields, std::string &key)
 {
@@ -225,19 +247,9 @@ bool buildIndexKey(const Format &format, const TableDef &table, const IndexDef &
     for (const IndexColumn &part : index.columns) {
         const ColumnDef &column = table.columns[part.column];
         const StoredField &field = fields[part.column];
-        if (column.kind == ColumnKind::Boolean) {
-            // A Yes/No value is never Null: Yes sorts first in ascending order.
-            key.push_back(part.ascending ? valueFlagAscending : valueFlagDescending);
-            key.push_back(field.present == part.ascending ? char(0x00) : char(0xff));
-            continue;
-        }
-        if (!field.present) {
+        if (!field.present && column.kind != ColumnKind::Boolean)
             ++nulls;
-            key.push_back(part.ascending ? nullFlagAscending : nullFlagDescending);
-            continue;
-        }
-        key.push_back(part.ascending ? valueFlagAscending : valueFlagDescending);
-        appendValue(format, column, field.data, part.ascending, key);
+        appendColumnKey(format, column, part.ascending, field, key);
     }
     return !(index.ignoreNulls() && nulls == index.columns.size());
 }

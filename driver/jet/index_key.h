@@ -18,6 +18,15 @@ std::string indexKeyProblem(const Format &format, const TableDef &table, const I
 // up to date refuses the table when this is not empty.
 std::string tableKeyProblem(const Format &format, const TableDef &table);
 
+// The byte that opens a column's part of an entry key when it holds a value (not Null).
+char keyValueFlag(bool ascending);
+
+// Appends to `key` one column's part of an entry key: the byte that tells a value from Null in
+// the column's direction, then the value's bytes, built from its stored form `field` as
+// buildIndexKey builds them. The same errors as buildIndexKey for the column.
+void appendColumnKey(const Format &format, const ColumnDef &column, bool ascending,
+                     const StoredField &field, std::string &key);
+
 // Builds into `key` the entry key that the index behind `index` holds for a row whose stored
 // fields (one per column of the table) are `fields`, and returns true; returns false when the
 // index holds no entry for the row (an index that ignores nulls, for a row whose indexed

@@ -133,6 +133,31 @@ IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number)
     return result;
 }
 
+bool indexPageFits(const Format &format, const IndexPage &page)
+{
+    size_t used = 0;
+    for (size_t i = 0; i < page.entries.size(); ++i)
+        used += page.entries[i].bytes(page.leaf).size() - (i == 0 ? 0 : page.prefixLength);
+    return used <= format.pageSize - entryArea(format) && used < format.indexEntryMaskSize * 8;
+}
+
+uint16_t keptPrefix(const IndexPage &page, uint16_t stored)
+{
+    if (page.entries.empty())
+        return 0;
+    const std::string first = page.entries.front().bytes(page.leaf);
+    size_t length = std::min<size_t>(stored, first.size());
+    for (size_t i = 1; i < page.entries.size() && length > 0; ++i) {
+        const std::string bytes = page.entries[i].bytes(page.leaf);
+        size_t common = 0;
+        while (common < length && common < bytes.size() && bytes[common] == first[common])
+            ++common;
+        // A later entry keeps at least one byte of its own past the prefix.
+        length = std::min(common, bytes.size() - 1);
+    }
+    return uint16_t(length);
+}
+
 std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
                                     std::span<const uint8_t> original)
 {

@@ -39,6 +39,12 @@ struct IndexPage {
     std::vector<IndexEntry> entries;
 };
 
+// A page as it is to be written: its number and all its bytes.
+struct PageImage {
+    uint32_t number = 0;
+    std::vector<uint8_t> bytes;
+};
+
 // Decodes index page `number`. Throws a Corrupt JetError when the page is not an index page,
 // its bitmap marks an entry outside the entry area or one too short for its row pointer (and
 // child page), its prefix is longer than its first entry, or its free space disagrees with
@@ -51,5 +57,17 @@ IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number);
 // do not all share the prefix.
 std::vector<uint8_t> writeIndexPage(const Format &format, const IndexPage &page,
                                     std::span<const uint8_t> original);
+
+// Whether the entries of `page`, compressed with its prefix, fit on one page of `format`, as
+// writeIndexPage needs them to.
+bool indexPageFits(const Format &format, const IndexPage &page);
+
+// The longest prefix, at most `stored` bytes, that every entry of `page` shares with its first
+// and that leaves each later entry at least one byte of its own: the prefix a page keeps after
+// a change, so that a page Access compressed stays as it was where it can. Access itself writes
+// most pages with no prefix, and one page in odbcLinkerTestV2007.accdb has a shorter prefix
+// than its entries share, so it does not recompute the prefix when it changes a page either;
+// every reader takes a page with any prefix its entries share.
+uint16_t keptPrefix(const IndexPage &page, uint16_t stored);
 
 } // namespace liteaccess::jet

@@ -70,7 +70,7 @@ uint64_t checksum(const uint8_t *bytes, size_t length)
 [[noreturn]] void changedMeanwhile(const std::string &path, const std::string &how)
 {
     throw JetError(ErrorKind::Conflict,
-                   "Another program changed the database file \"" + path + "\" since it was read ("
+                   "Another program changed the database file '" + path + "' since it was read ("
                        + how + "), so nothing was written.");
 }
 
@@ -224,12 +224,12 @@ bool publishJournal(const std::string &journalFile, const std::vector<uint8_t> &
 // Refuses to open the file at `path` because of what lies under its journal's name.
 [[noreturn]] void refuseJournal(const std::string &journalFile, const std::string &what)
 {
-    corrupt("Beside it lies \"" + journalFile + "\", which " + what
+    corrupt("Beside it lies '" + journalFile + "', which " + what
             + ". It may hold an unfinished change to the file, so neither was changed. If it "
               "does not belong to this file, or the file is known to be sound (restored from a "
-              "backup, say), move \""
+              "backup, say), move '"
             + journalFile
-            + "\" away and open the file again; otherwise restore the file from a "
+            + "' away and open the file again; otherwise restore the file from a "
               "backup.");
 }
 
@@ -294,14 +294,14 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
     if (fd.get() < 0) {
         if (errno == EAGAIN)
             throw JetError(ErrorKind::Io,
-                           "The database file \"" + path
-                               + "\" is being changed by another connection or program; try "
+                           "The database file '" + path
+                               + "' is being changed by another connection or program; try "
                                  "again when it has finished.");
-        ioError("The database file \"" + path + "\" cannot be opened for writing", errno);
+        ioError("The database file '" + path + "' cannot be opened for writing", errno);
     }
     struct stat file { };
     if (::fstat(fd.get(), &file) != 0)
-        ioError("The database file \"" + path + "\" cannot be examined", errno);
+        ioError("The database file '" + path + "' cannot be examined", errno);
     if (base.inode != 0
         && (uint64_t(file.st_dev) != base.device || uint64_t(file.st_ino) != base.inode))
         changedMeanwhile(path, "another file has taken its name");
@@ -311,9 +311,9 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
     struct stat existing { };
     if (::lstat(journalFile.c_str(), &existing) == 0)
         throw JetError(ErrorKind::Io,
-                       "The database file \"" + path + "\" has an unfinished change (its journal \""
+                       "The database file '" + path + "' has an unfinished change (its journal '"
                            + journalFile
-                           + "\" is there), so nothing was changed; open the file again to "
+                           + "' is there), so nothing was changed; open the file again to "
                              "settle it.");
 
     // Every page the change was made from must still hold what was read: otherwise another
@@ -322,8 +322,7 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
     for (const auto &[number, digest] : base.pages) {
         const int64_t read = readAt(fd.get(), page.data(), pageSize, uint64_t(number) * pageSize);
         if (read < 0)
-            ioError("Page " + std::to_string(number) + " of \"" + path + "\" cannot be read",
-                    errno);
+            ioError("Page " + std::to_string(number) + " of '" + path + "' cannot be read", errno);
         if (read != int64_t(pageSize) || pageDigest(page.data(), pageSize) != digest)
             changedMeanwhile(path, "page " + std::to_string(number) + " differs");
     }
@@ -343,7 +342,7 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
         journal.resize(at + pageSize);
         if (readAt(fd.get(), journal.data() + at, pageSize, uint64_t(number) * pageSize)
             != int64_t(pageSize))
-            ioError("Page " + std::to_string(number) + " of \"" + path + "\" cannot be read",
+            ioError("Page " + std::to_string(number) + " of '" + path + "' cannot be read",
                     errno ? errno : EIO);
     }
     put(journal, checksum(journal.data(), journal.size()), 8);
@@ -354,10 +353,10 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
     if (!publishJournal(journalFile, journal, step, identity)) {
         if (errno == EEXIST)
             throw JetError(ErrorKind::Io,
-                           "The database file \"" + path
-                               + "\" has an unfinished change (its journal \"" + journalFile
-                               + "\" appeared meanwhile), so nothing was changed.");
-        ioError("The journal \"" + journalFile + "\" cannot be written, so nothing was changed",
+                           "The database file '" + path
+                               + "' has an unfinished change (its journal '" + journalFile
+                               + "' appeared meanwhile), so nothing was changed.");
+        ioError("The journal '" + journalFile + "' cannot be written, so nothing was changed",
                 errno);
     }
     Journal written;
@@ -379,13 +378,13 @@ void writePages(const std::string &path, uint32_t pageSize, const PageChanges &c
     };
     if (!done)
         undo(errno,
-             "The database file \"" + path
-                 + "\" could not be written, and its old contents were put back");
+             "The database file '" + path
+                 + "' could not be written, and its old contents were put back");
     // The change is whole in the file once the journal is gone. Should the journal stay, the
     // change is undone now.
     if (stepFails(g_writeHook, ++step) || !removeJournal(journalFile, identity))
         undo(errno,
-             "The journal \"" + journalFile + "\" could not be removed, so the change was undone");
+             "The journal '" + journalFile + "' could not be removed, so the change was undone");
     // Were the removal itself lost in a crash, every page would hold its new contents, and the
     // next open would keep them.
     if (!stepFails(g_writeHook, ++step))
@@ -399,7 +398,7 @@ void recoverJournal(const std::string &path)
     if (::lstat(journalFile.c_str(), &seen) != 0) {
         if (errno == ENOENT)
             return;
-        ioError("The journal \"" + journalFile + "\" beside the file cannot be examined", errno);
+        ioError("The journal '" + journalFile + "' beside the file cannot be examined", errno);
     }
     // Something lies under the journal's name. It is examined and settled only under the file's
     // exclusive lock, once a writer that holds it has finished.
@@ -409,15 +408,15 @@ void recoverJournal(const std::string &path)
             throw JetError(ErrorKind::Io,
                            "Another program has been changing the file for "
                            "longer than expected; try again later.");
-        ioError("The file has an unfinished change (its journal \"" + journalFile
-                    + "\" lies beside it), which cannot be settled because the file cannot be "
+        ioError("The file has an unfinished change (its journal '" + journalFile
+                    + "' lies beside it), which cannot be settled because the file cannot be "
                       "opened for writing",
                 errno);
     }
     if (::lstat(journalFile.c_str(), &seen) != 0) {
         if (errno == ENOENT)
             return; // the writer finished meanwhile
-        ioError("The journal \"" + journalFile + "\" beside the file cannot be examined", errno);
+        ioError("The journal '" + journalFile + "' beside the file cannot be examined", errno);
     }
     struct stat file { };
     if (::fstat(fd.get(), &file) != 0)
@@ -437,13 +436,13 @@ void recoverJournal(const std::string &path)
     Fd in(::open(journalFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened { };
     if (in.get() < 0 || ::fstat(in.get(), &opened) != 0)
-        ioError("The journal \"" + journalFile + "\" beside the file cannot be read", errno);
+        ioError("The journal '" + journalFile + "' beside the file cannot be read", errno);
     if (!sameFile(opened, seen) || opened.st_size != seen.st_size)
         refuseJournal(journalFile, "changed while it was examined");
     std::vector<uint8_t> bytes(size_t(opened.st_size));
     const int64_t read = readAt(in.get(), bytes.data(), bytes.size(), 0);
     if (read < 0)
-        ioError("The journal \"" + journalFile + "\" beside the file cannot be read", errno);
+        ioError("The journal '" + journalFile + "' beside the file cannot be read", errno);
     if (size_t(read) != bytes.size())
         refuseJournal(journalFile, "changed while it was read");
     Journal journal;
@@ -475,12 +474,12 @@ void recoverJournal(const std::string &path)
     }
     // A change that had written every page is whole: it is kept. Otherwise it is rolled back.
     if (rollBack && !restorePages(fd.get(), journal, g_recoveryHook))
-        ioError("The file has an unfinished change that cannot be rolled back from its journal \""
-                    + journalFile + "\"",
+        ioError("The file has an unfinished change that cannot be rolled back from its journal '"
+                    + journalFile + "'",
                 errno);
     const int steps = rollBack ? int(journal.entries.size()) + 1 : 0;
     if (stepFails(g_recoveryHook, steps + 1) || !removeJournal(journalFile, seen))
-        ioError("The journal \"" + journalFile + "\" of a settled change cannot be removed", errno);
+        ioError("The journal '" + journalFile + "' of a settled change cannot be removed", errno);
     if (!stepFails(g_recoveryHook, steps + 2))
         syncFolder(journalFile);
 }

@@ -37,10 +37,10 @@ std::string whyNotWritable(const std::string &path)
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
     if (!writable(path))
-        return "The Access file \"" + path + "\" is read-only, so it cannot be changed.";
+        return "The Access file '" + path + "' is read-only, so it cannot be changed.";
     if (!writable(folder))
-        return "The folder of the Access file \"" + path
-            + "\" is read-only, so the file cannot be changed safely: a change keeps a journal "
+        return "The folder of the Access file '" + path
+            + "' is read-only, so the file cannot be changed safely: a change keeps a journal "
               "beside the file while it is written.";
     // Access keeps a lock file beside a database while it has it open, and holds byte locks in
     // it. A lock file that nobody holds locks in is left over from a program that ended.
@@ -59,7 +59,7 @@ std::string whyNotWritable(const std::string &path)
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK)
-        return "The Access file \"" + path + "\" is open in another program (its lock file \""
+        return "The Access file '" + path + "' is open in another program (its lock file \""
             + lockFile + "\" holds live locks), so it cannot be changed now.";
     return {};
 }

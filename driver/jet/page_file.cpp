@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void ioError(const std::string &path, const char *doing)
 {
     throw JetError(ErrorKind::Io,
-                   "The database file \"" + path + "\" cannot be " + doing + ": "
+                   "The database file '" + path + "' cannot be " + doing + ": "
                        + std::strerror(errno) + ".");
 }
 
@@ -50,7 +50,7 @@ PageFile::PageFile(const std::string &path) : m_path(path)
         m_base.inode = uint64_t(info.st_ino);
         const auto size = uint64_t(info.st_size);
         if (size == 0)
-            corrupt("The file \"" + path + "\" is empty, so it is not an Access database.");
+            corrupt("The file '" + path + "' is empty, so it is not an Access database.");
         // Tables are read in file order; the hint lets the kernel read ahead further.
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -76,6 +76,7 @@ void PageFile::loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const
         corrupt("The file is damaged or truncated: page "
                 + std::to_string(uint64_t(first) + count - 1) + " is named, but the file has only "
                 + std::to_string(m_pageCount) + " pages.");
+    m_pagesRead += count;
     const size_t length = size_t(count) * pageSize();
     const size_t read = readFile(m_fd, m_path, buffer, length, uint64_t(first) * pageSize());
     if (read < length)

@@ -70,6 +70,9 @@ public:
     // Reads `count` consecutive pages from `first` in one read into `buffer`, which must have
     // room for them. The same errors as page().
     void loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const;
+    // How many pages have been read from the file (or from what is staged) since it was opened:
+    // a run of pages counts each. Tests use it to see which reads a lookup makes.
+    uint64_t pagesRead() const { return m_pagesRead; }
 
     const std::string &path() const { return m_path; }
 
@@ -118,6 +121,7 @@ private:
     PageChanges m_staged;
     mutable ChangeBase m_base;
     mutable int m_changing = 0;
+    mutable uint64_t m_pagesRead = 0;
 };
 
 // Throws unless `page` is of the given type; `what` names it and `number` places it.

@@ -128,8 +128,9 @@ Code generalCode(const CodeTable &table, std::u16string_view text, size_t i, uin
 }
 
 // The General and General Legacy orders: sort bytes, then up to three sections for accents,
-// mode codes and unprintable characters.
-bool appendGeneralKey(const CodeTable &table, std::u16string_view text, std::string &out)
+// mode codes and unprintable characters. `sortEnd` is set to where the sort bytes end in `out`.
+bool appendGeneralKey(const CodeTable &table, std::u16string_view text, std::string &out,
+                      size_t &sortEnd)
 {
     Accents accents;
     std::string modes; // one 2-bit code per Mode character
@@ -174,6 +175,7 @@ bool appendGeneralKey(const CodeTable &table, std::u16string_view text, std::str
         }
     }
 
+    sortEnd = out.size();
     out.push_back(char(endText));
     out += accents.finish();
     if (modes.empty() && unprintable.empty())
@@ -203,8 +205,8 @@ bool appendGeneralKey(const CodeTable &table, std::u16string_view text, std::str
 
 // The Access 97 order: sort bytes, then, when some character has accents, a run of 4-bit codes
 // (one per accented character, with a filler for each significant character before it)
-// between two zero codes; else a zero byte.
-bool appendAccess97Key(std::u16string_view text, std::string &out)
+// between two zero codes; else a zero byte. `sortEnd` is set to where the sort bytes end.
+bool appendAccess97Key(std::u16string_view text, std::string &out, size_t &sortEnd)
 {
     const CodeTable &table = access97CodeTable();
     std::string nibbles;
@@ -244,6 +246,7 @@ bool appendAccess97Key(std::u16string_view text, std::string &out)
             return false;
         }
     }
+    sortEnd = out.size();
     if (nibbleCount == 0) {
         out.push_back(char(endValue));
     } else {
@@ -293,25 +296,33 @@ SortOrder columnSortOrder(const Header &header, Bytes descriptor)
     return sortOrderFrom(format, value, format.jet3 ? 0 : descriptor.u8(14));
 }
 
-bool appendTextKey(SortOrder order, std::u16string_view text, bool ascending, std::string &out)
+namespace {
+
+// The ascending key of `text`, as appendTextKey makes it, with where its sort bytes end.
+bool appendAscendingKey(SortOrder order, std::u16string_view text, std::string &out,
+                        size_t &sortEnd)
 {
-    const size_t start = out.size();
     text = indexedPart(text);
-    bool ok = false;
     switch (order) {
     case SortOrder::Access97:
-        ok = appendAccess97Key(text, out);
-        break;
+        return appendAccess97Key(text, out, sortEnd);
     case SortOrder::GeneralLegacy:
-        ok = appendGeneralKey(legacyCodeTable(), text, out);
-        break;
+        return appendGeneralKey(legacyCodeTable(), text, out, sortEnd);
     case SortOrder::General:
-        ok = appendGeneralKey(generalCodeTable(), text, out);
-        break;
+        return appendGeneralKey(generalCodeTable(), text, out, sortEnd);
     case SortOrder::Unknown:
         break;
     }
-    if (!ok) {
+    return false;
+}
+
+} // namespace
+
+bool appendTextKey(SortOrder order, std::u16string_view text, bool ascending, std::string &out)
+{
+    const size_t start = out.size();
+    size_t sortEnd = 0;
+    if (!appendAscendingKey(order, text, out, sortEnd)) {
         out.resize(start);
         return false;
     }
@@ -323,6 +334,36 @@ bool appendTextKey(SortOrder order, std::u16string_view text, bool ascending, st
         out.push_back(char(endValue));
     } else if (!ascending) {
         invert(out, start);
+    }
+    return true;
+}
+
+bool textKeyRange(SortOrder order, std::u16string_view text, bool ascending, TextKeyRange &out)
+{
+    std::string key;
+    size_t sortEnd = 0;
+    if (!appendAscendingKey(order, text, key, sortEnd))
+        return false;
+    key.resize(sortEnd);
+    // What follows the sort bytes starts with a byte below any sort byte's first: 0x01 in the
+    // General orders, 0x00 to 0x0F (the end, or the first byte of the accent codes) in the
+    // Access 97 one.
+    const bool access97 = order == SortOrder::Access97;
+    if (ascending) {
+        out.low = key + char(access97 ? 0x00 : 0x01);
+        out.high = key + char(access97 ? 0x10 : 0x02);
+        return true;
+    }
+    invert(key, 0);
+    out.low = key + char(access97 ? 0xf0 : 0xfe);
+    if (!access97) {
+        out.high = key + char(0xff);
+    } else if (key.empty()) {
+        out.high.reset();
+    } else {
+        // Inverted sort bytes are below 0xF0, so the last one has a successor.
+        key.back() = char(uint8_t(key.back()) + 1);
+        out.high = key;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "header.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,16 @@ SortOrder columnSortOrder(const Header &header, Bytes descriptor);
 // unpaired surrogate), so that the caller refuses instead of building a key Access did not
 // write.
 bool appendTextKey(SortOrder order, std::u16string_view text, bool ascending, std::string &out);
+
+// The bytes [low, high) of the keys (as appendTextKey appends them) that start with the sort
+// bytes of `text` and end them there: the keys of every value that `order` places where `text`
+// is, differing at most in case, accents, width or the characters the order passes over (and
+// past the first 255 units, or in trailing spaces). No high means up to the end of the
+// column's values. Returns false where appendTextKey does.
+struct TextKeyRange {
+    std::string low;
+    std::optional<std::string> high;
+};
+bool textKeyRange(SortOrder order, std::u16string_view text, bool ascending, TextKeyRange &out);
 
 } // namespace liteaccess::jet

@@ -1,7 +1,7 @@
 #include "table_def.h"
 
-#include "case_fold.h"
 #include "text.h"
+#include "unicode/case_fold.h"
 
 #include <algorithm>
 #include <set>
@@ -113,7 +113,7 @@ const IndexDef *TableDef::primaryKey() const
 
 std::optional<size_t> TableDef::findColumn(std::string_view name) const
 {
-    const auto found = findByName(columns, name, &ColumnDef::name);
+    const auto found = unicode::findByName(columns, name, &ColumnDef::name);
     if (found == columns.end())
         return std::nullopt;
     return size_t(found - columns.begin());

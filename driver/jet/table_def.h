@@ -63,6 +63,7 @@ struct ColumnDef {
     bool fixed() const { return (flags & 0x01) != 0; }
     bool nullable() const { return !inPrimaryKey; }
     bool autoNumber() const { return (flags & 0x04) != 0; }
+    bool autoGuid() const { return (flags & 0x40) != 0; }
     bool calculated() const { return (extFlags & 0xc0) != 0; }
     // The kind of the values the column holds: a calculated column's result kind when it is
     // recorded, else the column's own kind.

@@ -7,8 +7,6 @@ namespace liteaccess::jet {
 
 namespace {
 
-// Rows moved more often than this are treated as a loop in a damaged file.
-constexpr int maxOverflowHops = 16;
 // The most pages read at once, and the widest gap between two of a table's pages that one
 // read spans.
 constexpr uint32_t maxRunPages = 32;
@@ -99,21 +97,9 @@ bool TableReader::advance(Bytes &row)
 Bytes TableReader::rowData(const Bytes &page, uint16_t slot)
 {
     const Format &format = m_file.format();
-    Bytes row = data_page::row(format, page, slot);
-    uint16_t word = data_page::slotWord(format, page, slot);
-    for (int hop = 0; (word & data_page::overflowFlag) != 0; ++hop) {
-        if (hop == maxOverflowHops)
-            corrupt("The file is damaged: a row on page " + std::to_string(m_current.page)
-                    + " was moved more than " + std::to_string(maxOverflowHops)
-                    + " times, which suggests a loop.");
-        // The row moved: its place holds the row number and page of where it went, and that
-        // copy is marked deleted so that a plain scan does not see it twice.
-        const uint32_t pointer = row.u32(0);
-        const Bytes moved = m_file.load(pointer >> 8, PageType::Data, "a moved row", m_moved);
-        slot = uint16_t(pointer & 0xff);
-        row = data_page::row(format, moved, slot);
-        word = data_page::slotWord(format, moved, slot);
-    }
+    const Bytes row = data_page::row(format, page, slot);
+    if ((data_page::slotWord(format, page, slot) & data_page::overflowFlag) != 0)
+        return data_page::followMoves(m_file, row, m_current.page, m_moved);
     return row;
 }
 

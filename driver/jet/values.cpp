@@ -1,5 +1,8 @@
 #include "values.h"
 
+#include "bytes.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -28,6 +31,17 @@ void civilFromDays(int64_t days, int32_t &year, uint8_t &month, uint8_t &day)
     day = uint8_t(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
     month = uint8_t(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
     year = int32_t(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// The day counted from 1970-01-01 of a calendar date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 std::string digits(Uint128 value)
@@ -128,19 +142,36 @@ std::string decimalText(const Decimal &value)
 
 std::string dateTimeText(const DateTime &value)
 {
-    char buffer[48];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", value.year,
-                          unsigned(value.month), unsigned(value.day), unsigned(value.hour),
-                          unsigned(value.minute), unsigned(value.second));
+    // Written digit by digit: this runs for every date a statement's engine reads.
+    char buffer[24];
+    auto digits = [&buffer](size_t at, unsigned number, size_t count) {
+        for (size_t i = count; i-- > 0; number /= 10)
+            buffer[at + i] = char('0' + number % 10);
+    };
+    digits(0, unsigned(value.year), 4);
+    buffer[4] = '-';
+    digits(5, value.month, 2);
+    buffer[7] = '-';
+    digits(8, value.day, 2);
+    buffer[10] = ' ';
+    digits(11, value.hour, 2);
+    buffer[13] = ':';
+    digits(14, value.minute, 2);
+    buffer[16] = ':';
+    digits(17, value.second, 2);
+    size_t n = 19;
     // Milliseconds without their trailing zeros, as the driver writes a time's fraction: the
     // text is then the one form of the value, and reads back as it.
     if (value.nanosecond != 0) {
-        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), ".%03u",
-                           unsigned(value.nanosecond / 1'000'000));
+        buffer[19] = '.';
+        digits(20, value.nanosecond / 1'000'000 % 1000, 3);
+        n = 23;
         while (buffer[n - 1] == '0')
             --n;
+        if (n == 20)
+            n = 19; // less than a millisecond
     }
-    return std::string(buffer, size_t(n));
+    return std::string(buffer, n);
 }
 
 std::string guidText(const std::array<uint8_t, 16> &g)
@@ -151,6 +182,71 @@ std::string guidText(const std::array<uint8_t, 16> &g)
                   g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13],
                   g[14], g[15]);
     return buffer;
+}
+
+bool dateFromText(std::string_view text, int64_t &day, double &time)
+{
+    auto number = [&](size_t from, size_t count, int &out) {
+        out = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, date = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month)
+        || text[7] != '-' || !number(8, 2, date))
+        return false;
+    double fraction = 0;
+    if (text.size() > 10) {
+        if ((text[10] != ' ' && text[10] != 'T') || text.size() < 19 || !number(11, 2, hour)
+            || text[13] != ':' || !number(14, 2, minute) || text[16] != ':'
+            || !number(17, 2, second))
+            return false;
+        if (text.size() > 19) {
+            if (text[19] != '.' || text.size() == 20 || text.size() > 29)
+                return false;
+            double unit = 0.1;
+            for (size_t i = 20; i < text.size(); ++i, unit /= 10) {
+                if (text[i] < '0' || text[i] > '9')
+                    return false;
+                fraction += unit * (text[i] - '0');
+            }
+        }
+    }
+    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 100 || month < 1 || month > 12 || date < 1 || date > monthDays[month - 1]
+        || (month == 2 && date == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    day = daysFromCivil(year, month, date) - accessEpochFromUnix;
+    time = (hour * 3600 + minute * 60 + second + fraction) / 86400;
+    return true;
+}
+
+bool guidFromText(std::string_view text, std::array<uint8_t, 16> &guid)
+{
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}')
+        return false;
+    size_t n = 0;
+    for (size_t i = 1; i + 1 < text.size();) {
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (text[i++] != '-')
+                return false;
+            continue;
+        }
+        const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        guid[n++] = uint8_t(high << 4 | low);
+        i += 2;
+    }
+    std::reverse(guid.begin(), guid.begin() + 4);
+    std::reverse(guid.begin() + 4, guid.begin() + 6);
+    std::reverse(guid.begin() + 6, guid.begin() + 8);
+    return true;
 }
 
 } // namespace liteaccess::jet

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace liteaccess::jet {
 
@@ -83,5 +84,14 @@ std::string decimalText(const Decimal &value);
 std::string dateTimeText(const DateTime &value);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the first three groups read little-endian.
 std::string guidText(const std::array<uint8_t, 16> &guid);
+
+// Reads "YYYY-MM-DD", optionally followed by " HH:MM:SS" (or "THH:MM:SS") and a fraction of
+// the second after a point, as its day counted from 1899-12-30 and the part of that day gone
+// by. Returns false for another text, a date that does not exist, or one outside the years
+// 100 to 9999.
+bool dateFromText(std::string_view text, int64_t &day, double &time);
+// Reads the text guidText writes, in either case, into the 16 bytes as stored; false for
+// another text.
+bool guidFromText(std::string_view text, std::array<uint8_t, 16> &guid);
 
 } // namespace liteaccess::jet

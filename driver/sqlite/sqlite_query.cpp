@@ -1,39 +1,14 @@
 #include "sqlite_backend.h"
 
 #include "connection.h"
-#include "dialect.h"
+#include "engine/dialect.h"
+#include "engine/sql_tokens.h"
 
 #include <cctype>
 
 namespace liteaccess {
 
 namespace {
-
-// The first word of a statement, skipping blanks and comments, in upper case.
-std::string firstKeyword(const std::string &sql)
-{
-    size_t i = 0;
-    while (i < sql.size()) {
-        if (std::isspace(static_cast<unsigned char>(sql[i]))) {
-            ++i;
-        } else if (sql.compare(i, 2, "--") == 0) {
-            i = sql.find('\n', i);
-            if (i == std::string::npos)
-                return {};
-        } else if (sql.compare(i, 2, "/*") == 0) {
-            i = sql.find("*/", i + 2);
-            if (i == std::string::npos)
-                return {};
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
-        word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++]))));
-    return word;
-}
 
 bool onlyBlanksAndSemicolons(const char *tail)
 {
@@ -49,7 +24,8 @@ bool onlyBlanksAndSemicolons(const char *tail)
 class SqliteQuery : public PreparedQuery {
 public:
     SqliteQuery(Connection &connection, const std::string &sql) :
-        m_connection(connection), m_text(translateBrackets(sql)), m_firstKeyword(firstKeyword(sql))
+        m_connection(connection), m_text(translateAccessSql(sql)),
+        m_firstKeyword(firstKeyword(m_text))
     {
         sqlite3 *db = m_connection.db();
         m_stmt = compile(db);

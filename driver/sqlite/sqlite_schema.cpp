@@ -2,7 +2,7 @@
 
 #include "diagnostics.h"
 
-#include "case_fold.h"
+#include "unicode/case_fold.h"
 
 namespace liteaccess {
 
@@ -78,7 +78,7 @@ std::optional<std::string> SqliteBackend::findTable(const std::string &name) con
     // The catalogue matches names as it does in Access files, in every script; SQLite itself
     // folds only ASCII letters, so a statement may still need the stored spelling.
     const std::vector<SchemaTable> all = tables();
-    const auto found = jet::findByName(all, name, &SchemaTable::name);
+    const auto found = unicode::findByName(all, name, &SchemaTable::name);
     if (found == all.end())
         return std::nullopt;
     return found->name;

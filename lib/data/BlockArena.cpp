@@ -15,7 +15,6 @@ namespace data {
 namespace {
 
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(32) << 20;
 constexpr std::size_t kAlignment = 16;
@@ -72,28 +71,17 @@ void *BlockArena::allocate(std::size_t size)
     if (size > static_cast<std::size_t>(m_end - m_next)) {
         // The next region is as large as everything handed out so far, within bounds, and
         // never smaller than the block.
-        std::size_t length = std::clamp(m_reserved, kFirstRegion, kLargestRegion);
-        const bool huge = std::max(length, size) >= kHugePage;
-        length = roundUp(std::max(length, size), huge ? kHugePage : kPage);
-        // A huge page must start on a 2 MiB boundary: map that much more, and start there.
-        const std::size_t mapped = length + (huge ? kHugePage : 0);
+        const std::size_t length
+            = roundUp(std::max(std::clamp(m_reserved, kFirstRegion, kLargestRegion), size), kPage);
         void *mapping
-            = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED)
             throw std::bad_alloc();
-        m_regions.push_back({mapping, mapped});
-        auto *start = static_cast<char *>(mapping);
-        if (huge) {
-            start = reinterpret_cast<char *>(
-                roundUp(reinterpret_cast<std::uintptr_t>(mapping), kHugePage));
-#ifdef MADV_HUGEPAGE
-            madvise(start, length, MADV_HUGEPAGE);
-#endif
-        }
-        m_next = start;
-        m_end = start + length;
+        m_regions.push_back({mapping, length});
+        m_next = static_cast<char *>(mapping);
+        m_end = m_next + length;
         m_reserved += length;
-        hide(start, length);
+        hide(m_next, length);
     }
     char *block = m_next;
     m_next += size;

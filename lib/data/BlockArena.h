@@ -6,9 +6,14 @@
 namespace data {
 
 // Memory for the record buffer: regions mapped fresh from the kernel and handed out in blocks,
-// all given back at once. Regions grow with what has been handed out, and from 2 MiB on they
-// ask for transparent huge pages. Taking a large fetch's memory one 4 KiB page at a time costs
-// a good part of the fetch on a virtual machine; a huge page costs one fault for 512 of them.
+// all given back at once. Regions grow with what has been handed out. A block's pages are mapped
+// when it is handed out, in one call, instead of one fault at a time as they are first written.
+//
+// Regions keep to small pages on purpose. A virtual machine that reports free memory back to
+// its host (free page reporting, as Firecracker and crosvm guests do) hands out a huge page from
+// memory the host has taken back, and getting it back costs about 2 ms per MiB there, against
+// 0.33 ms per MiB for small pages, which come from memory the guest still holds. A fetch of
+// 5,000,000 rows took 2.0 s on huge pages and 1.4 s on small ones, the driver's loop 1.0 s.
 class BlockArena {
 public:
     BlockArena() = default;

@@ -1,6 +1,8 @@
 #include "data/Decimal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -119,9 +121,14 @@ bool ScaledFromNumeric(const SQL_NUMERIC_STRUCT &numeric, int scale, std::int64_
     // Little-endian bytes: the low eight as one word, the high eight (zero for any value of
     // 64 bits) only when they are not.
     std::uint64_t low = 0, high = 0;
-    for (int i = 7; i >= 0; --i) {
-        low = low << 8 | numeric.val[i];
-        high = high << 8 | numeric.val[i + 8];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&low, numeric.val, sizeof low);
+        std::memcpy(&high, numeric.val + sizeof low, sizeof high);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            low = low << 8 | numeric.val[i];
+            high = high << 8 | numeric.val[i + 8];
+        }
     }
     if (high == 0 && numeric.scale == scale) {
         const bool fits = low <= static_cast<std::uint64_t>(limit);

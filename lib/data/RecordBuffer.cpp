@@ -1,5 +1,7 @@
 #include "data/RecordBuffer.h"
 
+#include "data/KeptText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,130 +12,6 @@ namespace data {
 namespace {
 
 constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
-
-// Text is kept as a tag byte and the characters. Tag 0: the UTF-8 as it came. Tag k > 0: one
-// byte a character, bytes below 0x80 being ASCII and the others the 128 code points from
-// k * 128 on; k = 1 is Latin-1, k = 8 covers Russian. Text that mixes two such ranges, or
-// needs code points past U+7FFF, keeps its UTF-8. Empty text has no tag.
-constexpr unsigned char kUtf8Tag = 0;
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Writes the kept form of `utf8` to `out`, which has room for length + 1 bytes; returns the
-// bytes written.
-std::size_t encodeText(const unsigned char *__restrict utf8, std::size_t length,
-                       char *__restrict out)
-{
-    if (length == 0)
-        return 0;
-    unsigned window = 0;
-    unsigned windowLead = 0; // a two-byte lead byte of the window, shifted right by one
-    std::size_t written = 1;
-    for (std::size_t i = 0; i < length;) {
-        // Most text is ASCII, or ASCII between the letters of one script: eight bytes at a time
-        // while they are ASCII. Each byte in gives at most one out, so there is room.
-        if (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, utf8 + i, sizeof word);
-            if ((word & kHighBits) == 0) {
-                std::memcpy(out + written, &word, sizeof word);
-                written += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = utf8[i];
-        if (lead < 0x80) {
-            out[written++] = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // A two-byte sequence in the window already chosen (windows 1-15 hold two-byte
-        // characters), most characters of a text in one script: its lead byte names the window
-        // in its bits 1-4, and its last bit and the second byte's six make the character's
-        // place in the window.
-        if ((lead >> 1) == windowLead && i + 1 < length && (utf8[i + 1] & 0xC0) == 0x80) {
-            out[written++] = static_cast<char>(0x80 | ((lead & 1u) << 6) | (utf8[i + 1] & 0x3Fu));
-            i += 2;
-            continue;
-        }
-        // Two- and three-byte sequences reach U+FFFF, more than any window does.
-        unsigned codePoint = 0;
-        if ((lead & 0xE0) == 0xC0 && i + 1 < length && (utf8[i + 1] & 0xC0) == 0x80) {
-            codePoint = ((lead & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
-            i += 2;
-        } else if ((lead & 0xF0) == 0xE0 && i + 2 < length && (utf8[i + 1] & 0xC0) == 0x80
-                   && (utf8[i + 2] & 0xC0) == 0x80) {
-            codePoint
-                = ((lead & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
-            // An overlong form would not come back as the same bytes: it stays as it came.
-            if (codePoint < 0x800)
-                codePoint = 0;
-            i += 3;
-        }
-        const unsigned range = codePoint >> 7;
-        if (range != window || range == 0) {
-            // Malformed and overlong sequences (range 0) stay as they came, in UTF-8, as does
-            // text past U+7FFF or needing a second window.
-            if (window != 0 || range == 0 || range > 0xFF) {
-                out[0] = static_cast<char>(kUtf8Tag);
-                std::memcpy(out + 1, utf8, length);
-                return length + 1;
-            }
-            window = range;
-            windowLead = window < 16 ? 0x60 | window : 0; // no lead byte is 0
-        }
-        out[written++] = static_cast<char>(0x80 | (codePoint & 0x7F));
-    }
-    out[0] = static_cast<char>(window == 0 ? 1 : window);
-    return written;
-}
-
-QString decodeText(const char *stored, std::size_t length)
-{
-    if (length == 0)
-        return {};
-    const auto tag = static_cast<unsigned char>(stored[0]);
-    if (tag == kUtf8Tag)
-        return QString::fromUtf8(stored + 1, static_cast<qsizetype>(length - 1));
-    QString text(static_cast<qsizetype>(length - 1), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    const char16_t base = static_cast<char16_t>(tag * 128 - 0x80);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(stored[i]);
-        *out++ = byte < 0x80 ? char16_t(byte) : char16_t(base + byte);
-    }
-    return text;
-}
-
-// The UTF-8 that encodeText() was given, from its kept form.
-QByteArray encodedUtf8(const char *stored, std::size_t length)
-{
-    if (length == 0)
-        return {};
-    const auto tag = static_cast<unsigned char>(stored[0]);
-    if (tag == kUtf8Tag)
-        return QByteArray(stored + 1, static_cast<qsizetype>(length - 1));
-    QByteArray utf8;
-    utf8.reserve(static_cast<qsizetype>(length * 3));
-    const unsigned base = tag * 128u - 0x80u;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(stored[i]);
-        if (byte < 0x80) {
-            utf8.append(static_cast<char>(byte));
-            continue;
-        }
-        const unsigned codePoint = base + byte;
-        if (codePoint < 0x800) {
-            utf8.append(static_cast<char>(0xC0 | (codePoint >> 6)));
-        } else {
-            utf8.append(static_cast<char>(0xE0 | (codePoint >> 12)));
-            utf8.append(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        }
-        utf8.append(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    return utf8;
-}
 
 std::uint8_t widthOf(CellType type)
 {
@@ -150,7 +28,7 @@ std::uint8_t widthOf(CellType type)
     case CellType::Time:
         return sizeof(SQL_TIME_STRUCT);
     case CellType::Timestamp:
-        return sizeof(SQL_TIMESTAMP_STRUCT);
+        return 8; // packed: see packStamp
     case CellType::Guid:
         return sizeof(SQLGUID);
     case CellType::Presence:
@@ -169,6 +47,38 @@ std::uint32_t loadEnd(const std::byte *cell)
 void storeEnd(std::byte *cell, std::uint32_t end)
 {
     std::memcpy(cell, &end, sizeof end);
+}
+
+// A timestamp cell is 8 bytes. One whose fields fit them (years 0 to 16383, whole milliseconds:
+// every date of an Access file, and of an SQLite file's text without a finer fraction) keeps
+// them packed, the year in bits 36-49, then month, day, hour, minute, second and milliseconds
+// down to bit 0; any other keeps, with bit 63 set, its place in its chunk's list of such values.
+constexpr std::uint64_t kListedStamp = std::uint64_t(1) << 63;
+
+bool packsWhole(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    return stamp.year >= 0 && stamp.year < (1 << 14) && stamp.month < 16 && stamp.day < 32
+        && stamp.hour < 32 && stamp.minute < 64 && stamp.second < 64
+        && stamp.fraction % 1'000'000 == 0 && stamp.fraction / 1'000'000 < 1024;
+}
+
+std::uint64_t packStamp(const SQL_TIMESTAMP_STRUCT &stamp)
+{
+    return std::uint64_t(stamp.year) << 36 | std::uint64_t(stamp.month) << 32
+        | std::uint64_t(stamp.day) << 27 | std::uint64_t(stamp.hour) << 22
+        | std::uint64_t(stamp.minute) << 16 | std::uint64_t(stamp.second) << 10
+        | stamp.fraction / 1'000'000;
+}
+
+SQL_TIMESTAMP_STRUCT unpackStamp(std::uint64_t packed)
+{
+    return {static_cast<SQLSMALLINT>(packed >> 36 & 0x3FFF),
+            static_cast<SQLUSMALLINT>(packed >> 32 & 0xF),
+            static_cast<SQLUSMALLINT>(packed >> 27 & 0x1F),
+            static_cast<SQLUSMALLINT>(packed >> 22 & 0x1F),
+            static_cast<SQLUSMALLINT>(packed >> 16 & 0x3F),
+            static_cast<SQLUSMALLINT>(packed >> 10 & 0x3F),
+            static_cast<SQLUINTEGER>(packed & 0x3FF) * 1'000'000};
 }
 
 } // namespace
@@ -225,6 +135,20 @@ struct RecordBuffer::Chunk {
     std::byte *cells = nullptr; // in the buffer's arena
     std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
     ByteStore store;
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps; // timestamps that do not pack
+
+    // A timestamp cell's value, packed or listed.
+    std::uint64_t keptStamp(const SQL_TIMESTAMP_STRUCT &stamp)
+    {
+        if (packsWhole(stamp))
+            return packStamp(stamp);
+        stamps.push_back(stamp);
+        return kListedStamp | (stamps.size() - 1);
+    }
+    SQL_TIMESTAMP_STRUCT stampOf(std::uint64_t kept) const
+    {
+        return kept & kListedStamp ? stamps[size_t(kept & ~kListedStamp)] : unpackStamp(kept);
+    }
 };
 
 RecordBuffer::RecordBuffer() = default;
@@ -396,7 +320,11 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     case CellType::Real:
         std::memcpy(cell, &value, 8);
         break;
-    case CellType::Timestamp:
+    case CellType::Timestamp: {
+        const std::uint64_t kept = chunk.keptStamp(value.timestamp);
+        std::memcpy(cell, &kept, sizeof kept);
+        break;
+    }
     case CellType::Guid:
         std::memcpy(cell, &value, 16);
         break;
@@ -409,7 +337,7 @@ void RecordBuffer::Set(int row, int column, const Value &value)
 
 void RecordBuffer::clearFlags(Chunk &chunk, int p, int column)
 {
-    const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
+    const auto inChunk = static_cast<std::size_t>(p) % kChunkRows;
     const std::size_t word = size_t(column) * kWordsPerColumn + inChunk / 64;
     const std::uint64_t mask = ~(std::uint64_t(1) << (inChunk % 64));
     for (auto &bits : chunk.flags) {
@@ -438,6 +366,22 @@ void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int co
 
 } // namespace
 
+void RecordBuffer::packRun(Chunk &chunk, std::byte *cells, std::uint64_t *nullBits,
+                           std::size_t from, int count, const char *elements, std::size_t stride,
+                           const SQLLEN *indicators)
+{
+    for (int i = 0; i < count; ++i) {
+        if (indicators[i] == SQL_NULL_DATA)
+            continue; // a new row's cells are NULL already
+        SQL_TIMESTAMP_STRUCT stamp;
+        std::memcpy(&stamp, elements + static_cast<std::size_t>(i) * stride, sizeof stamp);
+        const std::uint64_t kept = chunk.keptStamp(stamp);
+        const std::size_t at = from + static_cast<std::size_t>(i);
+        std::memcpy(cells + at * sizeof kept, &kept, sizeof kept);
+        nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
+    }
+}
+
 void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *elements,
                              std::size_t stride, const SQLLEN *indicators)
 {
@@ -448,6 +392,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
+    const bool stamps = m_types[size_t(column)] == CellType::Timestamp;
     const auto copy = width == 0 ? copyRun<0>
         : width == 4             ? copyRun<4>
         : width == 6             ? copyRun<6>
@@ -463,7 +408,10 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
         const int part = std::min(count, kChunkRows - static_cast<int>(from));
         std::byte *cells = chunk.cells + m_offsets[size_t(column)];
         std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
-        copy(cells, nullBits, from, part, elements, stride, indicators);
+        if (stamps)
+            packRun(chunk, cells, nullBits, from, part, elements, stride, indicators);
+        else
+            copy(cells, nullBits, from, part, elements, stride, indicators);
         p += part;
         count -= part;
         elements += static_cast<std::size_t>(part) * stride;
@@ -474,8 +422,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
 void RecordBuffer::SetBytes(int row, int column, const void *data, std::size_t length)
 {
     const int p = physical(row);
-    putBytes(p, column, static_cast<const char *>(data), length);
-    clearFlags(chunkOf(p), p, column);
+    clearFlags(putBytes(p, column, static_cast<const char *>(data), length), p, column);
 }
 
 std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, int inChunk,
@@ -493,30 +440,33 @@ std::pair<std::uint32_t, std::uint32_t> RecordBuffer::span(const Chunk &chunk, i
     return {start, endOf(column, inChunk)};
 }
 
-void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t length)
+RecordBuffer::Chunk &RecordBuffer::putBytes(int p, int column, const char *data, std::size_t length)
 {
-    if (p != m_physicalRows - 1 || m_byteRank[size_t(column)] < 0)
+    const int rank = m_byteRank[size_t(column)];
+    if (p != m_physicalRows - 1 || rank < 0)
         throw std::logic_error("RecordBuffer: bytes go to a text or binary cell of the last row");
-    Chunk &chunk = chunkOf(p);
-    const int inChunk = p % kChunkRows;
-    const auto [start, end] = span(chunk, inChunk, column);
-    ByteStore &store = chunk.store;
+    Chunk &chunk = *m_chunks.back(); // the last row's
+    const auto inChunk = static_cast<std::size_t>(p) % kChunkRows;
     const bool text = m_types[size_t(column)] == CellType::Text;
     const std::size_t room = text && length > 0 ? length + 1 : length;
+    ByteStore &store = chunk.store;
+    std::byte *const endCell = chunk.cells + m_offsets[size_t(column)] + inChunk * 4;
+    const auto [start, end] = span(chunk, static_cast<int>(inChunk), column);
     std::size_t kept = room;
     if (end == store.size()) {
-        // The usual case: the value goes at the end of the store.
+        // The usual case, a row being fetched: the value goes at the end of the store.
         store.resize(start + room);
+        char *at = store.data() + start;
         if (text)
-            kept = encodeText(reinterpret_cast<const unsigned char *>(data), length,
-                              store.data() + start);
+            kept = EncodeKeptText(reinterpret_cast<const unsigned char *>(data), length, at);
         else if (length)
-            std::memcpy(store.data() + start, data, length);
+            std::memcpy(at, data, length);
         store.resize(start + kept);
     } else {
         std::vector<char> value(room);
         if (text)
-            kept = encodeText(reinterpret_cast<const unsigned char *>(data), length, value.data());
+            kept = EncodeKeptText(reinterpret_cast<const unsigned char *>(data), length,
+                                  value.data());
         else if (length)
             std::memcpy(value.data(), data, length);
         store.replace(start, end, value.data(), kept);
@@ -524,12 +474,13 @@ void RecordBuffer::putBytes(int p, int column, const char *data, std::size_t len
     if (store.size() > UINT32_MAX)
         throw std::length_error("RecordBuffer: the values of one chunk exceed 4 GiB");
     // This cell and the later byte cells of the row end that much further on.
-    const auto shift = static_cast<std::int64_t>(start + kept) - static_cast<std::int64_t>(end);
-    for (size_t rank = size_t(m_byteRank[size_t(column)]); rank < m_byteColumns.size(); ++rank) {
-        std::byte *cell
-            = chunk.cells + m_offsets[size_t(m_byteColumns[rank])] + size_t(inChunk) * 4;
-        storeEnd(cell, static_cast<std::uint32_t>(loadEnd(cell) + shift));
+    const auto shift = static_cast<std::uint32_t>(start + kept - end); // modulo 2^32
+    storeEnd(endCell, static_cast<std::uint32_t>(start + kept));
+    for (size_t later = size_t(rank) + 1; later < m_byteColumns.size(); ++later) {
+        std::byte *cell = chunk.cells + m_offsets[size_t(m_byteColumns[later])] + inChunk * 4;
+        storeEnd(cell, loadEnd(cell) + shift);
     }
+    return chunk;
 }
 
 Value RecordBuffer::Get(int row, int column) const
@@ -547,6 +498,10 @@ Value RecordBuffer::Get(int row, int column) const
         std::int32_t narrow = 0;
         std::memcpy(&narrow, cell, sizeof narrow);
         value.integer = narrow;
+    } else if (m_types[size_t(column)] == CellType::Timestamp) {
+        std::uint64_t kept = 0;
+        std::memcpy(&kept, cell, sizeof kept);
+        value.timestamp = chunk.stampOf(kept);
     } else {
         std::memcpy(&value, cell, width);
     }
@@ -568,7 +523,7 @@ QString RecordBuffer::Text(int row, int column) const
     const QByteArrayView stored = Bytes(row, column);
     if (m_types[size_t(column)] != CellType::Text)
         return QString::fromUtf8(stored);
-    return decodeText(stored.data(), static_cast<std::size_t>(stored.size()));
+    return DecodeKeptText(stored.data(), static_cast<std::size_t>(stored.size()));
 }
 
 QByteArray RecordBuffer::Utf8(int row, int column) const
@@ -576,14 +531,15 @@ QByteArray RecordBuffer::Utf8(int row, int column) const
     const QByteArrayView stored = Bytes(row, column);
     if (m_types[size_t(column)] != CellType::Text)
         return stored.toByteArray();
-    return encodedUtf8(stored.data(), static_cast<std::size_t>(stored.size()));
+    return KeptTextUtf8(stored.data(), static_cast<std::size_t>(stored.size()));
 }
 
 std::size_t RecordBuffer::MemoryUsed() const
 {
     std::size_t bytes = 0;
     for (const auto &chunk : m_chunks) {
-        bytes += m_rowWidth * kChunkRows + chunk->store.capacity();
+        bytes += m_rowWidth * kChunkRows + chunk->store.capacity()
+            + chunk->stamps.capacity() * sizeof(SQL_TIMESTAMP_STRUCT);
         for (const auto &bits : chunk->flags)
             bytes += bits ? kWordsPerColumn * m_types.size() * sizeof(std::uint64_t) : 0;
     }

@@ -26,8 +26,9 @@ union Value {
 };
 static_assert(sizeof(Value) == 16);
 
-// How a column's cells are kept. Fixed-size cells take their natural size; text and binary
-// values go to their rows' shared byte store; a presence cell keeps only whether it is NULL.
+// How a column's cells are kept. Fixed-size cells take their natural size, a timestamp 8 bytes
+// (packed); text and binary values go to their rows' shared byte store; a presence cell keeps
+// only whether it is NULL.
 enum class CellType : std::uint8_t {
     Int32,
     Int64,
@@ -129,7 +130,12 @@ private:
     void clearFlags(Chunk &chunk, int physicalRow, int column);
     // The place of a byte cell in its chunk's store: start and end offsets.
     std::pair<std::uint32_t, std::uint32_t> span(const Chunk &chunk, int inChunk, int column) const;
-    void putBytes(int physicalRow, int column, const char *data, std::size_t length);
+    // Stores a run of timestamps in the cells [from, from + count) of a chunk's column.
+    static void packRun(Chunk &chunk, std::byte *cells, std::uint64_t *nullBits, std::size_t from,
+                        int count, const char *elements, std::size_t stride,
+                        const SQLLEN *indicators);
+    // Stores a byte cell's value in the last row; returns the row's chunk.
+    Chunk &putBytes(int physicalRow, int column, const char *data, std::size_t length);
 
     std::vector<CellType> m_types;
     std::vector<std::uint8_t> m_widths; // bytes per cell; byte cells keep a 4-byte end offset

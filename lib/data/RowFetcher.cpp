@@ -217,8 +217,9 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
         column.longValue = fields[c].IsLong();
         // Whole blocks of a column go in at once where the bound elements need no reading one
         // by one: the cells' own form, currency's numeric structure, and a long value's NULLs.
-        column.run = column.longValue       ? Run::Presence
-            : column.cType == SQL_C_NUMERIC ? Run::Numeric
+        column.run = column.longValue                                               ? Run::Presence
+            : column.cType == SQL_C_NUMERIC                                         ? Run::Numeric
+            : column.cType == SQL_C_CHAR && CellTypeOf(fields[c]) == CellType::Text ? Run::Text
             : column.cType != SQL_C_CHAR && column.cType != SQL_C_BINARY
                 && column.cType != SQL_C_ULONG
             ? Run::Native
@@ -303,6 +304,10 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
             // The buffers of a row in error hold nothing that can be trusted.
             if (statusOf(r) == SQL_ROW_ERROR)
                 buffer.SetUnreadable(row, static_cast<int>(c));
+            else if (column.run == Run::Text)
+                storeText(buffer, row, static_cast<int>(c),
+                          column.data.data() + static_cast<size_t>(r * column.elementSize),
+                          column.indicators[static_cast<size_t>(r)]);
             else if (column.run == Run::None || rowErrors)
                 store(buffer, row, static_cast<int>(c),
                       column.data.data() + static_cast<size_t>(r * column.elementSize),
@@ -322,6 +327,7 @@ void RowFetcher::storeRun(RecordBuffer &buffer, int firstRow, int column, int ro
     const SQLLEN *indicators = info.indicators.data();
     switch (info.run) {
     case Run::None:
+    case Run::Text:
         return;
     case Run::Native:
         buffer.SetColumn(firstRow, column, rows, info.data.data(),
@@ -417,6 +423,19 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
         buffer.Set(row, column, fixedValue(info.cType, element, info.elementSize));
         return;
     }
+}
+
+void RowFetcher::storeText(RecordBuffer &buffer, int row, int column, const char *element,
+                           SQLLEN indicator) const
+{
+    if (indicator == SQL_NULL_DATA)
+        return; // a new row's cells are NULL already
+    const SQLLEN room = m_columns[static_cast<size_t>(column)].elementSize - 1;
+    const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
+    const SQLLEN length = cut ? wholeCharacters(element, room) : std::max<SQLLEN>(indicator, 0);
+    buffer.SetBytes(row, column, element, static_cast<size_t>(length));
+    if (cut)
+        buffer.SetTruncated(row, column);
 }
 
 void RowFetcher::keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,

@@ -28,8 +28,9 @@ public:
 private:
     // How a block's values of a column go into the buffer when no row of it failed: as a run,
     // the bound elements being the cells as they are kept (Native), currency's numeric
-    // structures (Numeric) or only NULL or not (Presence); or row by row (None).
-    enum class Run { None, Native, Numeric, Presence };
+    // structures (Numeric) or only NULL or not (Presence); or row by row, as text (Text) or
+    // by what the bound C type holds (None).
+    enum class Run { None, Native, Numeric, Presence, Text };
 
     struct Column {
         SQLSMALLINT cType = SQL_C_CHAR;
@@ -44,6 +45,9 @@ private:
     // Stores one value as the driver handed it out; one longer than its room is kept cut.
     void store(RecordBuffer &buffer, int row, int column, const char *element,
                SQLLEN indicator) const;
+    // Stores a text value of a row just appended, bound as UTF-8: the short way of store().
+    void storeText(RecordBuffer &buffer, int row, int column, const char *element,
+                   SQLLEN indicator) const;
     // Keeps a text, binary or exact numeric value of `length` bytes; `cut` marks it as cut.
     void keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
               bool cut) const;

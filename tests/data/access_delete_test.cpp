@@ -6,7 +6,7 @@
 
 #include "data/DisplayText.h"
 
-#include "database.h"
+#include "jet/database.h"
 #include "jet_files.h"
 
 #include <QLocale>

@@ -1,5 +1,5 @@
 // The record buffer's arena: every block it hands out is its own, aligned and whole, across
-// regions of every size, huge-page ones and blocks larger than any region included.
+// regions of every size and blocks larger than any region included.
 
 #include "data/BlockArena.h"
 
@@ -20,8 +20,8 @@ struct Block {
 TEST(BlockArena, BlocksAreDistinctAlignedAndKeepWhatIsWrittenToThem)
 {
     constexpr std::size_t kMiB = std::size_t(1) << 20;
-    // Small blocks first, so that regions grow past 2 MiB; then blocks that straddle the end of
-    // a region, and one larger than the largest region.
+    // Small blocks first, so that regions grow to their largest; then blocks that straddle the end
+    // of a region, and one larger than the largest region.
     const std::size_t sizes[] = {1,        15, 16,       17,       4096,      300 * 1024, kMiB,
                                  3 * kMiB, 5,  7 * kMiB, 2 * kMiB, 40 * kMiB, 1234567,    1};
     data::BlockArena arena;

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 using data::CellType;
@@ -189,6 +193,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase {"Empty", ""}),
     datatest::CaseName());
 
+// Text whose characters past ASCII lie in one window of 128 is kept in one byte a character
+// and its tag; any other keeps its UTF-8 and a tag.
+TEST(RecordBuffer, TextInOneScriptTakesOneByteACharacter)
+{
+    const struct {
+        const char *utf8;
+        qsizetype kept;
+    } cases[] = {
+        {"Иванов Иван 123", 16},  {"Санкт-Петербург", 16},
+        {"Müller und Söhne", 17}, {"plain ASCII text, longer than eight bytes", 42},
+        {"Жук and Ωμέγα", 22}, // two windows: the UTF-8 as it came
+    };
+    for (const auto &c : cases) {
+        RecordBuffer buffer;
+        buffer.Reset({CellType::Text});
+        buffer.AppendRow();
+        buffer.SetBytes(0, 0, c.utf8, std::strlen(c.utf8));
+        EXPECT_EQ(buffer.Bytes(0, 0).size(), c.kept) << c.utf8;
+        EXPECT_EQ(buffer.Utf8(0, 0), QByteArray(c.utf8)) << c.utf8;
+    }
+}
+
 // Malformed text shows as UTF-8 decoding shows it, and gives back the very bytes it came as:
 // they are what finds its record again.
 TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
@@ -206,6 +232,18 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
         "A",
         "\xD0\x96\xC0\x80",
         "\xC3\xA9\xC3",
+        // A second byte alone, a lead byte of the window before ASCII, the window's lead byte
+        // as the very last one, an overlong form first.
+        "\xD0\x96\x80",
+        "\xD0\x96\xD1"
+        "A",
+        "A\xD0",
+        "\xC1\x81\xD0\x96",
+        // Four characters of the window, eight bytes that go at once, before a cut sequence or
+        // a lead byte followed by ASCII.
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0",
+        "\xD0\x96\xD0\x96\xD0\x96\xD0\xD0\x96"
+        "ABCDEFGH",
         // The same after eight ASCII bytes and more.
         "Lieferung \xD0\x96\xD0",
         "abcdefghij\xC0\x80",
@@ -313,6 +351,54 @@ TEST(RecordBuffer, TextFarLongerThanBeforeStaysWithItsRows)
             ASSERT_EQ(buffer.Get(row, 0).integer, row + round) << "row " << row;
             ASSERT_EQ(buffer.Text(row, 1), text(row + round)) << "row " << row;
         }
+    }
+}
+
+// A timestamp reads back field for field whatever it holds, set alone or in a run: the
+// values every file holds, and the ones a cell of 8 bytes cannot pack (a fraction finer than a
+// millisecond, a year outside 0-16383, fields out of their ranges).
+TEST(RecordBuffer, TimestampsReadBackExactly)
+{
+    const SQL_TIMESTAMP_STRUCT stamps[] = {
+        {2015, 1, 1, 0, 0, 0, 0},
+        {9999, 12, 31, 23, 59, 59, 999'000'000},
+        {0, 0, 0, 0, 0, 0, 0},
+        {1899, 12, 30, 12, 30, 0, 400'000'000},
+        {2024, 2, 29, 1, 2, 3, 1},
+        {2024, 2, 29, 1, 2, 3, 999'999'999},
+        {16383, 15, 31, 31, 63, 63, 1023'000'000},
+        {16384, 1, 1, 0, 0, 0, 0},
+        {-1, 1, 1, 0, 0, 0, 0},
+        {2024, 16, 32, 32, 64, 64, 1024'000'000},
+    };
+    constexpr int kCount = int(std::size(stamps));
+    std::vector<SQLLEN> indicators(kCount, SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT)));
+    RecordBuffer buffer;
+    buffer.Reset({CellType::Timestamp});
+    // Into the second chunk, so that a chunk's unpacked values are its own.
+    for (int round = 0; round < 2; ++round) {
+        const int first = buffer.RowCount();
+        for (int i = 0; i < kCount; ++i)
+            buffer.AppendRow();
+        buffer.SetColumn(first, 0, kCount, reinterpret_cast<const char *>(stamps), sizeof stamps[0],
+                         indicators.data());
+        for (int i = 0; i < kCount; ++i) {
+            data::Value value {};
+            value.timestamp = stamps[i];
+            buffer.Set(buffer.AppendRow(), 0, value);
+        }
+        while (buffer.RowCount() < RecordBuffer::kChunkRows)
+            buffer.AppendRow();
+    }
+    for (int row = 0; row < buffer.RowCount(); ++row) {
+        const int i = row % RecordBuffer::kChunkRows;
+        if (i >= 2 * kCount)
+            continue;
+        const SQL_TIMESTAMP_STRUCT want = stamps[i % kCount];
+        const SQL_TIMESTAMP_STRUCT got = buffer.Get(row, 0).timestamp;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << "row " << row << ": " << got.year << "-" << got.month << "-" << got.day << " "
+            << got.hour << ":" << got.minute << ":" << got.second << "." << got.fraction;
     }
 }
 

@@ -7,14 +7,14 @@
 
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "database.h"
-#include "index_check.h"
-#include "index_page.h"
-#include "index_tree.h"
-#include "journal.h"
-#include "lock_file.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/database.h"
+#include "jet/index_check.h"
+#include "jet/index_page.h"
+#include "jet/index_tree.h"
+#include "jet/journal.h"
+#include "jet/lock_file.h"
+#include "jet/table_reader.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -319,41 +319,6 @@ std::set<uint32_t> pagesOf(const std::vector<uint8_t> &bytes, uint32_t pageSize,
     return pages;
 }
 
-// Changes the byte that says what deleting a row of Table2 does to the rows of Table1 that refer
-// to it, on both halves of their relationship: 1 deletes them, 2 sets their references to Null.
-void setDeleteRule(const fs::path &file, uint8_t rule)
-{
-    std::vector<uint8_t> bytes = jettest::readAll(file);
-    const liteaccess::jet::Database db(file.string());
-    const uint32_t pageSize = db.file().pageSize();
-    int halves = 0;
-    for (const char *name : {"Table1", "Table2"}) {
-        const auto def = db.table(name);
-        for (const auto &index : def.indexes) {
-            if (!index.foreignKey()
-                || index.relatedTablePage
-                    != db.entry(name == std::string("Table1") ? "Table2" : "Table1").definitionPage)
-                continue;
-            // The half's other table, and what it does on updates and on deletes, in this order.
-            std::vector<uint8_t> pattern {index.relatedTableType};
-            for (const uint32_t value : {index.relatedIndex, index.relatedTablePage}) {
-                for (int i = 0; i < 4; ++i)
-                    pattern.push_back(uint8_t(value >> (8 * i)));
-            }
-            const auto page = bytes.begin() + long(def.page) * pageSize;
-            const auto found = std::search(page, page + pageSize, pattern.begin(), pattern.end());
-            ASSERT_NE(found, page + pageSize) << name;
-            ASSERT_EQ(std::search(found + 1, page + pageSize, pattern.begin(), pattern.end()),
-                      page + pageSize)
-                << name;
-            found[long(pattern.size()) + 1] = rule;
-            ++halves;
-        }
-    }
-    ASSERT_EQ(halves, 2);
-    jettest::writeAll(file, bytes);
-}
-
 // Table1's rows refer to Table2's (otherfk1) through a relationship that cascades deletes:
 // deleting a row of Table2 deletes the rows of Table1 that refer to it, in the same commit, with
 // every index of both tables kept, and the count is of Table2's rows. A rollback undoes both.
@@ -491,35 +456,11 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
     EXPECT_EQ(mdbCount(other, "Test"), 2);
 }
 
-// Gives the index `name` of `table` a flag this driver does not know, so that its keys are not
-// built.
-void setUnknownIndexFlag(const fs::path &file, const std::string &table, const std::string &name)
-{
-    std::vector<uint8_t> bytes = jettest::readAll(file);
-    const liteaccess::jet::Database db(file.string());
-    const auto def = db.table(table);
-    const auto &format = db.file().format();
-    const auto index = std::ranges::find(def.indexes, name, &liteaccess::jet::IndexDef::name);
-    ASSERT_NE(index, def.indexes.end());
-    // The physical index's root page, then (after a lead in later formats) its flags.
-    std::vector<uint8_t> root;
-    for (int i = 0; i < 4; ++i)
-        root.push_back(uint8_t(index->rootPage >> (8 * i)));
-    const auto page = bytes.begin() + long(def.page) * format.pageSize;
-    const auto end = page + format.pageSize;
-    const auto found = std::search(page, end, root.begin(), root.end());
-    ASSERT_NE(found, end);
-    ASSERT_EQ(std::search(found + 1, end, root.begin(), root.end()), end);
-    const auto flags = found + 4 + format.realIndexFlagsLead;
-    ASSERT_EQ(*flags, index->flags);
-    *flags |= 0x04;
-    jettest::writeAll(file, bytes);
-}
-
 // A delete of a row of Table2 that would have to change Table1's rows in a way the driver
-// cannot is refused whole, naming the table and why: a relationship that sets the references
-// to Null (that needs new entries in Table1's index of it), or one that cascades to a table
-// whose indexes cannot be kept. A row no one refers to still goes.
+// cannot is refused whole, naming the table and why: a relationship that deletes them or sets
+// their references to Null, where Table1's indexes cannot be kept. Where they can, a
+// relationship that cascades to Null leaves Table1's row with its reference Null, in the same
+// statement, whose count is of Table2's rows.
 TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
 {
     const std::string start
@@ -530,13 +471,18 @@ TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
         std::string message;
     };
     const Case cases[] = {
-        {"cascade to Null", [](const fs::path &file) { setDeleteRule(file, 2); },
+        {"cascade to Null, an index of the other table",
+         [](const fs::path &file) {
+             jettest::setDeleteRule(file, 2);
+             jettest::addIndexFlag(file, "Table1", "id", 0x04);
+         },
          start
-             + "Deleting it would set to Null the references of rows of table 'Table1' "
-               "(relationship 'Table2Table1'), which needs new entries in that table's index "
-               "'Table2Table1'; this driver cannot add index entries yet."},
+             + "It sets to Null references of rows of table 'Table1' as well (relationship "
+               "'Table2Table1' with table 'Table2'), and that table cannot be changed: The index "
+               "\"id\" cannot be kept up to date: The index \"id\" has flags (4) this driver "
+               "does not know."},
         {"an index of the other table",
-         [](const fs::path &file) { setUnknownIndexFlag(file, "Table1", "id"); },
+         [](const fs::path &file) { jettest::addIndexFlag(file, "Table1", "id", 0x04); },
          start
              + "It deletes rows of table 'Table1' as well (relationship 'Table2Table1' with "
                "table 'Table2'), and that table cannot be changed: The index \"id\" cannot be "
@@ -558,15 +504,29 @@ TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
         ASSERT_NO_FATAL_FAILURE(disconnect());
     }
 
-    // Once Table1's row 3, the one referring to it, is gone, Table2's row 2 goes alone.
+    // Table1's row 3 refers to Table2's row 2; with its indexes kept, it stays, its reference
+    // Null.
     const fs::path file = m_dir.path() / "cascade to Null.mdb";
+    fs::copy_file(jettest::fixture("indexTestV1997.mdb"), file);
+    ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2));
+    const auto table1 = jettest::exported(file, "Table1");
     ASSERT_NO_FATAL_FAILURE(connect(file));
-    EXPECT_EQ(deleteRow("Table1", {"id"}, Row {std::string("3")}).second, 1);
-    EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).second, 1);
-    EXPECT_EQ(rows("Table1").size(), 3u);
+    const auto [rc, count] = deleteRow("Table2", {"id"}, Row {std::string("2")});
+    ASSERT_EQ(rc, SQL_SUCCESS) << odbctest::describe(SQL_HANDLE_STMT, m_lastStatement);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(rows("Table1").size(), 4u);
     ASSERT_NO_FATAL_FAILURE(disconnect());
-    EXPECT_EQ(mdbCount(file, "Table1"), 3);
+    auto expected = table1;
+    expected.erase(expected.find("3,2,13,\"baz13\",0"));
+    expected.insert("3,,13,\"baz13\",0");
+    EXPECT_EQ(jettest::exported(file, "Table1"), expected);
+    EXPECT_EQ(mdbCount(file, "Table1"), 4);
     EXPECT_EQ(mdbCount(file, "Table2"), 2);
+    const liteaccess::jet::Database db(file.string());
+    for (const char *table : {"Table1", "Table2"}) {
+        const auto check = liteaccess::jet::checkIndexes(db.file(), db.table(table));
+        EXPECT_TRUE(check.problems.empty()) << table << ": " << check.problems.front();
+    }
 }
 
 // A delete that cannot be done safely is refused whole: the file stays byte-identical.

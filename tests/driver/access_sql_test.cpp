@@ -5,15 +5,17 @@
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
-#include "case_fold.h"
-#include "database.h"
-#include "index_tree.h"
-#include "sort_order.h"
+#include "jet/database.h"
+#include "jet/index_tree.h"
+#include "jet/sort_order.h"
+#include "unicode/case_fold.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -190,6 +192,20 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT * FROM \"Table1\" WHERE \"Table1\".\"id\" = ?", "2|1|11|baz11-2|0", "2"},
              {"SELECT data FROM Table3 WHERE data = ?", "bar12", "bar12"},
              {"SELECT MAX(id), MIN(data), SUM(otherfk2), AVG(id) FROM Table1", "3|baz0|45|1.5"},
+             // Access SQL, as clients write it.
+             {"SELECT TOP 2 [id], [data] FROM [Table1] ORDER BY [id] DESC", "3|baz13;2|baz11-2"},
+             {"SELECT data & '/' & otherfk2 FROM Table1 WHERE id Mod 2 = 1 ORDER BY 1",
+              "baz11/11;baz13/13"},
+             {"SELECT IIf(id > 1, 'big', 'small'), id \\ 2 FROM Table1 WHERE id <> 2 ORDER BY id",
+              "small|0;small|0;big|1"},
+             {"SELECT {fn UCASE(data)}, Left(data, 3), Len(data) FROM Table3 WHERE id = 10",
+              "BAR10|bar|5"},
+             // DISTINCTROW keeps rows that differ in any column, shown or not.
+             {"SELECT DISTINCTROW otherfk1 FROM Table1 WHERE otherfk1 = 1", "1;1"},
+             {"SELECT t3.id FROM {oj Table3 t3 LEFT OUTER JOIN Table1 t1 ON t1.otherfk2 = t3.id} "
+              "WHERE t1.id IS NULL",
+              "12"},
+             {"SELECT Nz(MAX(id), -1) FROM Table1 WHERE id > 100", "-1"},
              // Access compares text without regard to case.
              {"SELECT id FROM Table3 WHERE data = 'BAR10'", "10", nullptr, false},
              {"SELECT id FROM Table3 WHERE data = ?", "13", "Bar13", false},
@@ -208,6 +224,15 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT SUM(H), MAX(G), MIN(F), COUNT(C) FROM Table1", "3.5|1981-12-12 00:00:00|0|2"},
              {"SELECT A || B AS AB, E * 2 FROM Table1 ORDER BY E DESC",
               "abcdefghijklmnop|666666666;ab|0"},
+             {"SELECT A FROM Table1 WHERE G = #9/21/1974#", "abcdefg"},
+             {"SELECT A FROM Table1 WHERE G < {d '1980-01-01'}", "abcdefg"},
+             {"SELECT A, Year(G), Month(G) FROM Table1 WHERE G >= {ts '1981-12-12 00:00:00'}",
+              "a|1981|12"},
+             {"SELECT A FROM Table1 WHERE I = True", "abcdefg"},
+             {"SELECT A FROM Table1 WHERE I = False", "a"},
+             {"SELECT TOP 1 A FROM Table1 ORDER BY H DESC", "abcdefg"},
+             {"SELECT Format(H, '0.00'), DateAdd('d', 1, G) FROM Table1 WHERE A = 'a'",
+              "0.00|1981-12-13 00:00:00"},
          }},
     };
     for (const File &file : files) {
@@ -328,6 +353,100 @@ TEST_F(AccessSqlTest, DeletesWithAnyWhereInTransactions)
     EXPECT_EQ(jettest::exported(file, "Table3").size(), 5u);
 }
 
+// A condition on an indexed column finds its rows through the index, and they are the rows a
+// scan of every row finds: every first column of an index in files of each format, each
+// comparison, with values from the rows themselves and values between them. (`+column` keeps
+// SQLite from offering the condition to the table, so it scans.) A GUID, date or currency key
+// bound as the driver hands it out is found exactly either way.
+TEST_F(AccessSqlTest, ConditionsOnIndexedColumnsFindWhatAScanFinds)
+{
+    namespace jet = liteaccess::jet;
+    size_t compared = 0;
+    for (const char *name :
+         {"testIndexCodesV1997.mdb", "compIndexTestV2000.mdb", "indexTestV1997.mdb",
+          "testV2010.accdb", "indexTestV2010.accdb", "binIdxTestV2010.accdb"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = copyOf(name);
+        const jet::Database db(file.string());
+        ASSERT_NO_FATAL_FAILURE(connect(file));
+        for (const auto &entry : db.userTables()) {
+            const jet::TableDef table = db.table(entry.name);
+            std::set<std::string> columns;
+            for (const jet::IndexDef *index : jet::physicalIndexes(table))
+                columns.insert(table.columns[index->columns[0].column].name);
+            for (const std::string &column : columns) {
+                SCOPED_TRACE(entry.name + "." + column);
+                const std::string from = " FROM [" + entry.name + "] WHERE ";
+                const std::string quoted = "[" + column + "]";
+                std::vector<std::optional<std::string>> values;
+                for (const Row &row : query("SELECT " + quoted + from + "1 = 1 ORDER BY 1"))
+                    values.push_back(row[0]);
+                if (values.empty())
+                    continue;
+                std::vector<std::optional<std::string>> probes
+                    = {values.front(), values[values.size() / 2], values.back()};
+                SQLHSTMT describe = run("SELECT " + quoted + from + "0 = 1");
+                SQLSMALLINT type = 0;
+                SQLDescribeColW(describe, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
+                // Yes/No equality is by truth (a bit parameter of 1 finds Yes), which SQLite's own
+                // comparison with -1 does not share.
+                if (type == SQL_BIT)
+                    continue;
+                if (type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT)
+                    probes.push_back(std::to_string(std::stoll(*values.back()) / 2) + ".5");
+                for (const auto &probe : probes) {
+                    for (const char *op : {"=", "<", "<=", ">", ">="}) {
+                        SCOPED_TRACE(std::string(op) + " " + probe.value_or("NULL"));
+                        if (!probe)
+                            continue;
+                        auto rows = [&](const std::string &left) {
+                            SQLHSTMT stmt = newStatement();
+                            SQLLEN length = SQL_NTS;
+                            double number = 0;
+                            const bool numeric = type != SQL_WVARCHAR && type != SQL_WCHAR
+                                && type != SQL_TYPE_TIMESTAMP && type != SQL_GUID
+                                && type != SQL_WLONGVARCHAR && type != SQL_VARBINARY
+                                && type != SQL_BINARY && type != SQL_LONGVARBINARY;
+                            const bool binary = type == SQL_VARBINARY || type == SQL_BINARY;
+                            std::string bytes; // a binary value's hex text, as bytes
+                            for (size_t i = 0; binary && i + 1 < probe->size(); i += 2)
+                                bytes.push_back(char(std::stoi(probe->substr(i, 2), nullptr, 16)));
+                            SQLLEN size = SQLLEN(bytes.size());
+                            if (binary) {
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                                 SQL_VARBINARY, bytes.size(), 0, bytes.data(), size,
+                                                 &size);
+                            } else if (numeric) {
+                                number = std::stod(*probe);
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE,
+                                                 0, 0, &number, 0, nullptr);
+                            } else {
+                                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                                 255, 0, const_cast<char *>(probe->c_str()), 0,
+                                                 &length);
+                            }
+                            const std::string sql = "SELECT *" + from + left + " " + op + " ?";
+                            EXPECT_ODBC_OK(SQLExecDirect(stmt, sqlText(sql), SQL_NTS),
+                                           SQL_HANDLE_STMT, stmt);
+                            std::vector<Row> found = odbctest::fetchAll(stmt);
+                            std::sort(found.begin(), found.end());
+                            return found;
+                        };
+                        EXPECT_EQ(rows(quoted), rows("+" + quoted));
+                        ++compared;
+                    }
+                }
+                EXPECT_EQ(query("SELECT COUNT(*)" + from + quoted + " IS NULL"),
+                          query("SELECT COUNT(*)" + from + "+" + quoted + " IS NULL"));
+            }
+        }
+        ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+        m_connected = false;
+        m_statements.clear();
+    }
+    EXPECT_GE(compared, 300u);
+}
+
 // ORDER BY sorts text as the file's own indexes order it, without regard to case: for every
 // ascending index over one text column in files of each sort order, the rows come in the order
 // of the keys Access writes in such an index (the text key tests check those keys against the
@@ -361,7 +480,7 @@ TEST_F(AccessSqlTest, TextSortsInTheOrderOfTheFilesIndexes)
                         continue;
                     }
                     std::u16string folded;
-                    for (const char32_t c : jet::foldName(*row[0]))
+                    for (const char32_t c : liteaccess::unicode::foldName(*row[0]))
                         folded.push_back(char16_t(c)); // the files' text is all in the BMP
                     std::string key;
                     if (!jet::appendTextKey(column.sortOrder, folded, true, key))

@@ -1,7 +1,7 @@
 // Names compared as Access compares them: Unicode's simple case folding, checked against ICU's
 // for every code point, and the differences it keeps.
 
-#include "case_fold.h"
+#include "unicode/case_fold.h"
 
 #include <unicode/uchar.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using liteaccess::jet::foldCase;
-using liteaccess::jet::sameName;
+using liteaccess::unicode::foldCase;
+using liteaccess::unicode::sameName;
 
 TEST(CaseFold, EveryCodePointFoldsAsIcuFoldsIt)
 {
@@ -71,7 +71,7 @@ TEST(CaseFold, ExactSpellingFindsItsOwnName)
 {
     const std::vector<std::string> names = {"tabelle", "ǆ", "ǅ", "TABELLE"};
     const auto find = [&](std::string_view name) {
-        return liteaccess::jet::findByName(names, name, [](const std::string &n) { return n; })
+        return liteaccess::unicode::findByName(names, name, [](const std::string &n) { return n; })
             - names.begin();
     };
     EXPECT_EQ(find("ǅ"), 2);

@@ -2,8 +2,8 @@
 
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "usage_map.h"
+#include "jet/data_page.h"
+#include "jet/usage_map.h"
 
 #include <TestFiles.h>
 #include <gtest/gtest.h>

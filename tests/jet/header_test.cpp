@@ -5,7 +5,7 @@
 #include <TestFiles.h>
 #include <gtest/gtest.h>
 
-#include "text.h"
+#include "jet/text.h"
 
 #include <cctype>
 #include <cstring>

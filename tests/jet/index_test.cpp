@@ -3,12 +3,12 @@
 
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "index_check.h"
-#include "index_edit.h"
-#include "index_key.h"
-#include "index_tree.h"
-#include "table_reader.h"
+#include "jet/data_page.h"
+#include "jet/index_check.h"
+#include "jet/index_edit.h"
+#include "jet/index_key.h"
+#include "jet/index_tree.h"
+#include "jet/table_reader.h"
 
 #include <TestFiles.h>
 #include <gtest/gtest.h>

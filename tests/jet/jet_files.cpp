@@ -1,10 +1,10 @@
 #include "jet_files.h"
 
-#include "data_page.h"
-#include "index_key.h"
-#include "index_tree.h"
-#include "table_reader.h"
-#include "usage_map.h"
+#include "jet/data_page.h"
+#include "jet/index_key.h"
+#include "jet/index_tree.h"
+#include "jet/table_reader.h"
+#include "jet/usage_map.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +282,93 @@ void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
         EXPECT_TRUE(named) << table << " has no index " << index;
     }
     writeAll(copy, bytes);
+}
+
+void addIndexFlag(const std::filesystem::path &file, const std::string &table,
+                  const std::string &name, uint8_t flag)
+{
+    std::vector<uint8_t> bytes = readAll(file);
+    const Database db(file.string());
+    const TableDef def = db.table(table);
+    const Format &format = db.file().format();
+    const auto index = std::ranges::find(def.indexes, name, &IndexDef::name);
+    ASSERT_NE(index, def.indexes.end());
+    // The physical index's root page, then (after a lead in later formats) its flags.
+    std::vector<uint8_t> root;
+    for (int i = 0; i < 4; ++i)
+        root.push_back(uint8_t(index->rootPage >> (8 * i)));
+    const auto page = bytes.begin() + long(def.page) * format.pageSize;
+    const auto end = page + format.pageSize;
+    const auto found = std::search(page, end, root.begin(), root.end());
+    ASSERT_NE(found, end);
+    ASSERT_EQ(std::search(found + 1, end, root.begin(), root.end()), end);
+    const auto flags = found + 4 + format.realIndexFlagsLead;
+    ASSERT_EQ(*flags, index->flags);
+    *flags |= flag;
+    writeAll(file, bytes);
+}
+
+void setDeleteRule(const std::filesystem::path &file, uint8_t rule, const std::string &parent)
+{
+    std::vector<uint8_t> bytes = readAll(file);
+    const Database db(file.string());
+    const uint32_t pageSize = db.file().pageSize();
+    int halves = 0;
+    for (const std::string &name : {std::string("Table1"), parent}) {
+        const TableDef def = db.table(name);
+        const uint32_t other = db.entry(name == "Table1" ? parent : "Table1").definitionPage;
+        for (const IndexDef &index : def.indexes) {
+            if (!index.foreignKey() || index.relatedTablePage != other)
+                continue;
+            // The half's other table, then what it does on updates and on deletes.
+            std::vector<uint8_t> pattern {index.relatedTableType};
+            for (const uint32_t value : {index.relatedIndex, index.relatedTablePage}) {
+                for (int i = 0; i < 4; ++i)
+                    pattern.push_back(uint8_t(value >> (8 * i)));
+            }
+            const auto page = bytes.begin() + long(def.page) * pageSize;
+            const auto found = std::search(page, page + pageSize, pattern.begin(), pattern.end());
+            ASSERT_NE(found, page + pageSize) << name;
+            ASSERT_EQ(std::search(found + 1, page + pageSize, pattern.begin(), pattern.end()),
+                      page + pageSize)
+                << name;
+            found[long(pattern.size()) + 1] = rule;
+            ++halves;
+        }
+    }
+    ASSERT_EQ(halves, 2);
+
+    // The relationship's flags in the catalogue of relationships: its one row named so.
+    const TableDef relationships = db.table("MSysRelationships");
+    const size_t nameColumn = relationships.findColumn("szRelationship").value();
+    const ColumnDef &grbit = relationships.columns[relationships.findColumn("grbit").value()];
+    const Format &format = db.file().format();
+    int rows = 0;
+    std::vector<Cell> cells(relationships.columns.size());
+    RowDecoder decoder(db.file(), relationships);
+    for (const uint32_t number : usedPages(db.file(), relationships.ownedPages)) {
+        const Page held = db.file().page(number);
+        const Bytes page = held.bytes();
+        if (page.u8(0) != 1 || page.u32(4) != relationships.page)
+            continue;
+        for (uint16_t slot = 0; slot < data_page::rowCount(format, page); ++slot) {
+            if (data_page::slotWord(format, page, slot)
+                & (data_page::deletedFlag | data_page::overflowFlag))
+                continue;
+            const Bytes stored = data_page::row(format, page, slot);
+            decoder.decode(stored, cells);
+            if (cellText(cells[nameColumn]) != parent + "Table1")
+                continue;
+            const size_t at = size_t(number) * pageSize + size_t(stored.data() - page.data())
+                + format.rowCountSize + grbit.fixedOffset;
+            uint32_t flags = Bytes(bytes).u32(at);
+            flags = (flags & ~uint32_t(0x3000)) | (rule == 2 ? 0x2000u : rule == 1 ? 0x1000u : 0);
+            put32(bytes, at, flags);
+            ++rows;
+        }
+    }
+    ASSERT_EQ(rows, 1);
+    writeAll(file, bytes);
 }
 
 } // namespace jettest

@@ -2,8 +2,8 @@
 
 // The Access files the reader's tests use, and ways to make damaged copies of them.
 
-#include "database.h"
-#include "values.h"
+#include "jet/database.h"
+#include "jet/values.h"
 
 #include <filesystem>
 #include <set>
@@ -56,5 +56,20 @@ void writeWithIndexedDouble(const std::filesystem::path &copy, const std::string
 // primary key until then an index like any other.
 void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
                     const std::string &index);
+
+// Adds `flag` to the flags of the physical index behind the index `name` of `table` in `file`
+// (0x04, which this driver does not know, keeps it from building the index's keys; 0x08 makes
+// the index require a value in its columns).
+void addIndexFlag(const std::filesystem::path &file, const std::string &table,
+                  const std::string &name, uint8_t flag);
+
+// In `file`, a copy of one of the indexTest files, changes what deleting a row of `parent`
+// (Table2 or Table3) does to the rows of Table1 that refer to it (relationship Table2Table1 over
+// otherfk1, Table3Table1 over otherfk2), where Access keeps it: the delete byte of both halves
+// of the relationship in the two table definitions (0 refuses, 1 deletes them, 2 sets their
+// references to Null), and the relationship's row in MSysRelationships (its grbit's 0x1000 for
+// deletes, 0x2000 for Null), so that the file says the same everywhere.
+void setDeleteRule(const std::filesystem::path &file, uint8_t rule,
+                   const std::string &parent = "Table2");
 
 } // namespace jettest

@@ -7,10 +7,10 @@
 #include "jet_files.h"
 
 #include "TestFiles.h"
-#include "error.h"
-#include "journal.h"
-#include "lock_file.h"
-#include "page_file.h"
+#include "jet/error.h"
+#include "jet/journal.h"
+#include "jet/lock_file.h"
+#include "jet/page_file.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "jet_files.h"
 
-#include "database.h"
-#include "index_check.h"
-#include "row_delete.h"
-#include "table_reader.h"
+#include "jet/database.h"
+#include "jet/index_check.h"
+#include "jet/row_delete.h"
+#include "jet/table_reader.h"
 
 #include <gtest/gtest.h>
 

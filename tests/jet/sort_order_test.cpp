@@ -1,8 +1,8 @@
 // Index keys of single text values in each sort order: the sections Access writes for
 // accents, mode codes and unprintable characters, what folds together, and what is refused.
 
-#include "sort_order.h"
-#include "text.h"
+#include "jet/sort_order.h"
+#include "jet/text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "jet_files.h"
 
-#include "index_key.h"
-#include "index_tree.h"
-#include "sort_order.h"
-#include "table_reader.h"
-#include "text.h"
+#include "jet/index_key.h"
+#include "jet/index_tree.h"
+#include "jet/sort_order.h"
+#include "jet/table_reader.h"
+#include "jet/text.h"
 
 #include <gtest/gtest.h>
 

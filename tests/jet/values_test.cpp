@@ -1,8 +1,8 @@
 // Decoding of single values: dates, exact numbers and the ways text is stored.
 
+#include "jet/text.h"
+#include "jet/values.h"
 #include "jet_files.h"
-#include "text.h"
-#include "values.h"
 
 #include <TestFiles.h>
 

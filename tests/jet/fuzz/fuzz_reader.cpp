@@ -2,9 +2,9 @@
 // every row of every table decoded and every index checked against the rows; a JetError is the
 // expected end of a bad input, anything else (a crash, a sanitizer report, a hang) is a fault.
 
-#include "database.h"
-#include "index_check.h"
-#include "table_reader.h"
+#include "jet/database.h"
+#include "jet/index_check.h"
+#include "jet/table_reader.h"
 
 #include <cstdint>
 #include <string>

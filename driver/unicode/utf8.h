@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace liteaccess::jet {
+namespace liteaccess::unicode {
 
 // Reads one UTF-8 sequence at `pos` (which must lie inside `text`) and moves past it. Only
 // well-formed UTF-8 gives a code point: an overlong form, an encoded surrogate, a code point
@@ -51,4 +51,4 @@ inline std::optional<char32_t> readUtf8(std::string_view text, size_t &pos)
     return code;
 }
 
-} // namespace liteaccess::jet
+} // namespace liteaccess::unicode

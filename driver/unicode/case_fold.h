@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace liteaccess::jet {
+namespace liteaccess::unicode {
 
 // Unicode's simple case folding of one code point: the one-to-one mapping that makes "Ä" and
 // "ä" one letter, and "Σ", "σ" and "ς" one, in every script Unicode gives cases to (Latin,
@@ -43,4 +43,4 @@ auto findByName(const Items &items, std::string_view name, NameOf nameOf)
     return found;
 }
 
-} // namespace liteaccess::jet
+} // namespace liteaccess::unicode

@@ -1,12 +1,12 @@
-#include "case_fold.h"
+#include "unicode/case_fold.h"
 
-#include "utf8.h"
+#include "unicode/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace liteaccess::jet {
+namespace liteaccess::unicode {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool sameName(std::string_view a, std::string_view b)
     return foldName(a) == foldName(b);
 }
 
-} // namespace liteaccess::jet
+} // namespace liteaccess::unicode
