@@ -1,9 +1,9 @@
 #include "connection.h"
 
+#include "access/access_backend.h"
 #include "connection_string.h"
 #include "engine/functions.h"
 #include "environment.h"
-#include "jet_backend.h"
 #include "sqlite/sqlite_backend.h"
 #include "statement.h"
 

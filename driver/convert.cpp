@@ -5,6 +5,8 @@
 #include "stored_cell.h"
 #include "text.h"
 
+#include "unicode/hex_digit.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -16,18 +18,6 @@
 namespace liteaccess {
 
 namespace {
-
-// The value of a hex digit of either case, or -1 for any other character.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -605,8 +595,8 @@ bool parseGuid(std::string_view text, SQLGUID &out)
     for (unsigned char &byte : bytes) {
         if (text[pos] == '-')
             ++pos;
-        const int high = hexDigit(text[pos]);
-        const int low = hexDigit(text[pos + 1]);
+        const int high = unicode::hexDigit(text[pos]);
+        const int low = unicode::hexDigit(text[pos + 1]);
         if (high < 0 || low < 0)
             return false;
         byte = static_cast<unsigned char>(high * 16 + low);

@@ -10,18 +10,6 @@
 
 namespace liteaccess::jet {
 
-// The value of a hex digit of either case, or -1 for any other character.
-inline int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A bounded view of little-endian bytes (a page, a row, a table definition). Every read checks
 // that it stays inside the view and throws a JetError naming `what` when it would not.
 class Bytes {

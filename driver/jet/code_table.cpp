@@ -3,6 +3,8 @@
 #include "bytes.h"
 #include "sort_order_codes.h"
 
+#include "unicode/hex_digit.h"
+
 #include <algorithm>
 
 namespace liteaccess::jet {
@@ -47,7 +49,7 @@ bool CodeTable::hexBytes(std::string_view hex, bool required, uint32_t &at, uint
         const size_t digits = i == 0 && hex.size() % 2 != 0 ? 1 : 2;
         int value = 0;
         for (size_t k = 0; k < digits; ++k) {
-            const int digit = hexDigit(hex[i + k]);
+            const int digit = unicode::hexDigit(hex[i + k]);
             if (digit < 0)
                 return false;
             value = value << 4 | digit;

@@ -2,6 +2,8 @@
 
 #include "bytes.h"
 
+#include "unicode/hex_digit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -237,7 +239,7 @@ bool guidFromText(std::string_view text, std::array<uint8_t, 16> &guid)
                 return false;
             continue;
         }
-        const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        const int high = unicode::hexDigit(text[i]), low = unicode::hexDigit(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         guid[n++] = uint8_t(high << 4 | low);

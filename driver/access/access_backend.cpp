@@ -1,4 +1,4 @@
-#include "jet_backend.h"
+#include "access/access_backend.h"
 
 #include "access/access_module.h"
 #include "access/columns.h"
