@@ -132,10 +132,6 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_CATALOG_USAGE:
     case SQL_DATETIME_LITERALS:
     case SQL_CONVERT_FUNCTIONS:
-    case SQL_SYSTEM_FUNCTIONS:
-    case SQL_TIMEDATE_FUNCTIONS:
-    case SQL_NUMERIC_FUNCTIONS:
-    case SQL_STRING_FUNCTIONS:
     case SQL_DROP_ASSERTION:
     case SQL_DROP_CHARACTER_SET:
     case SQL_DROP_COLLATION:
@@ -192,6 +188,25 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
     case SQL_SQL92_PREDICATES:
         return V::integer(SQL_SP_BETWEEN | SQL_SP_COMPARISON | SQL_SP_EXISTS | SQL_SP_IN
                           | SQL_SP_ISNOTNULL | SQL_SP_ISNULL | SQL_SP_LIKE);
+    // The scalar functions of the {fn ...} escape that the translation runs, on both kinds of
+    // file (engine/odbc_functions.cpp).
+    case SQL_STRING_FUNCTIONS:
+        return V::integer(SQL_FN_STR_CONCAT | SQL_FN_STR_LCASE | SQL_FN_STR_LEFT | SQL_FN_STR_LENGTH
+                          | SQL_FN_STR_LOCATE | SQL_FN_STR_LTRIM | SQL_FN_STR_RIGHT
+                          | SQL_FN_STR_RTRIM | SQL_FN_STR_SUBSTRING | SQL_FN_STR_UCASE
+                          | SQL_FN_STR_CHAR_LENGTH | SQL_FN_STR_CHARACTER_LENGTH);
+    case SQL_NUMERIC_FUNCTIONS:
+        return V::integer(SQL_FN_NUM_ABS | SQL_FN_NUM_CEILING | SQL_FN_NUM_EXP | SQL_FN_NUM_FLOOR
+                          | SQL_FN_NUM_LOG | SQL_FN_NUM_MOD | SQL_FN_NUM_PI | SQL_FN_NUM_POWER
+                          | SQL_FN_NUM_SIGN | SQL_FN_NUM_SQRT);
+    case SQL_TIMEDATE_FUNCTIONS:
+        return V::integer(
+            SQL_FN_TD_CURDATE | SQL_FN_TD_CURTIME | SQL_FN_TD_DAYOFMONTH | SQL_FN_TD_DAYOFWEEK
+            | SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_HOUR | SQL_FN_TD_MINUTE | SQL_FN_TD_MONTH
+            | SQL_FN_TD_NOW | SQL_FN_TD_QUARTER | SQL_FN_TD_SECOND | SQL_FN_TD_WEEK | SQL_FN_TD_YEAR
+            | SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME | SQL_FN_TD_CURRENT_TIMESTAMP);
+    case SQL_SYSTEM_FUNCTIONS:
+        return V::integer(SQL_FN_SYS_IFNULL);
     case SQL_TXN_CAPABLE:
         return V::small(SQL_TC_ALL);
     case SQL_DEFAULT_TXN_ISOLATION:

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
 namespace {
 
 using odbctest::describe;
@@ -83,6 +85,78 @@ TEST_F(InfoTest, EachFileKindClaimsWhatItRuns)
         for (const SQLUSMALLINT type :
              {SQL_CREATE_TABLE, SQL_DROP_TABLE, SQL_INSERT_STATEMENT, SQL_ALTER_TABLE})
             EXPECT_EQ(number<SQLUINTEGER>(type), 0u) << type;
+    }
+}
+
+// Every scalar function of the {fn} escape that SQLGetInfo claims runs, on an SQLite file and
+// on an Access file, and each list claims no more than the functions below.
+TEST_F(InfoTest, ClaimedScalarFunctionsRun)
+{
+    struct Function {
+        SQLUSMALLINT list;
+        SQLUINTEGER bit;
+        const char *call;
+    };
+    const Function functions[] = {
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_CONCAT, "CONCAT('a', 'b')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LCASE, "LCASE('A')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LEFT, "LEFT('abc', 2)"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LENGTH, "LENGTH('abc')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE, "LOCATE('b', 'abc')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LTRIM, "LTRIM(' a')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_RIGHT, "RIGHT('abc', 2)"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_RTRIM, "RTRIM('a ')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_SUBSTRING, "SUBSTRING('abc', 2, 1)"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_UCASE, "UCASE('a')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_CHAR_LENGTH, "CHAR_LENGTH('abc')"},
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_CHARACTER_LENGTH, "CHARACTER_LENGTH('abc')"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ABS, "ABS(-1)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_CEILING, "CEILING(1.2)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_EXP, "EXP(0)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_FLOOR, "FLOOR(1.7)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_LOG, "LOG(1)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_MOD, "MOD(7, 3)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_PI, "PI()"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_POWER, "POWER(2, 3)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SIGN, "SIGN(-3)"},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SQRT, "SQRT(4)"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURDATE, "CURDATE()"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURTIME, "CURTIME()"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH({d '2027-01-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFWEEK, "DAYOFWEEK({d '2027-01-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFYEAR, "DAYOFYEAR({d '2027-01-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_HOUR, "HOUR({ts '2027-01-03 04:05:06'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MINUTE, "MINUTE({ts '2027-01-03 04:05:06'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTH, "MONTH({d '2027-01-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_NOW, "NOW()"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_QUARTER, "QUARTER({d '2027-05-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_SECOND, "SECOND({ts '2027-01-03 04:05:06'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_WEEK, "WEEK({d '2027-01-10'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_YEAR, "YEAR({d '2027-01-03'})"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_DATE, "CURRENT_DATE()"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_TIME, "CURRENT_TIME()"},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_CURRENT_TIMESTAMP, "CURRENT_TIMESTAMP()"},
+        {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_IFNULL, "IFNULL(NULL, 1)"},
+    };
+    for (const char *file : {"", "testV2010.accdb"}) {
+        SCOPED_TRACE(file);
+        if (*file) {
+            ASSERT_ODBC_OK(SQLDisconnect(m_dbc), SQL_HANDLE_DBC, m_dbc);
+            m_connected = false;
+            m_statements.clear();
+            ASSERT_NO_FATAL_FAILURE(connect(jettest::fixture(file)));
+        }
+        std::map<SQLUSMALLINT, SQLUINTEGER> listed;
+        for (const Function &f : functions) {
+            SCOPED_TRACE(f.call);
+            listed[f.list] |= f.bit;
+            EXPECT_NE(number<SQLUINTEGER>(f.list) & f.bit, 0u);
+            const auto rows = odbctest::fetchAll(run(std::string("SELECT {fn ") + f.call + "}"));
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_TRUE(rows[0][0].has_value());
+        }
+        for (const auto &[list, bits] : listed)
+            EXPECT_EQ(number<SQLUINTEGER>(list) & ~bits, 0u) << list;
     }
 }
 
