@@ -4,6 +4,7 @@
 #include "access/columns.h"
 #include "access/exact_match.h"
 #include "access/scan_plan.h"
+#include "engine/sql_tokens.h"
 
 #include "jet/database.h"
 #include "jet/delete_plan.h"
@@ -70,17 +71,6 @@ Cursor &cursorOf(sqlite3_vtab_cursor *cursor)
     return *reinterpret_cast<Cursor *>(cursor);
 }
 
-std::string quotedName(const std::string &name)
-{
-    std::string out = "\"";
-    for (const char c : name) {
-        out.push_back(c);
-        if (c == '"')
-            out.push_back('"');
-    }
-    return out + "\"";
-}
-
 // Reports `error` on the table for SQLite, keeping the Jet engine's kind of it.
 int fail(sqlite3_vtab *vtab, const jet::JetError &error)
 {
@@ -104,18 +94,13 @@ template <typename Body> int guarded(sqlite3_vtab *vtab, Body body)
     }
 }
 
-bool textual(const jet::ColumnDef &column)
-{
-    return column.valueKind() == ColumnKind::Text || column.valueKind() == ColumnKind::Memo;
-}
-
 std::string schemaOf(const jet::Format &format, const jet::TableDef &def,
                      const std::vector<size_t> &readable)
 {
     std::string schema = "CREATE TABLE x(";
     for (size_t i = 0; i < readable.size(); ++i) {
         const jet::ColumnDef &column = def.columns[readable[i]];
-        schema += (i ? ", " : "") + quotedName(column.name) + " " + declaration(format, column);
+        schema += (i ? ", " : "") + doubleQuoted(column.name) + " " + declaration(format, column);
         if (textual(column))
             schema += " COLLATE ACCESS";
         if (!nullable(column))
@@ -562,7 +547,7 @@ bool AccessModule::declare(const std::string &spelled)
         return false;
     m_pending = entry->name;
     m_internal = true;
-    const std::string sql = "CREATE VIRTUAL TABLE main." + quotedName(spelled) + " USING access";
+    const std::string sql = "CREATE VIRTUAL TABLE main." + doubleQuoted(spelled) + " USING access";
     const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
     m_internal = false;
     m_pending.clear();

@@ -71,4 +71,9 @@ bool nullable(const ColumnDef &column)
     return column.nullable() && column.kind != ColumnKind::Boolean;
 }
 
+bool textual(const ColumnDef &column)
+{
+    return column.valueKind() == ColumnKind::Text || column.valueKind() == ColumnKind::Memo;
+}
+
 } // namespace liteaccess::access

@@ -17,6 +17,10 @@ std::string declaration(const jet::Format &format, const jet::ColumnDef &column)
 // out, with its reason kept in the column's definition.
 std::vector<size_t> readableColumns(const jet::TableDef &table);
 
+// Whether the column holds text (Text or Memo, or a calculated column giving text), which
+// compares and sorts with the collation ACCESS.
+bool textual(const jet::ColumnDef &column);
+
 // Whether the column can hold Null: a Yes/No value lives in the row's null mask, so it never is.
 bool nullable(const jet::ColumnDef &column);
 

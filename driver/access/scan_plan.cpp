@@ -1,5 +1,7 @@
 #include "access/scan_plan.h"
 
+#include "access/columns.h"
+
 #include "jet/index_key.h"
 #include "jet/index_range.h"
 #include "jet/index_tree.h"
@@ -33,11 +35,6 @@ std::optional<KeyOp> keyOp(unsigned char op)
     default:
         return std::nullopt;
     }
-}
-
-bool textual(const jet::ColumnDef &column)
-{
-    return column.valueKind() == ColumnKind::Text || column.valueKind() == ColumnKind::Memo;
 }
 
 // What an index can do for the constraints on offer, judged by their columns and operators
