@@ -1,9 +1,12 @@
-// DateAdd, DateDiff and DateSerial: arithmetic on the engine's dates, by Access's calendar
+// DateAdd, DateDiff, DateSerial and +: arithmetic on the engine's dates, by Access's calendar
 // rules (a month added to January 31 is the end of February; differences count boundaries).
 
 #include "functions.h"
 
 #include "date_values.h"
+
+#include <cmath>
+#include <optional>
 
 namespace liteaccess {
 
@@ -136,8 +139,53 @@ void dateSerial(sqlite3_context *c, int argc, sqlite3_value **v)
                 "DateSerial");
 }
 
+// a + b as Access adds the values of a query: Null when either is Null, two texts joined (as
+// &), a date and a number of days (a fraction is part of a day) the date so much later, and
+// numbers, or text that reads as a number, added. Text that is neither, with a number, is
+// Access's type mismatch.
+void add(sqlite3_context *c, int, sqlite3_value **v)
+{
+    if (anyNull(2, v))
+        return sqlite3_result_null(c);
+    const bool textA = sqlite3_value_type(v[0]) == SQLITE_TEXT;
+    const bool textB = sqlite3_value_type(v[1]) == SQLITE_TEXT;
+    if (textA && textB)
+        return resultText(c, text(v[0]) + text(v[1]));
+    if (textA != textB) {
+        sqlite3_value *date = textA ? v[0] : v[1];
+        sqlite3_value *number = textA ? v[1] : v[0];
+        if (sqlite3_value_numeric_type(date) == SQLITE_TEXT) {
+            const std::optional<CivilTime> t = dateFromText(text(date));
+            if (!t)
+                return fail(c,
+                            "The text '" + text(date)
+                                + "' is neither a number nor a date, so + cannot add it.");
+            double daysLater = 0;
+            if (!readNumber(c, number, "+", daysLater))
+                return;
+            const int64_t total = secondOfDay(*t) + std::llround(daysLater * 86400);
+            CivilTime later = *t;
+            const int64_t rest = total - floorDiv(total, 86400) * 86400;
+            later.hour = static_cast<int>(rest / 3600);
+            later.minute = static_cast<int>(rest / 60 % 60);
+            later.second = static_cast<int>(rest % 60);
+            return resultOnDay(c, later, days(*t) + floorDiv(total, 86400), "+");
+        }
+    }
+    if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER
+        && sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 sum = 0;
+        if (!__builtin_add_overflow(sqlite3_value_int64(v[0]), sqlite3_value_int64(v[1]), &sum))
+            return sqlite3_result_int64(c, sum);
+    }
+    double a = 0, b = 0;
+    if (readNumber(c, v[0], "+", a) && readNumber(c, v[1], "+", b))
+        resultNumber(c, a + b);
+}
+
 // clang-format off
 constexpr Definition kArithmetic[] = {
+    {"access_add", 2, add},
     {"DateAdd", 3, dateAdd},
     {"DateDiff", 3, dateDiff}, {"DateDiff", 4, dateDiff}, {"DateDiff", 5, dateDiff},
     {"DateSerial", 3, dateSerial},

@@ -36,6 +36,8 @@ const char *callFor(const std::string &op)
 {
     if (op == "&")
         return "access_concat";
+    if (op == "+")
+        return "access_add"; // joins texts, and adds days to dates, as Access does
     if (op == "\\")
         return "access_intdiv";
     if (op == "MOD")

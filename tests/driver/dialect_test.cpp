@@ -74,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
         "SELECT access_concat(a, b) = c FROM t"},
     TranslationCase{"ConcatChainAndNames", "SELECT [First] & ' ' & t.Last",
         "SELECT access_concat(access_concat(\"First\", ' '), t.Last)"},
-    TranslationCase{"ConcatLooserThanPlus", "SELECT x + y & z", "SELECT access_concat(x + y, z)"},
+    TranslationCase{"ConcatLooserThanPlus", "SELECT x + y & z",
+        "SELECT access_concat(access_add(x, y), z)"},
     TranslationCase{"ArithmeticPrecedence", "SELECT 7 \\ 2 + 1, -2 ^ 2, a Mod 3 * 2, 10 - 4 \\ 3",
-        "SELECT access_intdiv(7, 2) + 1, -access_power(2, 2), access_mod(a, 3 * 2), "
+        "SELECT access_add(access_intdiv(7, 2), 1), -access_power(2, 2), access_mod(a, 3 * 2), "
         "10 - access_intdiv(4, 3)"},
     TranslationCase{"InsideGroupsAndCase", "SELECT a & (b & c), CASE WHEN a THEN b & c ELSE d END",
         "SELECT access_concat(a, (access_concat(b, c))), CASE WHEN a THEN access_concat(b, c) "
