@@ -1,8 +1,8 @@
 // The translation from Access SQL to SQLite's, on any text. It returns or refuses with the
 // driver's error, never crashes; what it returns SQLite either prepares or rejects as SQL
 // (a syntax error, or a name the empty database lacks), on a connection with Access's
-// functions; translating its output again changes nothing; and a statement with none of the
-// dialect's constructs comes back byte for byte.
+// functions; translating again what SQLite prepares changes nothing; and a statement with none of
+// the dialect's constructs comes back byte for byte.
 
 #include "diagnostics.h"
 #include "engine/dialect.h"
@@ -27,7 +27,7 @@ void check(bool condition)
 // bytes and words wherever they are, quoted or not.
 bool plainSql(std::string_view text)
 {
-    if (text.find_first_of("[#&\\^{}?") != std::string_view::npos)
+    if (text.find_first_of("[#&\\^{}?+-") != std::string_view::npos)
         return false;
     std::string upper;
     for (const char c : text)
@@ -65,12 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (plainSql(sql))
         check(translated == sql);
-    check(liteaccess::translateAccessSql(translated) == translated);
 
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v2(database(), translated.c_str(),
                                       static_cast<int>(translated.size()), &stmt, nullptr);
     check(rc == SQLITE_OK || rc == SQLITE_ERROR);
+    const bool runs = rc == SQLITE_OK && stmt && translated.find('\0') == std::string::npos;
     sqlite3_finalize(stmt);
+    // A statement the engine runs reads the same when translated again; text it rejects may
+    // not (operators left dangling at its end can meet what a TOP appends after them), nor text
+    // that SQLite reads only up to a NUL.
+    if (runs)
+        check(liteaccess::translateAccessSql(translated) == translated);
     return 0;
 }

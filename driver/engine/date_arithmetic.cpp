@@ -1,9 +1,12 @@
-// DateAdd, DateDiff and DateSerial: arithmetic on the engine's dates, by Access's calendar
+// DateAdd, DateDiff, DateSerial, + and -: arithmetic on the engine's dates, by Access's calendar
 // rules (a month added to January 31 is the end of February; differences count boundaries).
 
 #include "functions.h"
 
 #include "date_values.h"
+
+#include <cmath>
+#include <optional>
 
 namespace liteaccess {
 
@@ -136,8 +139,91 @@ void dateSerial(sqlite3_context *c, int argc, sqlite3_value **v)
                 "DateSerial");
 }
 
+// The date `t` moved by `daysLater` days, a fraction being part of a day.
+void resultShifted(sqlite3_context *c, const CivilTime &t, double daysLater, const char *name)
+{
+    const int64_t total = secondOfDay(t) + std::llround(daysLater * 86400);
+    const int64_t rest = total - floorDiv(total, 86400) * 86400;
+    CivilTime later = t;
+    later.hour = static_cast<int>(rest / 3600);
+    later.minute = static_cast<int>(rest / 60 % 60);
+    later.second = static_cast<int>(rest % 60);
+    resultOnDay(c, later, days(t) + floorDiv(total, 86400), name);
+}
+
+// The value as a date, when it is text that is no number; fails naming `op` when that text is
+// no date either. None for a number.
+bool readDateText(sqlite3_context *c, sqlite3_value *value, const char *op,
+                  std::optional<CivilTime> &out)
+{
+    out.reset();
+    if (sqlite3_value_numeric_type(value) != SQLITE_TEXT)
+        return true;
+    out = dateFromText(text(value));
+    if (!out)
+        fail(c,
+             "The text '" + text(value) + "' is neither a number nor a date, so " + op
+                 + " cannot use it.");
+    return out.has_value();
+}
+
+// a + b and a - b as Access computes them on the values of a query: Null when either is Null;
+// for +, two texts joined (as &); a date and a number of days (a fraction is part of a day)
+// the date so much later or earlier; for -, two dates the days between them; numbers, and text
+// that reads as a number, added or subtracted. Other text is Access's type mismatch.
+void addOrSubtract(sqlite3_context *c, sqlite3_value **v, bool subtract)
+{
+    const char *op = subtract ? "-" : "+";
+    if (anyNull(2, v))
+        return sqlite3_result_null(c);
+    if (!subtract && sqlite3_value_type(v[0]) == SQLITE_TEXT
+        && sqlite3_value_type(v[1]) == SQLITE_TEXT)
+        return resultText(c, text(v[0]) + text(v[1]));
+    std::optional<CivilTime> a, b;
+    if (!readDateText(c, v[0], op, a) || !readDateText(c, v[1], op, b))
+        return;
+    if (a && b) {
+        if (!subtract)
+            return fail(c, "Two dates cannot be added.");
+        const double seconds
+            = double((days(*a) - days(*b)) * 86400 + secondOfDay(*a) - secondOfDay(*b))
+            + (a->millisecond - b->millisecond) / 1000.0;
+        return resultNumber(c, seconds / 86400);
+    }
+    double x = 0, y = 0;
+    if (a || b) {
+        if (!readNumber(c, a ? v[1] : v[0], op, a ? y : x))
+            return;
+        if (subtract && b)
+            return fail(c, "A date cannot be subtracted from a number.");
+        return resultShifted(c, a ? *a : *b, subtract ? -y : (a ? y : x), op);
+    }
+    if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER
+        && sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 result = 0;
+        const bool overflow = subtract
+            ? __builtin_sub_overflow(sqlite3_value_int64(v[0]), sqlite3_value_int64(v[1]), &result)
+            : __builtin_add_overflow(sqlite3_value_int64(v[0]), sqlite3_value_int64(v[1]), &result);
+        if (!overflow)
+            return sqlite3_result_int64(c, result);
+    }
+    if (readNumber(c, v[0], op, x) && readNumber(c, v[1], op, y))
+        resultNumber(c, subtract ? x - y : x + y);
+}
+
+void add(sqlite3_context *c, int, sqlite3_value **v)
+{
+    addOrSubtract(c, v, false);
+}
+
+void subtract(sqlite3_context *c, int, sqlite3_value **v)
+{
+    addOrSubtract(c, v, true);
+}
+
 // clang-format off
 constexpr Definition kArithmetic[] = {
+    {"access_add", 2, add}, {"access_subtract", 2, subtract},
     {"DateAdd", 3, dateAdd},
     {"DateDiff", 3, dateDiff}, {"DateDiff", 4, dateDiff}, {"DateDiff", 5, dateDiff},
     {"DateSerial", 3, dateSerial},

@@ -203,7 +203,7 @@ std::string topLimit(const std::vector<Item> &items, const SelectParts &parts)
     if (!ordered) {
         const bool distinct
             = parts.quantifier != parts.end && isWord(items[parts.quantifier], "DISTINCT");
-        return " LIMIT (SELECT (COUNT(*) * " + parts.rows + " + 99) / 100 FROM (SELECT "
+        return " LIMIT (SELECT access_add(COUNT(*) * " + parts.rows + ", 99) / 100 FROM (SELECT "
             + (distinct ? "DISTINCT " : "") + emitRuns(items, parts.topEnd, parts.from) + tail
             + "))";
     }
@@ -216,7 +216,7 @@ std::string topLimit(const std::vector<Item> &items, const SelectParts &parts)
     if (parts.percent)
         ranked += ", COUNT(*) OVER () AS access_total";
     const std::string bound
-        = parts.percent ? "(access_total * " + parts.rows + " + 99) / 100" : parts.rows;
+        = parts.percent ? "access_add(access_total * " + parts.rows + ", 99) / 100" : parts.rows;
     return " LIMIT (SELECT COUNT(*) FROM (" + ranked + " " + tail
         + ") WHERE access_rank <= " + bound + ")";
 }

@@ -66,7 +66,7 @@ Item escapeItem(const Node &group, Translation &translation)
             unsupportedEscape(shown + " without one quoted value");
         const std::string_view value = nodes[second].token->text;
         if (kind.isWord("ESCAPE"))
-            return {ItemKind::Other, "ESCAPE " + std::string(value), "ESCAPE"};
+            return {ItemKind::Operand, "ESCAPE " + std::string(value), "ESCAPE"};
         return {ItemKind::Operand, odbcDateLiteral(kind.text, value)};
     }
     if (kind.isWord("FN")) {

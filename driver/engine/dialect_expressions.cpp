@@ -36,6 +36,10 @@ const char *callFor(const std::string &op)
 {
     if (op == "&")
         return "access_concat";
+    if (op == "+")
+        return "access_add"; // joins texts, and adds days to dates, as Access does
+    if (op == "-")
+        return "access_subtract"; // and subtracts them
     if (op == "\\")
         return "access_intdiv";
     if (op == "MOD")
@@ -43,6 +47,13 @@ const char *callFor(const std::string &op)
     if (op == "^")
         return "access_power";
     return nullptr;
+}
+
+// Whether `op` is an operator SQLite does not have at all, whose missing operand is the
+// translation's to report; a + or - without one is left for SQLite to judge, as it reads them.
+bool accessOnly(const std::string &op)
+{
+    return callFor(op) != nullptr && op != "+" && op != "-";
 }
 
 // One node of a run's tree: a leaf (one operand item), a prefix operator, or a binary one.
@@ -79,7 +90,7 @@ public:
                 return lhs;
             const int rhs = parse(k + 1, p + 1);
             if (rhs < 0) {
-                if (callFor(m_items[k].word))
+                if (accessOnly(m_items[k].word))
                     missingOperand(m_items[k], "after");
                 return lhs;
             }
@@ -199,7 +210,7 @@ std::string emitRuns(const std::vector<Item> &items, size_t begin, size_t end)
                 continue;
             }
         }
-        if (item.kind == ItemKind::Operator && callFor(item.word))
+        if (item.kind == ItemKind::Operator && accessOnly(item.word))
             missingOperand(item, "before");
         // The SELECT rewrite takes these where they belong; anywhere else they are misplaced.
         if (item.kind == ItemKind::Other && (item.word == "TOP" || item.word == "DISTINCTROW"))

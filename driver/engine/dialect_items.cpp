@@ -207,7 +207,7 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
         }
         if (token.kind == TokenKind::Word && !call) {
             if (token.isWord("TRUE") || token.isWord("FALSE")) {
-                items.push_back({ItemKind::Operand, token.isWord("TRUE") ? "-1" : "0"});
+                items.push_back({ItemKind::Operand, token.isWord("TRUE") ? "(-1)" : "0"});
                 continue;
             }
             if (token.isWord("CASE")) {

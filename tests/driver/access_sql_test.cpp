@@ -225,6 +225,8 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT A || B AS AB, E * 2 FROM Table1 ORDER BY E DESC",
               "abcdefghijklmnop|666666666;ab|0"},
              {"SELECT A FROM Table1 WHERE G = #9/21/1974#", "abcdefg"},
+             {"SELECT A + B, G + 1, G - #9/20/1974#, E - 1 FROM Table1 WHERE E > 0",
+              "abcdefghijklmnop|1974-09-22 00:00:00|1|333333332"},
              {"SELECT A FROM Table1 WHERE G < {d '1980-01-01'}", "abcdefg"},
              {"SELECT A, Year(G), Month(G) FROM Table1 WHERE G >= {ts '1981-12-12 00:00:00'}",
               "a|1981|12"},

@@ -51,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectStatementTest, ::testing::Values(
         "SELECT first & ' ' & last, first & last, Null & Null FROM people ORDER BY id",
         {{"Anna Berg", "AnnaBerg", null}, {"Émile Zola", "ÉmileZola", null},
          {" Chen", "Chen", null}, {"dan ", "dan", null}}},
+    // + joins two texts and adds days to a date, as Access does; numbers in text add; - gives
+    // the days between two dates and moves a date back.
+    StatementCase{"PlusOnTextsDatesAndNumbers",
+        "SELECT first + ' ' + last, born + 1, born + 0.5, '12' + 3, 2 + 3, 1.5 + 1, first + Null"
+        " FROM people WHERE id = 1",
+        {{"Anna Berg", "1995-02-01 00:00:00", "1995-01-31 12:00:00", "15", "5", "2.5", null}}},
+    StatementCase{"MinusOnDatesAndNumbers",
+        "SELECT born - #1995-01-01#, born - 31, 7 - 2, 2.5 - 1, -id - 1 FROM people WHERE id = 1",
+        {{"30", "1994-12-31 00:00:00", "5", "1.5", "-2"}}},
     StatementCase{"ConcatBeforeComparison", "SELECT id FROM people WHERE first & last = 'AnnaBerg'",
         {{"1"}}},
     StatementCase{"DateLiterals",
@@ -203,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectRefusalTest, ::testing::Values(
     ErrorCase{"NegativeLength", "SELECT Left('abc', -1)", "HY000", "Left was given -1"},
     ErrorCase{"TextWhereANumberIsNeeded", "SELECT Int(last) FROM people", "HY000",
         "Int needs a number, but was given 'Berg'"},
+    ErrorCase{"PlusOnTextThatIsNoNumber", "SELECT last + 1 FROM people WHERE id = 1", "HY000",
+        "The text 'Berg' is neither a number nor a date, so + cannot use it."},
     ErrorCase{"NullWhereAValueIsNeeded", "SELECT CStr(first) FROM people WHERE id = 3", "HY000",
         "CStr was given Null"}),
     odbctest::CaseName());

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
     TranslationCase{"ViewerDelete", "DELETE FROM test\r\nWHERE id = ? AND name = ? AND price IS NULL", ""},
     TranslationCase{"PlainTokens",
         "SELECT a.b, 'it''s [x] #1# & \\', \"q & r\", `s` -- [c] & #1#\r\n"
-        "FROM t /* [d] & */ WHERE a <> 1.5e3 AND b LIKE 'x%' AND c = :p AND d - 1 * 2 = ?3;", ""},
+        "FROM t /* [d] & */ WHERE a <> 1.5e3 AND b LIKE 'x%' AND c = :p AND d / 1 * 2 = ?3;", ""},
     TranslationCase{"Brackets", "SELECT [a]]b], [My \"Col\"] FROM [t]",
         "SELECT \"a]b\", \"My \"\"Col\"\"\" FROM \"t\""},
     TranslationCase{"IsoDate", "WHERE d = #1995-01-31#", "WHERE d = '1995-01-31 00:00:00'"},
@@ -67,22 +67,23 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
         "(SELECT rank() OVER (ORDER BY (a) DESC, (b * 2)) AS access_rank FROM t) WHERE "
         "access_rank <= 1)"},
     TranslationCase{"TopPercent", "SELECT DISTINCT TOP 10 PERCENT a FROM t",
-        "SELECT DISTINCT a FROM t LIMIT (SELECT (COUNT(*) * 10 + 99) / 100 FROM (SELECT DISTINCT "
-        "a FROM t))"},
+        "SELECT DISTINCT a FROM t LIMIT (SELECT access_add(COUNT(*) * 10, 99) / 100 FROM (SELECT "
+        "DISTINCT a FROM t))"},
     TranslationCase{"DistinctRowOneTable", "SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
     TranslationCase{"ConcatBindsTighterThanComparison", "SELECT a & b = c FROM t",
         "SELECT access_concat(a, b) = c FROM t"},
     TranslationCase{"ConcatChainAndNames", "SELECT [First] & ' ' & t.Last",
         "SELECT access_concat(access_concat(\"First\", ' '), t.Last)"},
-    TranslationCase{"ConcatLooserThanPlus", "SELECT x + y & z", "SELECT access_concat(x + y, z)"},
+    TranslationCase{"ConcatLooserThanPlus", "SELECT x + y & z",
+        "SELECT access_concat(access_add(x, y), z)"},
     TranslationCase{"ArithmeticPrecedence", "SELECT 7 \\ 2 + 1, -2 ^ 2, a Mod 3 * 2, 10 - 4 \\ 3",
-        "SELECT access_intdiv(7, 2) + 1, -access_power(2, 2), access_mod(a, 3 * 2), "
-        "10 - access_intdiv(4, 3)"},
+        "SELECT access_add(access_intdiv(7, 2), 1), -access_power(2, 2), access_mod(a, 3 * 2), "
+        "access_subtract(10, access_intdiv(4, 3))"},
     TranslationCase{"InsideGroupsAndCase", "SELECT a & (b & c), CASE WHEN a THEN b & c ELSE d END",
         "SELECT access_concat(a, (access_concat(b, c))), CASE WHEN a THEN access_concat(b, c) "
         "ELSE d END"},
     TranslationCase{"TrueFalseAndLeft", "WHERE x = True AND y = False AND Left(n, 1) = 'a'",
-        "WHERE x = -1 AND y = 0 AND \"Left\"(n, 1) = 'a'"},
+        "WHERE x = (-1) AND y = 0 AND \"Left\"(n, 1) = 'a'"},
     TranslationCase{"CommentInsideConcatKept", "SELECT a /* one */ & b",
         "SELECT access_concat(a /* one */ , b)"}),
     odbctest::CaseName());
