@@ -238,6 +238,7 @@ void appendColumnKey(const Format &format, const ColumnDef &column, bool ascendi
 bool buildIndexKey(const Format &format, const TableDef &table, const IndexDef &index,
                    std::span<const StoredField> fields, std::string &key)
 {
+    // Rule 10: the key comes from the row's stored bytes, never from a converted value.
     if (const std::string problem = indexKeyProblem(format, table, index); !problem.empty())
         unsupported(problem);
     if (fields.size() < table.columns.size())

@@ -186,6 +186,7 @@ Page PageFile::page(uint32_t number, PageType type, const char *what) const
 
 void requirePageType(const Bytes &page, uint32_t number, PageType type, const char *what)
 {
+    // Rule 9: a page of the wrong type is damage, reported and never read on.
     if (page.u8(0) != uint8_t(type))
         corrupt("The file is damaged: page " + std::to_string(number) + " should hold " + what
                 + " but its page type is " + std::to_string(page.u8(0)) + ".");
