@@ -2,7 +2,7 @@
 
 // What every exported entry point does around the driver's internals: find the handle by its
 // kind (SQL_INVALID_HANDLE otherwise), clear its diagnostics, run the body, and turn any
-// exception into a diagnostic record and SQL_ERROR. Used by api.cpp and api_wide.cpp only.
+// exception into a diagnostic record and SQL_ERROR. Used by the api*.cpp entry-point files only.
 
 #include "connection.h"
 #include "environment.h"

@@ -32,7 +32,7 @@ std::string textKeyProblem(const ColumnDef &column)
     return {};
 }
 
-void appendText(const Format &format, const ColumnDef &column, Bytes data, bool ascending,
+void appendText(const Format &format, const ColumnDef &column, const Bytes &data, bool ascending,
                 std::string &out)
 {
     std::u16string text;
@@ -75,7 +75,7 @@ std::string columnProblem(const ColumnDef &column)
 }
 
 // The stored little-endian number in big-endian order, so that bytes compare as numbers do.
-std::string bigEndian(const ColumnDef &column, Bytes data, size_t size)
+std::string bigEndian(const ColumnDef &column, const Bytes &data, size_t size)
 {
     if (data.size() != size)
         corrupt("The file is damaged: a value of column \"" + column.name + "\" is "
@@ -125,7 +125,7 @@ void appendFixed(std::string value, bool inverted, std::string &out)
     out += value;
 }
 
-void appendValue(const Format &format, const ColumnDef &column, Bytes data, bool ascending,
+void appendValue(const Format &format, const ColumnDef &column, const Bytes &data, bool ascending,
                  std::string &out)
 {
     switch (column.kind) {
@@ -238,6 +238,7 @@ void appendColumnKey(const Format &format, const ColumnDef &column, bool ascendi
 bool buildIndexKey(const Format &format, const TableDef &table, const IndexDef &index,
                    std::span<const StoredField> fields, std::string &key)
 {
+    // Rule 10: the key comes from the row's stored bytes, never from a converted value.
     if (const std::string problem = indexKeyProblem(format, table, index); !problem.empty())
         unsupported(problem);
     if (fields.size() < table.columns.size())

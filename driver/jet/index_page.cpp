@@ -76,7 +76,7 @@ std::strong_ordering compareEntries(const IndexEntry &a, const IndexEntry &b)
     return a.row.slot <=> b.row.slot;
 }
 
-IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number)
+IndexPage readIndexPage(const Format &format, const Bytes &page, uint32_t number)
 {
     IndexPage result;
     result.number = number;

@@ -49,7 +49,7 @@ struct PageImage {
 // its bitmap marks an entry outside the entry area or one too short for its row pointer (and
 // child page), its prefix is longer than its first entry, or its free space disagrees with
 // where the entries end.
-IndexPage readIndexPage(const Format &format, Bytes page, uint32_t number);
+IndexPage readIndexPage(const Format &format, const Bytes &page, uint32_t number);
 
 // The bytes of `page` written over `original` (the page as read): its type, free space, links,
 // prefix, bitmap and entries, with the unused rest of the bitmap and entry area zeroed and the

@@ -35,6 +35,8 @@ size_t readFile(int fd, const std::string &path, uint8_t *out, size_t length, ui
 PageFile::PageFile(const std::string &path) : m_path(path)
 {
     recoverJournal(path);
+    // Rule 1: the file is only ever read here, without a lock, and pages are copied out with
+    // pread, never mapped.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         ioError(path, "opened");
@@ -84,8 +86,8 @@ void PageFile::loadRun(uint32_t first, uint32_t count, uint8_t *buffer) const
                 + " can no longer be read, because the file has been cut short since it was "
                   "opened.");
     if (m_changing > 0 || !m_staged.empty())
-        noteRead(first, count, buffer);
-    // Staged pages stand in for what the file holds.
+        noteRead(first, count, buffer); // the digests that rule 4 checks
+    // Rule 2: staged pages stand in for what the file holds.
     for (auto it = m_staged.lower_bound(first); it != m_staged.end() && it->first < first + count;
          ++it)
         std::memcpy(buffer + size_t(it->first - first) * pageSize(), it->second.data(), pageSize());
@@ -182,8 +184,9 @@ Page PageFile::page(uint32_t number, PageType type, const char *what) const
     return page;
 }
 
-void requirePageType(Bytes page, uint32_t number, PageType type, const char *what)
+void requirePageType(const Bytes &page, uint32_t number, PageType type, const char *what)
 {
+    // Rule 9: a page of the wrong type is damage, reported and never read on.
     if (page.u8(0) != uint8_t(type))
         corrupt("The file is damaged: page " + std::to_string(number) + " should hold " + what
                 + " but its page type is " + std::to_string(page.u8(0)) + ".");

@@ -125,6 +125,6 @@ private:
 };
 
 // Throws unless `page` is of the given type; `what` names it and `number` places it.
-void requirePageType(Bytes page, uint32_t number, PageType type, const char *what);
+void requirePageType(const Bytes &page, uint32_t number, PageType type, const char *what);
 
 } // namespace liteaccess::jet

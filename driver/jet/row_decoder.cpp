@@ -169,7 +169,7 @@ namespace {
 
 // The result of a calculated column's expression, which sits behind a 20-byte header whose
 // last 4 bytes hold its length; an older row may hold the bare value.
-Bytes unwrapCalculated(Bytes data)
+Bytes unwrapCalculated(const Bytes &data)
 {
     if (data.size() < calculatedHeader)
         return data;
@@ -181,7 +181,7 @@ Bytes unwrapCalculated(Bytes data)
 // A calculated decimal: its length (2 bytes), scale, sign, then the magnitude's words, least
 // significant first within each group: one 4-byte word when the length is not a multiple of
 // 8, then 8-byte words, most significant group first.
-void decodeCalculatedDecimal(Bytes data, Decimal &value)
+void decodeCalculatedDecimal(const Bytes &data, Decimal &value)
 {
     if (data.size() < 4)
         corrupt("The file is damaged: a calculated decimal is shorter than its header.");
@@ -327,7 +327,7 @@ void RowDecoder::decodeText(const ColumnDef &column, const uint8_t *data, size_t
         appendJet4Text(data, size, cell.bytes);
 }
 
-void RowDecoder::readLongValue(Bytes field, std::string &out)
+void RowDecoder::readLongValue(const Bytes &field, std::string &out)
 {
     const uint32_t word = field.u32(0);
     const size_t length = word & longValueLengthMask;

@@ -50,7 +50,7 @@ private:
     void decodeCalculated(const ColumnDef &column, const Bytes &data, Cell &cell);
     void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell);
     // Appends the bytes of the long value whose 12-byte reference is `field` to `out`.
-    void readLongValue(Bytes field, std::string &out);
+    void readLongValue(const Bytes &field, std::string &out);
 
     const PageFile &m_file;
     const TableDef &m_table;

@@ -1,6 +1,7 @@
 #include "data/RecordBuffer.h"
 
 #include "data/KeptText.h"
+#include "data/RecordBufferChunk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +11,6 @@
 namespace data {
 
 namespace {
-
-constexpr std::size_t kWordsPerColumn = RecordBuffer::kChunkRows / 64;
 
 std::uint8_t widthOf(CellType type)
 {
@@ -49,107 +48,7 @@ void storeEnd(std::byte *cell, std::uint32_t end)
     std::memcpy(cell, &end, sizeof end);
 }
 
-// A timestamp cell is 8 bytes. One whose fields fit them (years 0 to 16383, whole milliseconds:
-// every date of an Access file, and of an SQLite file's text without a finer fraction) keeps
-// them packed, the year in bits 36-49, then month, day, hour, minute, second and milliseconds
-// down to bit 0; any other keeps, with bit 63 set, its place in its chunk's list of such values.
-constexpr std::uint64_t kListedStamp = std::uint64_t(1) << 63;
-
-bool packsWhole(const SQL_TIMESTAMP_STRUCT &stamp)
-{
-    return stamp.year >= 0 && stamp.year < (1 << 14) && stamp.month < 16 && stamp.day < 32
-        && stamp.hour < 32 && stamp.minute < 64 && stamp.second < 64
-        && stamp.fraction % 1'000'000 == 0 && stamp.fraction / 1'000'000 < 1024;
-}
-
-std::uint64_t packStamp(const SQL_TIMESTAMP_STRUCT &stamp)
-{
-    return std::uint64_t(stamp.year) << 36 | std::uint64_t(stamp.month) << 32
-        | std::uint64_t(stamp.day) << 27 | std::uint64_t(stamp.hour) << 22
-        | std::uint64_t(stamp.minute) << 16 | std::uint64_t(stamp.second) << 10
-        | stamp.fraction / 1'000'000;
-}
-
-SQL_TIMESTAMP_STRUCT unpackStamp(std::uint64_t packed)
-{
-    return {static_cast<SQLSMALLINT>(packed >> 36 & 0x3FFF),
-            static_cast<SQLUSMALLINT>(packed >> 32 & 0xF),
-            static_cast<SQLUSMALLINT>(packed >> 27 & 0x1F),
-            static_cast<SQLUSMALLINT>(packed >> 22 & 0x1F),
-            static_cast<SQLUSMALLINT>(packed >> 16 & 0x3F),
-            static_cast<SQLUSMALLINT>(packed >> 10 & 0x3F),
-            static_cast<SQLUINTEGER>(packed & 0x3FF) * 1'000'000};
-}
-
 } // namespace
-
-// The byte cells' values of one chunk, row after row, in blocks of the buffer's arena. Unlike a
-// vector it does not clear the room it makes, which the value written next fills anyway; a
-// block it grows out of stays in the arena until the buffer is reset.
-class RecordBuffer::ByteStore {
-public:
-    ByteStore(BlockArena &arena, std::size_t capacity) : m_arena(arena), m_capacity(capacity)
-    {
-        if (capacity)
-            m_data = static_cast<char *>(arena.allocate(capacity));
-    }
-    char *data() { return m_data; }
-    const char *data() const { return m_data; }
-    std::size_t size() const { return m_size; }
-    std::size_t capacity() const { return m_capacity; }
-    void resize(std::size_t size)
-    {
-        if (size > m_capacity) {
-            const std::size_t capacity = std::max(size, m_capacity * 2);
-            auto *grown = static_cast<char *>(m_arena.allocate(capacity));
-            if (m_size)
-                std::memcpy(grown, m_data, m_size);
-            m_data = grown;
-            m_capacity = capacity;
-        }
-        m_size = size;
-    }
-    // Replaces bytes [from, to) with `length` bytes of `value`.
-    void replace(std::size_t from, std::size_t to, const char *value, std::size_t length)
-    {
-        const std::size_t tail = m_size - to;
-        const std::size_t oldSize = m_size;
-        if (from + length > to)
-            resize(oldSize + (from + length - to));
-        if (tail)
-            std::memmove(m_data + from + length, m_data + to, tail);
-        if (length)
-            std::memcpy(m_data + from, value, length);
-        m_size = from + length + tail;
-    }
-
-private:
-    BlockArena &m_arena;
-    char *m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
-struct RecordBuffer::Chunk {
-    Chunk(BlockArena &arena, std::size_t storeCapacity) : store(arena, storeCapacity) { }
-    std::byte *cells = nullptr; // in the buffer's arena
-    std::array<std::unique_ptr<std::uint64_t[]>, kFlagCount> flags;
-    ByteStore store;
-    std::vector<SQL_TIMESTAMP_STRUCT> stamps; // timestamps that do not pack
-
-    // A timestamp cell's value, packed or listed.
-    std::uint64_t keptStamp(const SQL_TIMESTAMP_STRUCT &stamp)
-    {
-        if (packsWhole(stamp))
-            return packStamp(stamp);
-        stamps.push_back(stamp);
-        return kListedStamp | (stamps.size() - 1);
-    }
-    SQL_TIMESTAMP_STRUCT stampOf(std::uint64_t kept) const
-    {
-        return kept & kListedStamp ? stamps[size_t(kept & ~kListedStamp)] : unpackStamp(kept);
-    }
-};
 
 RecordBuffer::RecordBuffer() = default;
 RecordBuffer::~RecordBuffer() = default;
@@ -343,79 +242,6 @@ void RecordBuffer::clearFlags(Chunk &chunk, int p, int column)
     for (auto &bits : chunk.flags) {
         if (bits)
             bits[word] &= mask;
-    }
-}
-
-namespace {
-
-// Copies the non-NULL values of a run into consecutive cells of one chunk and clears their
-// NULL bits; the cell size is a constant, so that each copy is a plain move.
-template <std::size_t Width>
-void copyRun(std::byte *cells, std::uint64_t *nullBits, std::size_t from, int count,
-             const char *elements, std::size_t stride, const SQLLEN *indicators)
-{
-    for (int i = 0; i < count; ++i) {
-        if (indicators[i] == SQL_NULL_DATA)
-            continue; // a new row's cells are NULL already
-        const std::size_t at = from + static_cast<std::size_t>(i);
-        if constexpr (Width > 0) // a presence cell is its NULL bit alone
-            std::memcpy(cells + at * Width, elements + static_cast<std::size_t>(i) * stride, Width);
-        nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
-    }
-}
-
-} // namespace
-
-void RecordBuffer::packRun(Chunk &chunk, std::byte *cells, std::uint64_t *nullBits,
-                           std::size_t from, int count, const char *elements, std::size_t stride,
-                           const SQLLEN *indicators)
-{
-    for (int i = 0; i < count; ++i) {
-        if (indicators[i] == SQL_NULL_DATA)
-            continue; // a new row's cells are NULL already
-        SQL_TIMESTAMP_STRUCT stamp;
-        std::memcpy(&stamp, elements + static_cast<std::size_t>(i) * stride, sizeof stamp);
-        const std::uint64_t kept = chunk.keptStamp(stamp);
-        const std::size_t at = from + static_cast<std::size_t>(i);
-        std::memcpy(cells + at * sizeof kept, &kept, sizeof kept);
-        nullBits[at / 64] &= ~(std::uint64_t(1) << (at % 64));
-    }
-}
-
-void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *elements,
-                             std::size_t stride, const SQLLEN *indicators)
-{
-    const std::size_t width = m_widths[size_t(column)];
-    if (m_byteRank[size_t(column)] >= 0)
-        throw std::logic_error("RecordBuffer::SetColumn: only fixed-size values go in a run");
-    // The rows of a run lie one after another: nothing among them has been removed.
-    int p = physical(firstRow);
-    if (count < 0 || p + count > m_physicalRows)
-        throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
-    const bool stamps = m_types[size_t(column)] == CellType::Timestamp;
-    const auto copy = width == 0 ? copyRun<0>
-        : width == 4             ? copyRun<4>
-        : width == 6             ? copyRun<6>
-        : width == 8             ? copyRun<8>
-        : width == 16            ? copyRun<16>
-                                 : nullptr;
-    if (!copy)
-        throw std::logic_error("RecordBuffer::SetColumn: a cell size without a run copy");
-    while (count > 0) {
-        // The part of the run in one chunk.
-        Chunk &chunk = chunkOf(p);
-        const auto from = static_cast<std::size_t>(p % kChunkRows);
-        const int part = std::min(count, kChunkRows - static_cast<int>(from));
-        std::byte *cells = chunk.cells + m_offsets[size_t(column)];
-        std::uint64_t *nullBits = chunk.flags[Null].get() + size_t(column) * kWordsPerColumn;
-        if (stamps)
-            packRun(chunk, cells, nullBits, from, part, elements, stride, indicators);
-        else
-            copy(cells, nullBits, from, part, elements, stride, indicators);
-        p += part;
-        count -= part;
-        elements += static_cast<std::size_t>(part) * stride;
-        indicators += part;
     }
 }
 

@@ -11,89 +11,6 @@ namespace data {
 
 namespace {
 
-// The room kept for a text or binary value. SQLite does not hold a value to its declared
-// length, so the room is never less than Access's longest text (255); a longer value keeps
-// its first part, marked cut.
-constexpr SQLULEN kMinBoundCharacters = 255;
-constexpr SQLULEN kMaxBoundCharacters = 8192;
-
-// The C type and bound room of a field, in the form its cells keep: integers and dates as the
-// structures they are stored in, text as UTF-8, which our driver hands out as it is stored.
-// Currency comes as the numeric structure, with its scale in it, in bound row arrays; read a
-// value at a time (by drivers without row arrays) it comes as the driver's decimal text, which
-// does not depend on a descriptor's scale.
-void describeBinding(const TField &field, bool rowArrays, SQLSMALLINT &cType, SQLLEN &size)
-{
-    const auto characters
-        = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
-    switch (CellTypeOf(field)) {
-    case CellType::Int32:
-        // 32-bit integers are what every driver converts to; some refuse the 64-bit C type.
-        cType = SQL_C_SLONG;
-        size = sizeof(SQLINTEGER);
-        return;
-    case CellType::Int64:
-        if (field.Kind == FieldKind::Currency && rowArrays) {
-            cType = SQL_C_NUMERIC;
-            size = sizeof(SQL_NUMERIC_STRUCT);
-            return;
-        }
-        if (field.Kind == FieldKind::Currency) {
-            cType = SQL_C_CHAR; // the driver's exact decimal text, read into ten-thousandths
-            size = std::max<SQLLEN>(characters + 3, 48);
-            return;
-        }
-        // Only a 64-bit column asks for the 64-bit C type; an unsigned 32-bit column comes
-        // unsigned, so that no value changes its sign on the way.
-        if (field.SqlType == SQL_BIGINT) {
-            cType = SQL_C_SBIGINT;
-            size = sizeof(std::int64_t);
-        } else {
-            cType = SQL_C_ULONG;
-            size = sizeof(SQLUINTEGER);
-        }
-        return;
-    case CellType::Real:
-        cType = SQL_C_DOUBLE;
-        size = sizeof(double);
-        return;
-    case CellType::Guid:
-        cType = SQL_C_GUID;
-        size = sizeof(SQLGUID);
-        return;
-    case CellType::Date:
-        cType = SQL_C_TYPE_DATE;
-        size = sizeof(SQL_DATE_STRUCT);
-        return;
-    case CellType::Time:
-        cType = SQL_C_TYPE_TIME;
-        size = sizeof(SQL_TIME_STRUCT);
-        return;
-    case CellType::Timestamp:
-        cType = SQL_C_TYPE_TIMESTAMP;
-        size = sizeof(SQL_TIMESTAMP_STRUCT);
-        return;
-    case CellType::Bytes:
-        if (field.Kind == FieldKind::Decimal) {
-            cType = SQL_C_CHAR; // the driver's exact decimal text
-            size = std::max<SQLLEN>(characters + 3, 48);
-            return;
-        }
-        cType = SQL_C_BINARY;
-        size = std::max<SQLLEN>(characters, 1);
-        return;
-    case CellType::Presence:
-        cType = SQL_C_BINARY;
-        size = 0;
-        return;
-    case CellType::Text:
-        // A UTF-16 unit takes at most three bytes of UTF-8.
-        cType = SQL_C_CHAR;
-        size = std::max<SQLLEN>(characters, 1) * 3 + 1;
-        return;
-    }
-}
-
 // The length of `text` without a character cut short at its end.
 SQLLEN wholeCharacters(const char *text, SQLLEN length)
 {
@@ -154,52 +71,6 @@ std::exception_ptr failureOf(SQLHSTMT stmt, const char *call)
 
 } // namespace
 
-CellType CellTypeOf(const TField &field)
-{
-    switch (field.Kind) {
-    case FieldKind::Boolean:
-        return CellType::Int32;
-    case FieldKind::Integer:
-        // Unsigned 32-bit values and 64-bit ones need the wider cell.
-        return field.SqlType == SQL_BIGINT || (field.SqlType == SQL_INTEGER && field.Unsigned)
-            ? CellType::Int64
-            : CellType::Int32;
-    case FieldKind::Float:
-    case FieldKind::Double:
-        return CellType::Real;
-    case FieldKind::Currency:
-        return CellType::Int64;
-    case FieldKind::Guid:
-        return CellType::Guid;
-    case FieldKind::Date:
-        return CellType::Date;
-    case FieldKind::Time:
-        return CellType::Time;
-    case FieldKind::DateTime:
-        return CellType::Timestamp;
-    case FieldKind::Decimal:
-    case FieldKind::Bytes:
-    case FieldKind::VarBytes:
-        return CellType::Bytes;
-    case FieldKind::Memo:
-    case FieldKind::WideMemo:
-    case FieldKind::Blob:
-        return CellType::Presence;
-    case FieldKind::String:
-    case FieldKind::FixedString:
-        return CellType::Text;
-    }
-    return CellType::Text;
-}
-
-std::vector<CellType> CellTypesOf(const std::vector<TField> &fields)
-{
-    std::vector<CellType> types;
-    for (const TField &field : fields)
-        types.push_back(CellTypeOf(field));
-    return types;
-}
-
 RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blockSize) :
     m_stmt(stmt), m_fields(fields), m_blockSize(blockSize)
 {
@@ -213,7 +84,7 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
     m_columns.resize(fields.size());
     for (size_t c = 0; c < fields.size(); ++c) {
         Column &column = m_columns[c];
-        describeBinding(fields[c], m_rowArrays, column.cType, column.elementSize);
+        DescribeBinding(fields[c], m_rowArrays, column.cType, column.elementSize);
         column.longValue = fields[c].IsLong();
         // Whole blocks of a column go in at once where the bound elements need no reading one
         // by one: the cells' own form, currency's numeric structure, and a long value's NULLs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CellBinding.h"
 #include "data/Field.h"
 #include "data/RecordBuffer.h"
 
@@ -7,10 +8,6 @@
 #include <vector>
 
 namespace data {
-
-// How a field's cells are kept in a record buffer.
-CellType CellTypeOf(const TField &field);
-std::vector<CellType> CellTypesOf(const std::vector<TField> &fields);
 
 // Moves rows from an executed statement into a record buffer, a block at a time. It binds
 // row arrays where the driver offers them, and otherwise fetches row by row with SQLGetData.

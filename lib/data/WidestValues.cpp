@@ -1,8 +1,8 @@
 #include "data/WidestValues.h"
 
+#include "data/CellBinding.h"
 #include "data/DisplayText.h"
 #include "data/RecordBuffer.h"
-#include "data/RowFetcher.h"
 
 #include <cstdint>
 #include <limits>

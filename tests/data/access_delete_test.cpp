@@ -152,7 +152,7 @@ TEST_F(DatabaseTest, ARefusedAccessDeleteKeepsTheRecordAndTheFile)
     const auto file = m_dir.path() / "testV2010.accdb";
     std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "testV2010.accdb", file);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-    const std::string before = testsupport::fileContents(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));
     m_query.Open();
     m_query.SetRecNo(2);

@@ -35,7 +35,7 @@ protected:
     }
 
     std::filesystem::path m_file;
-    std::string m_original;
+    std::vector<uint8_t> m_original;
 };
 
 TEST_F(AccessFile, ListsEveryRowInBlocksWithoutAKey)

@@ -210,7 +210,7 @@ TEST_F(DatabaseTest, ADamagedAccessDataPageIsAnErrorNotMissingRows)
     const auto file = m_dir.path() / "agents.mdb";
     std::filesystem::copy_file(std::filesystem::path(TV_JET_FILES) / "compIndexTestV2000.mdb",
                                file);
-    std::string bytes = testsupport::fileContents(file);
+    std::vector<uint8_t> bytes = testsupport::fileContents(file);
     // Table1 holds nearly every row of the file: its pages are the data pages (type 1) whose
     // owner, the table definition's page, is the most common one.
     constexpr size_t pageSize = 4096;
@@ -228,7 +228,7 @@ TEST_F(DatabaseTest, ADamagedAccessDataPageIsAnErrorNotMissingRows)
     bytes[table->second[2] + 4] ^= 0x40;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     ASSERT_NO_FATAL_FAILURE(connectQuery(file, {QStringLiteral("select * from Table1")}));

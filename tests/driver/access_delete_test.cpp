@@ -5,6 +5,7 @@
 
 #include "odbc_fixture.h"
 
+#include "TestFiles.h"
 #include "jet_files.h"
 
 #include "jet/data_page.h"
@@ -134,7 +135,7 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
 {
     const DeleteCase &c = GetParam();
     const fs::path file = copyOf(c.file);
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     const auto exportBefore = jettest::exported(file, c.table);
     const long countBefore = mdbCount(file, c.table);
 
@@ -177,7 +178,8 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
     for (const std::string &line : exportAfter)
         EXPECT_GE(exportBefore.count(line), exportAfter.count(line)) << line;
     EXPECT_EQ(mdbCount(file, c.table), countBefore - 1);
-    const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+    const std::set<uint32_t> changed
+        = changedPages(before, testsupport::fileContents(file), pageSize);
     EXPECT_EQ(changed, allowed);
     EXPECT_FALSE(fs::exists(liteaccess::jet::journalPath(file.string())));
 }
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AccessDeleteTest, ARolledBackDeleteLeavesTheFileByteIdentical)
 {
     const fs::path file = copyOf("overflowTestV2000.mdb");
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
     ASSERT_NO_FATAL_FAILURE(manualCommit());
     const std::vector<Row> all = rows("Table1");
@@ -214,10 +216,10 @@ TEST_F(AccessDeleteTest, ARolledBackDeleteLeavesTheFileByteIdentical)
     // The transaction sees its own delete; nothing reaches the file before the commit.
     EXPECT_EQ(deleteRow("Table1", kOverflowColumns, all[2]).second, 1);
     EXPECT_EQ(rows("Table1").size(), all.size() - 1);
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
     ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
     EXPECT_EQ(rows("Table1"), all);
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
 
     // Two deletes in one transaction land together.
     EXPECT_EQ(deleteRow("Table1", kOverflowColumns, all[0]).second, 1);
@@ -229,18 +231,18 @@ TEST_F(AccessDeleteTest, ARolledBackDeleteLeavesTheFileByteIdentical)
     // Disconnecting is refused while a delete waits for its commit.
     ASSERT_NO_FATAL_FAILURE(connect(file));
     ASSERT_NO_FATAL_FAILURE(manualCommit());
-    const std::vector<uint8_t> committed = jettest::readAll(file);
+    const std::vector<uint8_t> committed = testsupport::fileContents(file);
     EXPECT_EQ(deleteRow("Table1", kOverflowColumns, rows("Table1")[0]).second, 1);
     EXPECT_EQ(SQLDisconnect(m_dbc), SQL_ERROR);
     ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
     ASSERT_NO_FATAL_FAILURE(disconnect());
-    EXPECT_EQ(jettest::readAll(file), committed);
+    EXPECT_EQ(testsupport::fileContents(file), committed);
 }
 
 TEST_F(AccessDeleteTest, AMatchOfNoneOrManyIsReported)
 {
     const fs::path file = copyOf("overflowTestV2000.mdb");
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
     ASSERT_NO_FATAL_FAILURE(manualCommit());
     Row missing(kOverflowColumns.size());
@@ -254,7 +256,7 @@ TEST_F(AccessDeleteTest, AMatchOfNoneOrManyIsReported)
     EXPECT_EQ(count, 7);
     ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
     ASSERT_NO_FATAL_FAILURE(disconnect());
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
 }
 
 // A date names its row to the millisecond, before 1900 too; a date alone means midnight.
@@ -285,7 +287,7 @@ TEST_F(AccessDeleteTest, ADateNamesItsRowExactly)
 TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
 {
     const fs::path file = copyOf("indexTestV1997.mdb");
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
     for (const char *id : {"10", "11", "13"}) {
         SCOPED_TRACE(id);
@@ -297,7 +299,7 @@ TEST_F(AccessDeleteTest, ARowAnotherTableRefersToStays)
                   std::string::npos)
             << records[0].message;
     }
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
 
     EXPECT_EQ(deleteRow("Table3", {"id"}, Row {std::string("12")}).second, 1);
     ASSERT_NO_FATAL_FAILURE(disconnect());
@@ -328,7 +330,7 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
     for (const char *name : {"indexTestV1997.mdb", "indexTestV2010.accdb"}) {
         SCOPED_TRACE(name);
         const fs::path file = copyOf(name);
-        const std::vector<uint8_t> before = jettest::readAll(file);
+        const std::vector<uint8_t> before = testsupport::fileContents(file);
         std::set<uint32_t> definitions;
         uint32_t pageSize = 0;
         {
@@ -345,7 +347,7 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
         EXPECT_EQ(rows("Table1").size(), 2u);
         ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
         EXPECT_EQ(rows("Table1").size(), 4u);
-        EXPECT_EQ(jettest::readAll(file), before);
+        EXPECT_EQ(testsupport::fileContents(file), before);
 
         ASSERT_ODBC_OK(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
@@ -375,7 +377,8 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
             EXPECT_GT(check.checked, 0u) << table;
         }
         definitions.insert(db.entry("Table3").definitionPage);
-        const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+        const std::set<uint32_t> changed
+            = changedPages(before, testsupport::fileContents(file), pageSize);
         const std::set<uint32_t> owned = pagesOf(before, pageSize, definitions);
         EXPECT_TRUE(std::includes(owned.begin(), owned.end(), changed.begin(), changed.end()));
     }
@@ -388,7 +391,7 @@ TEST_F(AccessDeleteTest, CascadingRelationshipsTakeTheReferringRowsAlong)
 TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
 {
     const fs::path file = copyOf("complexDataTestV2010.accdb");
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     const std::string attachments = "f_3B07F994AD0A4B56A3A1E13B3A1D3B70_attach-data";
     const std::string values = "f_FCC66D28D650455480D923D1BD446BA6_multi-value-data";
     const std::string versions = "f_0BFE159C44334BFB968A820EA89C2D7E_VersionHistory_F5F8918F-0A3F-";
@@ -429,14 +432,15 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
             EXPECT_EQ(check.checked, physicalIndexes(def).size()) << table;
         }
     }
-    const std::set<uint32_t> changed = changedPages(before, jettest::readAll(file), pageSize);
+    const std::set<uint32_t> changed
+        = changedPages(before, testsupport::fileContents(file), pageSize);
     const std::set<uint32_t> owned = pagesOf(before, pageSize, definitions);
     EXPECT_TRUE(std::includes(owned.begin(), owned.end(), changed.begin(), changed.end()));
 
     // The hidden table of this column has an index over a kind of column this driver does not
     // read; a row with values there stays, and the file with it.
     const fs::path other = copyOf("unsupportedFieldsTestV2007.accdb");
-    const std::vector<uint8_t> otherBefore = jettest::readAll(other);
+    const std::vector<uint8_t> otherBefore = testsupport::fileContents(other);
     ASSERT_NO_FATAL_FAILURE(connect(other));
     EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("2")}).first, SQL_ERROR);
     const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
@@ -449,7 +453,7 @@ TEST_F(AccessDeleteTest, ARowsAttachmentsAndValuesGoWithIt)
               "are kept in the hidden table 'f_3A10F39A50E2459E86B84E69EA5F753E_UnknownComplex', "
               "which cannot be changed: The index \"IdxFKPrimaryScalar\" cannot be kept up "
               "to date: Columns of type code 72 are not read by this driver.");
-    EXPECT_EQ(jettest::readAll(other), otherBefore);
+    EXPECT_EQ(testsupport::fileContents(other), otherBefore);
     // Row 3 has no values there, and goes.
     EXPECT_EQ(deleteRow("Test", {"ID"}, Row {std::string("3")}).second, 1);
     ASSERT_NO_FATAL_FAILURE(disconnect());
@@ -493,14 +497,14 @@ TEST_F(AccessDeleteTest, ACascadeTheDriverCannotDoIsRefusedWhole)
         const fs::path file = m_dir.path() / (std::string(c.name) + ".mdb");
         fs::copy_file(jettest::fixture("indexTestV1997.mdb"), file);
         ASSERT_NO_FATAL_FAILURE(c.change(file));
-        const std::vector<uint8_t> before = jettest::readAll(file);
+        const std::vector<uint8_t> before = testsupport::fileContents(file);
         ASSERT_NO_FATAL_FAILURE(connect(file));
         EXPECT_EQ(deleteRow("Table2", {"id"}, Row {std::string("2")}).first, SQL_ERROR);
         const auto records = odbctest::diagnostics(SQL_HANDLE_STMT, m_lastStatement);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].state, "HY000");
         EXPECT_EQ(records[0].message, c.message);
-        EXPECT_EQ(jettest::readAll(file), before);
+        EXPECT_EQ(testsupport::fileContents(file), before);
         ASSERT_NO_FATAL_FAILURE(disconnect());
     }
 
@@ -578,7 +582,7 @@ TEST_F(AccessDeleteTest, TwoConnectionsNeverLoseADelete)
         SQLHDBC winner = firstCommitsFirst ? m_dbc : other;
         SQLHDBC loser = firstCommitsFirst ? other : m_dbc;
         ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, winner, SQL_COMMIT), SQL_HANDLE_DBC, winner);
-        const std::vector<uint8_t> committed = jettest::readAll(file);
+        const std::vector<uint8_t> committed = testsupport::fileContents(file);
         EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, loser, SQL_COMMIT), SQL_ERROR);
         const auto records = odbctest::diagnostics(SQL_HANDLE_DBC, loser);
         ASSERT_FALSE(records.empty());
@@ -586,7 +590,7 @@ TEST_F(AccessDeleteTest, TwoConnectionsNeverLoseADelete)
         EXPECT_NE(records[0].message.find("Another program changed the database file"),
                   std::string::npos)
             << records[0].message;
-        EXPECT_EQ(jettest::readAll(file), committed);
+        EXPECT_EQ(testsupport::fileContents(file), committed);
         EXPECT_EQ(mdbCount(file, "Table1"), count - 1);
 
         // The refused connection deletes its row again from the file as it now is.
@@ -616,7 +620,7 @@ TEST_F(AccessDeleteTest, ADeleteOnADamagedIndexPageIsRefused)
     const fs::path file = copyOf("compIndexTestV2000.mdb");
     std::string id; // the row whose entry comes first in the index's first leaf
     {
-        std::vector<uint8_t> bytes = jettest::readAll(file);
+        std::vector<uint8_t> bytes = testsupport::fileContents(file);
         const jet::Database db(file.string());
         const jet::TableDef def = db.table("Table1");
         const jet::Format &format = db.file().format();
@@ -643,7 +647,7 @@ TEST_F(AccessDeleteTest, ADeleteOnADamagedIndexPageIsRefused)
             bytes[at + size_t(i)] = uint8_t(number >> (8 * i));
         jettest::writeAll(file, bytes);
     }
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
     std::vector<DiagRecord> records;
     EXPECT_EQ(deleteAgent(m_dbc, id, &records), SQL_ERROR);
@@ -651,7 +655,7 @@ TEST_F(AccessDeleteTest, ADeleteOnADamagedIndexPageIsRefused)
     EXPECT_EQ(records[0].state, "HY000");
     EXPECT_NE(records[0].message.find("links to itself"), std::string::npos) << records[0].message;
     ASSERT_NO_FATAL_FAILURE(disconnect());
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
 }
 
 TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
@@ -691,7 +695,7 @@ TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
             lock.l_len = 1;
             ASSERT_EQ(::fcntl(lockHolder, F_OFD_SETLK, &lock), 0);
         }
-        const std::vector<uint8_t> before = jettest::readAll(file);
+        const std::vector<uint8_t> before = testsupport::fileContents(file);
         ASSERT_NO_FATAL_FAILURE(connect(file));
         SQLHSTMT stmt = newStatement();
         SQLRETURN rc = SQLPrepare(stmt, sqlText(refusal.sql), SQL_NTS);
@@ -708,7 +712,7 @@ TEST_F(AccessDeleteTest, RefusesWhatItCannotDoSafely)
         EXPECT_EQ(records[0].state, refusal.state);
         EXPECT_NE(records[0].message.find(refusal.says), std::string::npos) << records[0].message;
         ASSERT_NO_FATAL_FAILURE(disconnect());
-        EXPECT_EQ(jettest::readAll(file), before);
+        EXPECT_EQ(testsupport::fileContents(file), before);
         if (lockHolder >= 0)
             ::close(lockHolder);
     }

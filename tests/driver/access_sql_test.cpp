@@ -2,6 +2,7 @@
 // files and on SQLite copies of the same tables that the driver itself made, with the same
 // answers; deletes of any WHERE, in transactions; and what stays refused.
 
+#include "TestFiles.h"
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
@@ -316,7 +317,7 @@ TEST_F(AccessSqlTest, ColumnsAreDescribedAndYesNoReadsAsABit)
 TEST_F(AccessSqlTest, DeletesWithAnyWhereInTransactions)
 {
     const fs::path file = copyOf("indexTestV1997.mdb");
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
     ASSERT_ODBC_OK(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
@@ -327,10 +328,10 @@ TEST_F(AccessSqlTest, DeletesWithAnyWhereInTransactions)
     EXPECT_EQ(count, 3);
     // The transaction sees its own deletes; the file does not have them yet.
     EXPECT_EQ(joined(query("SELECT id FROM Table1")), "0");
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
     ASSERT_ODBC_OK(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc);
     EXPECT_EQ(joined(query("SELECT id FROM Table1 ORDER BY id")), "0;1;2;3");
-    EXPECT_EQ(jettest::readAll(file), before);
+    EXPECT_EQ(testsupport::fileContents(file), before);
 
     // A statement that fails takes back only its own deletes; the transaction's earlier ones
     // stay until it ends.

@@ -5,6 +5,7 @@
 
 #include "odbc_fixture.h"
 
+#include "TestFiles.h"
 #include "jet_files.h"
 
 #include <filesystem>
@@ -260,14 +261,14 @@ TEST_P(CountedStringTest, ReadsTheTextBeforeTheNul)
 const EntryCase kEntryCases[] = {
     {"DriverConnect",
      [](CountedStringTest &t, Form &form) {
-         const std::vector<uint8_t> before = jettest::readAll(t.m_file);
+         const std::vector<uint8_t> before = testsupport::fileContents(t.m_file);
          std::string out;
          const SQLRETURN rc = form.driverConnect(t.m_dbc, t.connectionString(), out);
          t.m_connected = SQL_SUCCEEDED(rc);
          // The database is the file named, not the file with a NUL after its name, and opening
          // it leaves it as it was.
          ASSERT_TRUE(fs::exists(t.m_file)) << "the database file was removed";
-         EXPECT_EQ(jettest::readAll(t.m_file), before);
+         EXPECT_EQ(testsupport::fileContents(t.m_file), before);
          ASSERT_TRUE(t.m_connected) << describe(SQL_HANDLE_DBC, t.m_dbc);
          EXPECT_EQ(form.info(t.m_dbc, SQL_DATABASE_NAME), t.m_file.string());
          EXPECT_EQ(out, t.connectionString() + ";ExtendedAnsiSQL=1");

@@ -4,6 +4,7 @@
 
 #include "odbc_fixture.h"
 
+#include "TestFiles.h"
 #include "jet_files.h"
 
 #include <filesystem>
@@ -76,7 +77,7 @@ TEST_P(DateParameterTest, RefusesWhatIsNoDate)
                               "INSERT INTO t VALUES(1, '2024-02-29 00:00:00');");
         sql = "DELETE FROM t WHERE g = ?";
     }
-    const std::vector<uint8_t> before = jettest::readAll(file);
+    const std::vector<uint8_t> before = testsupport::fileContents(file);
     ASSERT_NO_FATAL_FAILURE(connect(file));
 
     SQLHSTMT stmt = newStatement();
@@ -97,7 +98,7 @@ TEST_P(DateParameterTest, RefusesWhatIsNoDate)
     EXPECT_EQ(records[0].state, c.state);
     EXPECT_NE(records[0].message.find("Parameter 1 "), std::string::npos) << records[0].message;
     EXPECT_NE(records[0].message.find(c.says), std::string::npos) << records[0].message;
-    EXPECT_EQ(jettest::readAll(file), before) << "the file changed";
+    EXPECT_EQ(testsupport::fileContents(file), before) << "the file changed";
 }
 
 const DateCase kDateCases[] = {

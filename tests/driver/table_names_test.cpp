@@ -3,6 +3,7 @@
 
 #include "odbc_fixture.h"
 
+#include "TestFiles.h"
 #include "jet_files.h"
 
 #include <cstring>
@@ -30,7 +31,7 @@ std::string utf16(const std::u16string &text)
 void renameTable1(const fs::path &file, const std::u16string &name)
 {
     ASSERT_EQ(name.size(), 6u);
-    std::vector<uint8_t> bytes = jettest::readAll(file);
+    std::vector<uint8_t> bytes = testsupport::fileContents(file);
     const std::string from = utf16(u"Table1");
     const std::string to = utf16(name);
     int renamed = 0;

@@ -119,7 +119,7 @@ TEST(CascadeNullTest, ReferencesOfRowsThatStayBecomeNull)
         fs::copy_file(jettest::fixture(name), file);
         ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2, "Table2"));
         ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2, "Table3"));
-        const std::vector<uint8_t> original = jettest::readAll(file);
+        const std::vector<uint8_t> original = testsupport::fileContents(file);
         const auto table1 = jettest::exported(file, "Table1");
         const auto table2 = jettest::exported(file, "Table2");
         const auto table3 = jettest::exported(file, "Table3");
@@ -180,7 +180,7 @@ TEST(CascadeNullTest, ReferencesOfRowsThatStayBecomeNull)
             expectSoundIndexes(db, table);
         EXPECT_TRUE(sameRows(nullEntries(db, "Table1", "Table3Table1"), {row1, row2}));
         EXPECT_TRUE(sameRows(nullEntries(db, "Table1", "Table2Table1"), {row1, row2}));
-        const std::vector<uint8_t> after = jettest::readAll(file);
+        const std::vector<uint8_t> after = testsupport::fileContents(file);
         ASSERT_EQ(after.size(), original.size());
         for (size_t at = 0; at < after.size(); at += db.file().pageSize()) {
             if (std::equal(after.begin() + long(at),
@@ -229,7 +229,7 @@ TEST(CascadeNullTest, AColumnThatMustHoldAValueRefusesTheDelete)
         fs::copy_file(jettest::fixture(name), file);
         ASSERT_NO_FATAL_FAILURE(jettest::setDeleteRule(file, 2));
         ASSERT_NO_FATAL_FAILURE(jettest::addIndexFlag(file, "Table1", "Table2Table1", 0x08));
-        const std::vector<uint8_t> before = jettest::readAll(file);
+        const std::vector<uint8_t> before = testsupport::fileContents(file);
         {
             Database db(file.string());
             const PageFile::Change change(db.file());
@@ -246,7 +246,7 @@ TEST(CascadeNullTest, AColumnThatMustHoldAValueRefusesTheDelete)
             }
             EXPECT_FALSE(db.file().hasStaged());
         }
-        EXPECT_EQ(jettest::readAll(file), before);
+        EXPECT_EQ(testsupport::fileContents(file), before);
     }
 }
 
@@ -323,7 +323,7 @@ TEST(CascadeNullTest, VariableLengthValuesAndAFullLeaf)
         }
     }
 
-    const std::vector<uint8_t> full = jettest::readAll(file);
+    const std::vector<uint8_t> full = testsupport::fileContents(file);
     {
         Database db(file.string());
         try {
@@ -339,7 +339,7 @@ TEST(CascadeNullTest, VariableLengthValuesAndAFullLeaf)
         EXPECT_FALSE(db.file().hasStaged());
         db.file().commitStaged();
     }
-    EXPECT_EQ(jettest::readAll(file), full);
+    EXPECT_EQ(testsupport::fileContents(file), full);
 
     // Descending Nulls go last, into the leaf the entries leave.
     {

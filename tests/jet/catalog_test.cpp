@@ -82,7 +82,7 @@ std::filesystem::path withDescriptorsSwapped(const testsupport::TempDir &dir)
     const Database db(fixture("withinsertedcol.accdb").string());
     const Format &format = db.file().format();
     const size_t page = size_t(db.entry("Table1").definitionPage) * format.pageSize;
-    std::vector<uint8_t> bytes = jettest::readAll(fixture("withinsertedcol.accdb"));
+    std::vector<uint8_t> bytes = testsupport::fileContents(fixture("withinsertedcol.accdb"));
     const Bytes def(bytes.data() + page, format.pageSize, "definition");
     const size_t descriptors
         = format.tdefFirstRealIndex + def.u32(format.tdefRealIndexes) * format.indexRowCountSize;
@@ -207,7 +207,7 @@ TEST(CatalogTest, CalculatedColumnsReadAsTheirResultKinds)
 TEST(CatalogTest, CalculatedColumnsWithoutAResultTypeAreRefusedAlone)
 {
     testsupport::TempDir dir;
-    std::vector<uint8_t> bytes = jettest::readAll(fixture("calcFieldTestV2010.accdb"));
+    std::vector<uint8_t> bytes = testsupport::fileContents(fixture("calcFieldTestV2010.accdb"));
     // Renaming the property that holds result types ("ResultType" in UTF-16) hides them.
     const std::u16string property = u"ResultType";
     const auto *raw = reinterpret_cast<const uint8_t *>(property.data());

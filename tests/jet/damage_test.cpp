@@ -119,7 +119,7 @@ TEST(DamageTest, EachFaultGivesAClearError)
     };
     testsupport::TempDir dir;
     for (const Damage &damage : cases) {
-        std::vector<uint8_t> bytes = jettest::readAll(fixture(damage.file));
+        std::vector<uint8_t> bytes = testsupport::fileContents(fixture(damage.file));
         damage.apply(bytes, layoutOf(damage.file, damage.table));
         const std::string message = errorText(readBytes(dir, bytes));
         EXPECT_NE(message.find(damage.words), std::string::npos)
@@ -133,7 +133,7 @@ TEST(DamageTest, TruncatedFilesNeverLoseRowsSilently)
 {
     testsupport::TempDir dir;
     for (const char *file : {"testV1997.mdb", "overflowTestV2000.mdb", "testV2010.accdb"}) {
-        const std::vector<uint8_t> whole = jettest::readAll(fixture(file));
+        const std::vector<uint8_t> whole = testsupport::fileContents(fixture(file));
         const auto expected = readEverything(fixture(file).string());
         ASSERT_FALSE(std::holds_alternative<JetError>(expected)) << errorText(expected);
         const size_t pageSize = whole.size() % 4096 == 0 && whole[0x14] != 0 ? 4096 : 2048;
@@ -183,7 +183,7 @@ TEST(DamageTest, RandomDamageNeverCrashes)
     int errors = 0;
     for (const char *file : {"testV1997.mdb", "fixedNumericTestV2000.mdb", "overflowTestV2000.mdb",
                              "testV2010.accdb"}) {
-        const std::vector<uint8_t> whole = jettest::readAll(fixture(file));
+        const std::vector<uint8_t> whole = testsupport::fileContents(fixture(file));
         const size_t headerEnd = whole[0x14] == 0 ? 2048 : 4096;
         for (int round = 0; round < 60; ++round) {
             std::vector<uint8_t> bytes = whole;

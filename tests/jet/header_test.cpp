@@ -32,7 +32,7 @@ class PatchedFile {
 public:
     PatchedFile(const std::string &name, const std::function<void(std::vector<uint8_t> &)> &patch)
     {
-        std::vector<uint8_t> bytes = jettest::readAll(fixture(name));
+        std::vector<uint8_t> bytes = testsupport::fileContents(fixture(name));
         patch(bytes);
         m_path = (m_dir.path() / name).string();
         jettest::writeAll(m_path, bytes);
@@ -173,7 +173,7 @@ std::vector<uint8_t> withPassword(std::vector<uint8_t> bytes, const std::u16stri
 TEST(HeaderTest, DatabasePasswordsAreCheckedAsAccessStoresThem)
 {
     // The fixture's password field is what Access wrote; the copies below are made the same way.
-    const std::vector<uint8_t> real = jettest::readAll(fixture("V2003_with-password.mdb"));
+    const std::vector<uint8_t> real = testsupport::fileContents(fixture("V2003_with-password.mdb"));
     EXPECT_EQ(withPassword(withPassword(real, u""), u"password"), real);
 
     struct Case {
@@ -274,7 +274,7 @@ TEST(HeaderTest, RefusesFilesThatAreNotDatabases)
 TEST(HeaderTest, OpensWithoutLockingAndReadOnly)
 {
     const PatchedFile file("testV2010.accdb", [](std::vector<uint8_t> &) {});
-    const std::vector<uint8_t> before = jettest::readAll(file.path());
+    const std::vector<uint8_t> before = testsupport::fileContents(file.path());
     const Database db(file.path());
     EXPECT_EQ(jettest::readRows(db, "Table1").size(), 2u);
 
@@ -291,7 +291,7 @@ TEST(HeaderTest, OpensWithoutLockingAndReadOnly)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(jettest::readAll(file.path()), before);
+    EXPECT_EQ(testsupport::fileContents(file.path()), before);
 
     ASSERT_EQ(::chmod(file.path().c_str(), 0444), 0);
     const Database readOnly(file.path());

@@ -573,7 +573,7 @@ TEST(IndexSeekTest, ALookupInALargeTableReadsOnlyItsPath)
 TEST(IndexSeekTest, DamagedLeavesGiveAnErrorNotALoop)
 {
     const std::string name = "compIndexTestV2000.mdb";
-    const auto original = jettest::readAll(fixture(name));
+    const auto original = testsupport::fileContents(fixture(name));
     uint32_t root = 0, first = 0, second = 0;
     Format format;
     {

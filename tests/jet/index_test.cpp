@@ -385,7 +385,7 @@ TEST(IndexRemoveTest, EntriesTakenOutUntilTheIndexIsEmpty)
 
 TEST(IndexDamageTest, DamagedPagesGiveAnErrorNotACrash)
 {
-    const auto original = jettest::readAll(fixture("binIdxTestV2010.accdb"));
+    const auto original = testsupport::fileContents(fixture("binIdxTestV2010.accdb"));
     uint32_t root = 0;
     uint32_t leaf = 0;
     IndexEntry some;

@@ -1,5 +1,6 @@
 #include "jet_files.h"
 
+#include "TestFiles.h"
 #include "jet/data_page.h"
 #include "jet/index_key.h"
 #include "jet/index_tree.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 
 namespace jettest {
@@ -22,12 +22,6 @@ using namespace liteaccess::jet;
 std::filesystem::path fixture(const std::string &name)
 {
     return std::filesystem::path(TV_JET_FILES) / name;
-}
-
-std::vector<uint8_t> readAll(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeAll(const std::filesystem::path &file, const std::vector<uint8_t> &bytes)
@@ -123,7 +117,7 @@ void writeWithStoredBytes(const std::filesystem::path &copy, const std::string &
                           const std::string &table, const std::string &column, size_t row,
                           const void *value, size_t size)
 {
-    std::vector<uint8_t> bytes = readAll(fixture(name));
+    std::vector<uint8_t> bytes = testsupport::fileContents(fixture(name));
     const Database db(fixture(name).string());
     const TableDef def = db.table(table);
     const ColumnDef &target = def.columns.at(def.findColumn(column).value());
@@ -199,7 +193,7 @@ void writeWithIndexedDouble(const std::filesystem::path &copy, const std::string
     }
     const RowKeys before = rowKeys(original, def, indexes, row);
     ASSERT_NO_FATAL_FAILURE(writeWithStoredDouble(copy, name, table, column, row, value));
-    std::vector<uint8_t> bytes = readAll(copy);
+    std::vector<uint8_t> bytes = testsupport::fileContents(copy);
     {
         const Database changed(copy.string());
         const RowKeys after = rowKeys(changed, def, indexes, row);
@@ -246,7 +240,7 @@ void writeWithIndexedDouble(const std::filesystem::path &copy, const std::string
 void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
                     const std::string &index)
 {
-    std::vector<uint8_t> bytes = readAll(copy);
+    std::vector<uint8_t> bytes = testsupport::fileContents(copy);
     {
         const Database db(copy.string());
         const TableDef def = db.table(table);
@@ -287,7 +281,7 @@ void makePrimaryKey(const std::filesystem::path &copy, const std::string &table,
 void addIndexFlag(const std::filesystem::path &file, const std::string &table,
                   const std::string &name, uint8_t flag)
 {
-    std::vector<uint8_t> bytes = readAll(file);
+    std::vector<uint8_t> bytes = testsupport::fileContents(file);
     const Database db(file.string());
     const TableDef def = db.table(table);
     const Format &format = db.file().format();
@@ -310,7 +304,7 @@ void addIndexFlag(const std::filesystem::path &file, const std::string &table,
 
 void setDeleteRule(const std::filesystem::path &file, uint8_t rule, const std::string &parent)
 {
-    std::vector<uint8_t> bytes = readAll(file);
+    std::vector<uint8_t> bytes = testsupport::fileContents(file);
     const Database db(file.string());
     const uint32_t pageSize = db.file().pageSize();
     int halves = 0;

@@ -15,8 +15,7 @@ namespace jettest {
 // A file in tests/jet/files.
 std::filesystem::path fixture(const std::string &name);
 
-// The whole file as bytes, and a new file written from bytes.
-std::vector<uint8_t> readAll(const std::filesystem::path &file);
+// A new file written from bytes (testsupport::fileContents reads one).
 void writeAll(const std::filesystem::path &file, const std::vector<uint8_t> &bytes);
 
 // Runs a command and returns what it prints; fails the test when it exits non-zero.

@@ -37,7 +37,7 @@ protected:
     {
         m_file = m_dir.path() / "copy.mdb";
         fs::copy_file(jettest::fixture("delTestV2000.mdb"), m_file);
-        m_before = jettest::readAll(m_file);
+        m_before = testsupport::fileContents(m_file);
         // Three pages change, one of them the last page of the file.
         const uint32_t pages = uint32_t(m_before.size() / pageSize);
         for (const uint32_t number : {1u, 5u, pages - 1}) {
@@ -94,7 +94,7 @@ protected:
     // Opening the file must be refused for what lies beside it, and change nothing.
     void expectRefused(const std::string &reason)
     {
-        const std::vector<uint8_t> file = jettest::readAll(m_file);
+        const std::vector<uint8_t> file = testsupport::fileContents(m_file);
         struct stat before { };
         const bool there = ::lstat(journal().c_str(), &before) == 0;
         try {
@@ -106,7 +106,7 @@ protected:
             EXPECT_NE(text.find(journal().string()), std::string::npos) << text;
             EXPECT_NE(text.find(reason), std::string::npos) << text;
         }
-        EXPECT_EQ(jettest::readAll(m_file), file);
+        EXPECT_EQ(testsupport::fileContents(m_file), file);
         struct stat after { };
         ASSERT_EQ(::lstat(journal().c_str(), &after) == 0, there);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -131,7 +131,7 @@ constexpr int kAllWritten = 7;
 TEST_F(JournalTest, WritesEveryPageAndRemovesTheJournal)
 {
     write();
-    EXPECT_EQ(jettest::readAll(m_file), m_after);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_after);
     EXPECT_FALSE(fs::exists(journal()));
     EXPECT_EQ(m_dir.listing(), std::vector<std::string> {"copy.mdb"});
 }
@@ -147,10 +147,10 @@ TEST_F(JournalTest, AFailedStepLeavesTheFileAsItWas)
         liteaccess::jet::setWriteStepHook([](int at) { return at == g_stopAt; });
         if (step < kSteps) {
             EXPECT_THROW(write(), JetError);
-            EXPECT_EQ(jettest::readAll(m_file), m_before);
+            EXPECT_EQ(testsupport::fileContents(m_file), m_before);
         } else {
             write();
-            EXPECT_EQ(jettest::readAll(m_file), m_after);
+            EXPECT_EQ(testsupport::fileContents(m_file), m_after);
         }
         EXPECT_EQ(m_dir.listing(), std::vector<std::string> {"copy.mdb"});
     }
@@ -167,7 +167,7 @@ TEST_F(JournalTest, AWriterKilledAtAnyStepLeavesTheFileBeforeOrAfter)
             PageFile reopened(m_file.string());
         }
         EXPECT_EQ(m_dir.listing(), std::vector<std::string> {"copy.mdb"});
-        EXPECT_EQ(jettest::readAll(m_file), step < kAllWritten ? m_before : m_after);
+        EXPECT_EQ(testsupport::fileContents(m_file), step < kAllWritten ? m_before : m_after);
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(JournalTest, ARecoveryKilledAtAnyStepIsFinishedByTheNextOpen)
                 PageFile reopened(m_file.string());
             }
             EXPECT_EQ(m_dir.listing(), std::vector<std::string> {"copy.mdb"});
-            EXPECT_EQ(jettest::readAll(m_file), c.after ? m_after : m_before);
+            EXPECT_EQ(testsupport::fileContents(m_file), c.after ? m_after : m_before);
         }
     }
 }
@@ -208,7 +208,7 @@ TEST_F(JournalTest, ARecoveryKilledAtAnyStepIsFinishedByTheNextOpen)
 TEST_F(JournalTest, ADamagedJournalIsKeptAndTheOpenRefused)
 {
     crashWriterBefore(6); // two of the three pages written
-    const std::vector<uint8_t> whole = jettest::readAll(journal());
+    const std::vector<uint8_t> whole = testsupport::fileContents(journal());
     std::vector<uint8_t> random(whole.size());
     for (size_t i = 0; i < random.size(); ++i)
         random[i] = uint8_t(i * 7919 >> 3);
@@ -234,7 +234,7 @@ TEST_F(JournalTest, ADamagedJournalIsKeptAndTheOpenRefused)
     {
         PageFile reopened(m_file.string());
     }
-    EXPECT_EQ(jettest::readAll(m_file), m_before);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_before);
 }
 
 // A journal beside the file that another file or another moment left there: a crash journal of
@@ -242,8 +242,8 @@ TEST_F(JournalTest, ADamagedJournalIsKeptAndTheOpenRefused)
 TEST_F(JournalTest, AJournalThatDoesNotBelongIsKeptAndTheOpenRefused)
 {
     crashWriterBefore(6);
-    const std::vector<uint8_t> ours = jettest::readAll(journal());
-    const std::vector<uint8_t> halfWritten = jettest::readAll(m_file);
+    const std::vector<uint8_t> ours = testsupport::fileContents(journal());
+    const std::vector<uint8_t> halfWritten = testsupport::fileContents(m_file);
 
     // This file, put back from a backup in which page 5 differs.
     std::vector<uint8_t> backup = m_before;
@@ -265,7 +265,7 @@ TEST_F(JournalTest, AJournalThatDoesNotBelongIsKeptAndTheOpenRefused)
     expectRefused("was written for a file of");
 
     jettest::writeAll(m_file, halfWritten);
-    EXPECT_EQ(jettest::readAll(journal()), ours);
+    EXPECT_EQ(testsupport::fileContents(journal()), ours);
 }
 
 // What is not a regular file, is the database itself, or is larger than any journal of the file,
@@ -296,7 +296,7 @@ TEST_F(JournalTest, WhatCannotBeAJournalIsNeverReadOrRemoved)
         ::close(fd);
     }
     expectRefused("is larger than any journal of this file can be");
-    EXPECT_EQ(jettest::readAll(m_file), m_before);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_before);
 }
 
 // An open that meets another process's journal while that process is still committing waits for
@@ -326,7 +326,7 @@ TEST_F(JournalTest, AnOpenDuringAnotherCommitWaitsAndKeepsIt)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(jettest::readAll(m_file), m_after);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_after);
     EXPECT_FALSE(fs::exists(journal()));
 }
 
@@ -352,7 +352,7 @@ TEST_F(JournalTest, ASecondCommitFromStalePagesIsRefused)
             second.stage(c.secondWrites, std::vector<uint8_t>(pageSize, 0x22));
         }
         first.commitStaged();
-        const std::vector<uint8_t> committed = jettest::readAll(m_file);
+        const std::vector<uint8_t> committed = testsupport::fileContents(m_file);
         try {
             second.commitStaged();
             ADD_FAILURE() << "committed over another connection's change";
@@ -362,7 +362,7 @@ TEST_F(JournalTest, ASecondCommitFromStalePagesIsRefused)
                       std::string::npos)
                 << error.what();
         }
-        EXPECT_EQ(jettest::readAll(m_file), committed);
+        EXPECT_EQ(testsupport::fileContents(m_file), committed);
         EXPECT_FALSE(second.hasStaged());
         // Made again from the file as it now is, the change goes through.
         second.stage(c.secondWrites, std::vector<uint8_t>(pageSize, 0x22));
@@ -378,7 +378,7 @@ TEST_F(JournalTest, AFileReplacedSinceItWasReadIsNotWritten)
     jettest::writeAll(replacement, m_before);
     fs::rename(replacement, m_file);
     EXPECT_THROW(open.commitStaged(), JetError);
-    EXPECT_EQ(jettest::readAll(m_file), m_before);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_before);
 }
 
 TEST_F(JournalTest, AFileLockedByAnotherWriterIsRefused)
@@ -396,9 +396,9 @@ TEST_F(JournalTest, AFileLockedByAnotherWriterIsRefused)
             << error.what();
     }
     ::close(other);
-    EXPECT_EQ(jettest::readAll(m_file), m_before);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_before);
     write();
-    EXPECT_EQ(jettest::readAll(m_file), m_after);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_after);
 }
 
 TEST_F(JournalTest, SaysWhyTheFileCannotBeWritten)
@@ -423,7 +423,7 @@ TEST_F(JournalTest, SaysWhyTheFileCannotBeWritten)
     EXPECT_NE(whyNotWritable(path).find("is open in another program"), std::string::npos);
     // A change staged before the other program opened the file is not written either.
     EXPECT_THROW(write(), JetError);
-    EXPECT_EQ(jettest::readAll(m_file), m_before);
+    EXPECT_EQ(testsupport::fileContents(m_file), m_before);
     ::close(holder);
     EXPECT_EQ(whyNotWritable(path), "");
 

@@ -39,7 +39,7 @@ std::vector<std::string> TempDir::listing() const
     return names;
 }
 
-std::string fileContents(const std::filesystem::path &file)
+std::vector<uint8_t> fileContents(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

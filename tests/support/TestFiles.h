@@ -3,6 +3,7 @@
 // Files for tests: a temporary folder of their own, and SQLite databases made from small SQL
 // scripts.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ private:
     std::filesystem::path m_path;
 };
 
-// The whole file as bytes, for comparing a file before and after.
-std::string fileContents(const std::filesystem::path &file);
+// The whole file as bytes, for comparing a file before and after or making a changed copy.
+std::vector<uint8_t> fileContents(const std::filesystem::path &file);
 
 // Runs the SQL script on a new SQLite database file (sqlite3 C API); fails the test on error.
 void makeDatabase(const std::filesystem::path &file, const std::string &script);
