@@ -1,6 +1,7 @@
 // The ANSI entry points of connections, and the body SQLDriverConnect shares with its wide form.
 
 #include "connection_string.h"
+#include "engine/dialect.h"
 #include "entry.h"
 
 using namespace liteaccess;
@@ -104,7 +105,9 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQ
                                                  SQLINTEGER *length)
 {
     return onConnection(handle, [&](Connection &connection) {
-        putString(connection, inputString(in, inLength), {out, capacity, false, false}, length);
+        // The statement as the driver hands it to SQLite's engine.
+        putString(connection, translateAccessSql(inputString(in, inLength)),
+                  {out, capacity, false, false}, length);
         return SQL_SUCCESS;
     });
 }

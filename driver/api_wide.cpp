@@ -1,6 +1,7 @@
 // The wide (UTF-16) entry points. Each converts its strings and shares its body with the
 // ANSI entry point of the same name.
 
+#include "engine/dialect.h"
 #include "entry.h"
 
 using namespace liteaccess;
@@ -75,7 +76,9 @@ LITEACCESS_EXPORT SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR *in, 
                                                   SQLINTEGER *length)
 {
     return onConnection(handle, [&](Connection &connection) {
-        putString(connection, inputString(in, inLength), {out, capacity, true, false}, length);
+        // The statement as the driver hands it to SQLite's engine.
+        putString(connection, translateAccessSql(inputString(in, inLength)),
+                  {out, capacity, true, false}, length);
         return SQL_SUCCESS;
     });
 }

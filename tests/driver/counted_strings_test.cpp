@@ -293,9 +293,10 @@ const EntryCase kEntryCases[] = {
      [](CountedStringTest &t, Form &form) {
          ASSERT_NO_FATAL_FAILURE(t.connectPlainly());
          std::string out;
-         ASSERT_ODBC_OK(form.nativeSql(t.m_dbc, "SELECT * FROM [Table1]", out), SQL_HANDLE_DBC,
-                        t.m_dbc);
-         EXPECT_EQ(out, "SELECT * FROM [Table1]");
+         ASSERT_ODBC_OK(form.nativeSql(t.m_dbc, "SELECT TOP 1 * FROM [Table1]", out),
+                        SQL_HANDLE_DBC, t.m_dbc);
+         // The statement as SQLite's engine gets it.
+         EXPECT_EQ(out, "SELECT * FROM \"Table1\" LIMIT 1");
      }},
     {"Tables",
      [](CountedStringTest &t, Form &form) {
