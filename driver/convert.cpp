@@ -56,7 +56,7 @@ template <typename T> std::string shortestText(T value)
 }
 
 // Integer text with `scale` decimals: 1234 with scale 4 gives "1234.0000".
-std::string scaledInteger(sqlite3_int64 value, int scale)
+std::string scaledInteger(int64_t value, int scale)
 {
     std::string text = std::to_string(value);
     if (scale > 0) {
@@ -69,7 +69,7 @@ std::string scaledInteger(sqlite3_int64 value, int scale)
 // A stored value as a number: exactly as an integer where it is one, else as a double.
 struct Number {
     bool isInteger = true;
-    sqlite3_int64 integer = 0;
+    int64_t integer = 0;
     double real = 0;
 
     double asDouble() const { return isInteger ? static_cast<double>(integer) : real; }
@@ -79,16 +79,16 @@ Number numberOf(const Cell &cell, const TypeInfo &type)
 {
     Number number;
     switch (cell.storage) {
-    case SQLITE_INTEGER:
+    case Storage::Integer:
         number.integer = cell.integer;
         if (type.sqlType == SQL_BIT && number.integer != 0)
             number.integer = 1; // a yes/no column stores any non-zero value for true
         return number;
-    case SQLITE_FLOAT:
+    case Storage::Real:
         number.isInteger = false;
         number.real = cell.real;
         return number;
-    case SQLITE_TEXT: {
+    case Storage::Text: {
         const std::string_view text = trimmed(cell.bytes);
         const char *begin = text.data();
         const char *end = begin + text.size();
@@ -119,10 +119,10 @@ template <typename T> Conversion storeInteger(const Number &number, const Target
     Conversion outcome = Conversion::Exact;
     T value {};
     if (number.isInteger) {
-        const bool fits = std::is_signed_v<T> ? number.integer >= static_cast<sqlite3_int64>(low)
-                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high))
+        const bool fits = std::is_signed_v<T> ? number.integer >= static_cast<int64_t>(low)
+                && (sizeof(T) >= 8 || number.integer <= static_cast<int64_t>(high))
                                               : number.integer >= 0
-                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high));
+                && (sizeof(T) >= 8 || number.integer <= static_cast<int64_t>(high));
         if (!fits)
             throw OdbcError(Sqlstate::S22003,
                             "The value " + std::to_string(number.integer)
@@ -222,7 +222,7 @@ Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Targe
 
 DateTime dateTimeOf(const Cell &cell)
 {
-    if (cell.storage != SQLITE_TEXT)
+    if (cell.storage != Storage::Text)
         throw OdbcError(Sqlstate::S07006, "Only a date or time stored as text can be read as one.");
     DateTime value;
     if (!parseDateTime(trimmed(cell.bytes), value))
@@ -300,11 +300,11 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
 
 bool guidOf(const Cell &cell, SQLGUID &guid)
 {
-    if (cell.storage == SQLITE_BLOB && cell.bytes.size() == sizeof guid) {
+    if (cell.storage == Storage::Blob && cell.bytes.size() == sizeof guid) {
         std::memcpy(&guid, cell.bytes.data(), sizeof guid);
         return true;
     }
-    return cell.storage == SQLITE_TEXT && parseGuid(trimmed(cell.bytes), guid);
+    return cell.storage == Storage::Text && parseGuid(trimmed(cell.bytes), guid);
 }
 
 Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN terminator)
@@ -641,7 +641,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         return scratch;
     }
     switch (cell.storage) {
-    case SQLITE_TEXT: {
+    case Storage::Text: {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)) {
             scratch = formatGuid(guid); // one form, whatever case or braces were stored
@@ -649,7 +649,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         }
         return cell.bytes;
     }
-    case SQLITE_INTEGER:
+    case Storage::Integer:
         if (type.sqlType == SQL_BIT)
             return cell.integer != 0 ? "1" : "0";
         if ((type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL) && type.decimalDigits) {
@@ -659,7 +659,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
             scratch.assign(digits, std::to_chars(digits, std::end(digits), cell.integer).ptr);
         }
         return scratch;
-    case SQLITE_FLOAT:
+    case Storage::Real:
         if (type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL)
             scratch = fixedText(cell.real, type.decimalDigits);
         else if (type.sqlType == SQL_REAL)
@@ -667,7 +667,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         else
             scratch = shortestText(cell.real);
         return scratch;
-    case SQLITE_BLOB: {
+    case Storage::Blob: {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid)) {
             scratch = formatGuid(guid);
@@ -692,7 +692,7 @@ std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid))
             return std::string(reinterpret_cast<const char *>(&guid), sizeof guid);
-        if (cell.storage == SQLITE_BLOB || cell.storage == SQLITE_TEXT)
+        if (cell.storage == Storage::Blob || cell.storage == Storage::Text)
             return std::string(cell.bytes);
     }
     std::string scratch;
@@ -719,7 +719,7 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     }
     switch (cType) {
     case SQL_C_CHAR: {
-        if (cell.storage == SQLITE_BLOB && type.sqlType != SQL_GUID)
+        if (cell.storage == Storage::Blob && type.sqlType != SQL_GUID)
             return storeHex(cell.bytes, target);
         std::string scratch;
         return storeBytes(cellText(cell, type, scratch), target, 1);
@@ -774,11 +774,11 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
         return Conversion::Exact;
     }
     case SQL_C_NUMERIC: {
-        if (cell.storage == SQLITE_BLOB)
+        if (cell.storage == Storage::Blob)
             throw OdbcError(Sqlstate::S07006, "A binary value cannot be read as a number.");
         std::string scratch;
         std::string_view text = cellText(cell, type, scratch);
-        if (text.find_first_of("eE") != std::string_view::npos || cell.storage == SQLITE_FLOAT) {
+        if (text.find_first_of("eE") != std::string_view::npos || cell.storage == Storage::Real) {
             scratch = fixedText(numberOf(cell, type).asDouble(), type.decimalDigits);
             text = scratch;
         }
@@ -814,13 +814,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         return keepsStoredValue(storedFormAsText(cell, text), type, cType);
     }
     const bool bit = type.sqlType == SQL_BIT;
-    const bool plainNumber = cell.storage == SQLITE_FLOAT
-        || (cell.storage == SQLITE_INTEGER && (!bit || cell.integer == 0 || cell.integer == 1));
+    const bool plainNumber = cell.storage == Storage::Real
+        || (cell.storage == Storage::Integer && (!bit || cell.integer == 0 || cell.integer == 1));
     switch (cType) {
     case SQL_C_CHAR:
     case SQL_C_WCHAR:
         switch (cell.storage) {
-        case SQLITE_TEXT: {
+        case Storage::Text: {
             SQLGUID guid {};
             if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)
                 && formatGuid(guid) != cell.bytes)
@@ -828,10 +828,10 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
             // The ANSI side hands the stored bytes out as they are.
             return cType == SQL_C_CHAR || isWellFormedUtf8(cell.bytes);
         }
-        case SQLITE_INTEGER:
+        case Storage::Integer:
             // A column of numbers turns number text back into the number it names.
             return plainNumber;
-        case SQLITE_FLOAT: {
+        case Storage::Real: {
             std::string scratch;
             const std::string_view text = cellText(cell, type, scratch);
             double back = 0;
@@ -842,21 +842,21 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
             return false; // bytes handed out as hex text
         }
     case SQL_C_BINARY:
-        return cell.storage == SQLITE_BLOB;
+        return cell.storage == Storage::Blob;
     case SQL_C_DOUBLE:
         // Every integer up to 2^53 has an exact double.
-        return cell.storage == SQLITE_FLOAT
-            || (cell.storage == SQLITE_INTEGER && cell.integer >= -(sqlite3_int64(1) << 53)
-                && cell.integer <= (sqlite3_int64(1) << 53));
+        return cell.storage == Storage::Real
+            || (cell.storage == Storage::Integer && cell.integer >= -(int64_t(1) << 53)
+                && cell.integer <= (int64_t(1) << 53));
     case SQL_C_FLOAT:
         // Every integer up to 2^24 has an exact float.
-        if (cell.storage == SQLITE_INTEGER)
+        if (cell.storage == Storage::Integer)
             return plainNumber && cell.integer >= -(1 << 24) && cell.integer <= (1 << 24);
-        return cell.storage == SQLITE_FLOAT
+        return cell.storage == Storage::Real
             && std::fabs(cell.real) <= std::numeric_limits<float>::max()
             && static_cast<double>(static_cast<float>(cell.real)) == cell.real;
     case SQL_C_NUMERIC: {
-        if (cell.storage != SQLITE_FLOAT)
+        if (cell.storage != Storage::Real)
             return plainNumber;
         const std::string text = fixedText(cell.real, type.decimalDigits);
         double back = 0;
@@ -868,13 +868,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
     case SQL_C_TYPE_TIMESTAMP: {
         // Dates are written back as text in one form; text in any other form is another value.
         DateTime value;
-        if (cell.storage != SQLITE_TEXT || !parseDateTime(cell.bytes, value))
+        if (cell.storage != Storage::Text || !parseDateTime(cell.bytes, value))
             return false;
         return inDriverForm(value, cell.bytes, cType);
     }
     case SQL_C_GUID: {
         SQLGUID guid {};
-        return cell.storage == SQLITE_TEXT && parseGuid(cell.bytes, guid)
+        return cell.storage == Storage::Text && parseGuid(cell.bytes, guid)
             && formatGuid(guid) == cell.bytes;
     }
     default:
@@ -889,10 +889,10 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     // Text and whole numbers read as text, the bulk of any grid or export, take the short way:
     // the stored bytes as they are, or the number's digits.
     if (target.cType == SQL_C_CHAR && type.sqlType != SQL_GUID) {
-        if (cell.storage == SQLITE_TEXT)
+        if (cell.storage == Storage::Text)
             return storeBytes(cell.bytes, target, 1);
-        if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT && type.sqlType != SQL_NUMERIC
-            && type.sqlType != SQL_DECIMAL) {
+        if (cell.storage == Storage::Integer && type.sqlType != SQL_BIT
+            && type.sqlType != SQL_NUMERIC && type.sqlType != SQL_DECIMAL) {
             char digits[24];
             const char *end = std::to_chars(digits, std::end(digits), cell.integer).ptr;
             return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
@@ -900,7 +900,7 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     }
     // So do numbers read as a C type that holds them exactly (a yes/no value when it is 0 or
     // 1, the values the driver writes).
-    if (cell.storage == SQLITE_INTEGER
+    if (cell.storage == Storage::Integer
         && (type.sqlType != SQL_BIT || cell.integer == 0 || cell.integer == 1)
         && (target.cType == SQL_C_SLONG || target.cType == SQL_C_LONG)
         && cell.integer >= std::numeric_limits<SQLINTEGER>::min()
@@ -908,14 +908,14 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         store(target, static_cast<SQLINTEGER>(cell.integer));
         return Conversion::Exact;
     }
-    if (cell.storage == SQLITE_FLOAT && target.cType == SQL_C_DOUBLE) {
+    if (cell.storage == Storage::Real && target.cType == SQL_C_DOUBLE) {
         store(target, cell.real);
         return Conversion::Exact;
     }
     // A long value bound for its length alone, as a grid that shows only whether it is there
     // binds it, is not copied on the way.
     if (target.cType == SQL_C_BINARY && !target.buffer && type.sqlType != SQL_GUID
-        && (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)) {
+        && (cell.storage == Storage::Text || cell.storage == Storage::Blob)) {
         if (target.indicator)
             *target.indicator = static_cast<SQLLEN>(cell.bytes.size());
         return Conversion::Exact;
@@ -935,8 +935,8 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     const bool exactColumn = type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL;
     std::int64_t scaled = 0;
     if (exactColumn && (cType == SQL_C_CHAR || cType == SQL_C_NUMERIC)
-        && (cell.storage == SQLITE_FLOAT ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
-                                         : cell.storage == SQLITE_INTEGER
+        && (cell.storage == Storage::Real ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
+                                          : cell.storage == Storage::Integer
                     && scaledFromInteger(cell.integer, type.decimalDigits, scaled))) {
         if (cType == SQL_C_NUMERIC) {
             const auto precision
@@ -950,13 +950,13 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     }
     // So do timestamps and GUIDs kept as text in the driver's own form.
     SQL_TIMESTAMP_STRUCT stamp {};
-    if (cell.storage == SQLITE_TEXT && cType == SQL_C_TYPE_TIMESTAMP
+    if (cell.storage == Storage::Text && cType == SQL_C_TYPE_TIMESTAMP
         && readDriverFormTimestamp(cell.bytes, stamp)) {
         store(target, stamp);
         return Conversion::Exact;
     }
     SQLGUID guid {};
-    if (type.sqlType == SQL_GUID && cell.storage == SQLITE_TEXT
+    if (type.sqlType == SQL_GUID && cell.storage == Storage::Text
         && (cType == SQL_C_GUID || cType == SQL_C_CHAR) && readDriverFormGuid(cell.bytes, guid)) {
         if (cType == SQL_C_CHAR)
             return storeBytes(cell.bytes, target, 1);

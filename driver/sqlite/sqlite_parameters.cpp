@@ -1,4 +1,4 @@
-#include "parameters.h"
+#include "sqlite/sqlite_parameters.h"
 
 #include "convert.h"
 #include "diagnostics.h"
