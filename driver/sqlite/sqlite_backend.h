@@ -40,6 +40,9 @@ public:
     std::unique_ptr<PreparedQuery> prepare(const std::string &sql) override;
     bool inTransaction() const override;
     void endTransaction(bool commit) override;
+    // The file's SQLite handles, for a caller that sets the engine's own limits (the statement
+    // fuzz target).
+    SqliteSession &session() const { return *m_session; }
 
 private:
     std::unique_ptr<SqliteSession> m_session;
