@@ -3,6 +3,7 @@
 #include "convert.h"
 #include "diagnostics.h"
 #include "text.h"
+#include "text_forms.h"
 #include "types.h"
 
 #include <algorithm>
