@@ -26,7 +26,8 @@ Storage storageOf(int type)
 } // namespace
 
 SqliteResult::SqliteResult(sqlite3_stmt *stmt, const SqliteSession &session, bool hasRow) :
-    m_stmt(stmt), m_session(session), m_pending(hasRow), m_done(!hasRow)
+    m_stmt(stmt), m_mutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))), m_session(session),
+    m_pending(hasRow), m_done(!hasRow)
 {
     m_columns = describe(stmt, sqlite3_db_handle(stmt), hasRow);
 }

@@ -18,11 +18,8 @@ public:
     // Call with the lock held: the value is read once, without locking for each of its parts.
     Cell cell(int column) const override;
     // The lock of the statement's SQLite connection.
-    void lock() const override { sqlite3_mutex_enter(sqlite3_db_mutex(sqlite3_db_handle(m_stmt))); }
-    void unlock() const override
-    {
-        sqlite3_mutex_leave(sqlite3_db_mutex(sqlite3_db_handle(m_stmt)));
-    }
+    void lock() const override { sqlite3_mutex_enter(m_mutex); }
+    void unlock() const override { sqlite3_mutex_leave(m_mutex); }
 
     // Describes the columns of a prepared statement. Columns without a declared type (an
     // expression) are typed from the first row's values when `stepped` is set.
@@ -30,6 +27,7 @@ public:
 
 private:
     sqlite3_stmt *m_stmt;
+    sqlite3_mutex *m_mutex;
     const SqliteSession &m_session;
     bool m_pending;
     bool m_done;
