@@ -2,6 +2,7 @@
 
 #include "unicode/hex_digit.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -170,6 +171,76 @@ bool parseGuid(std::string_view text, SQLGUID &out)
         byte = static_cast<unsigned char>(high * 16 + low);
         pos += 2;
     }
+    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
+        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
+    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(out.Data4, bytes + 8, 8);
+    return true;
+}
+
+bool readDriverFormTimestamp(std::string_view text, SQL_TIMESTAMP_STRUCT &out)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    unsigned bad = 0;
+    const auto number = [&](size_t at, size_t count) {
+        int value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+            bad |= digit > 9;
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    };
+    DateTime value;
+    value.year = number(0, 4);
+    value.month = number(5, 2);
+    value.day = number(8, 2);
+    value.hour = number(11, 2);
+    value.minute = number(14, 2);
+    value.second = number(17, 2);
+    value.hasDate = value.hasTime = value.hasSeconds = true;
+    if (bad || !dateTimeFault(value).empty())
+        return false;
+    out = {static_cast<SQLSMALLINT>(value.year),
+           static_cast<SQLUSMALLINT>(value.month),
+           static_cast<SQLUSMALLINT>(value.day),
+           static_cast<SQLUSMALLINT>(value.hour),
+           static_cast<SQLUSMALLINT>(value.minute),
+           static_cast<SQLUSMALLINT>(value.second),
+           0};
+    return true;
+}
+
+bool readDriverFormGuid(std::string_view text, SQLGUID &out)
+{
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-'
+        || text[14] != '-' || text[19] != '-' || text[24] != '-')
+        return false;
+    static constexpr unsigned char kDigitAt[16]
+        = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+    // The value of each upper-case hex digit, and 0xFF for every other byte.
+    static constexpr std::array<unsigned char, 256> kDigit = [] {
+        std::array<unsigned char, 256> digits {};
+        digits.fill(0xFF);
+        for (int c = 0; c < 10; ++c)
+            digits[size_t('0' + c)] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            digits[size_t('A' + c)] = static_cast<unsigned char>(10 + c);
+        return digits;
+    }();
+    unsigned char bytes[16];
+    unsigned bad = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const unsigned high = kDigit[static_cast<unsigned char>(text[kDigitAt[i]])];
+        const unsigned low = kDigit[static_cast<unsigned char>(text[kDigitAt[i] + 1u])];
+        bad |= high | low;
+        bytes[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    if (bad > 0x0F)
+        return false;
     out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
         | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
     out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);

@@ -39,4 +39,12 @@ std::string formatTimestamp(const SQL_TIMESTAMP_STRUCT &stamp);
 std::string formatGuid(const SQLGUID &guid);
 bool parseGuid(std::string_view text, SQLGUID &out);
 
+// A timestamp in exactly the form formatTimestamp writes for one without a fraction of a
+// second, "YYYY-MM-DD HH:MM:SS", that exists; false for any other text, which the general
+// conversion reads and judges. Read in one pass, for every date fetched.
+bool readDriverFormTimestamp(std::string_view text, SQL_TIMESTAMP_STRUCT &out);
+// A GUID in exactly the form formatGuid writes ("{XXXXXXXX-XXXX-...}", upper-case), read in one
+// pass; false for any other text, which the general conversion reads and judges.
+bool readDriverFormGuid(std::string_view text, SQLGUID &out);
+
 } // namespace liteaccess
