@@ -28,27 +28,41 @@ public:
     virtual bool next() = 0;
     // The value of a column (0-based) in the current row.
     virtual Cell cell(int column) const = 0;
-    // Take and let go of the lock that makes a run of next() and cell() calls one critical
-    // section, for a result whose rows another thread's work may share; nothing for others.
-    virtual void lock() const { }
-    virtual void unlock() const { }
+    // The lock that makes a run of next() and cell() calls one critical section: the calls
+    // that take and let go of it and their argument, or none for a result that needs no lock.
+    // Plain calls, not virtual ones: a fetch takes it for every value it reads.
+    struct Lock {
+        void (*enter)(void *) = nullptr;
+        void (*leave)(void *) = nullptr;
+        void *handle = nullptr;
+    };
+    const Lock &lock() const { return m_lock; }
 
     const std::vector<ColumnInfo> &columns() const { return m_columns; }
 
 protected:
     std::vector<ColumnInfo> m_columns;
+    Lock m_lock;
 };
 
 // Holds a result's lock, if it has one, for as long as it lives.
 class ResultLock {
 public:
-    explicit ResultLock(const Result &result) : m_result(result) { m_result.lock(); }
-    ~ResultLock() { m_result.unlock(); }
+    explicit ResultLock(const Result &result) : m_lock(result.lock())
+    {
+        if (m_lock.handle)
+            m_lock.enter(m_lock.handle);
+    }
+    ~ResultLock()
+    {
+        if (m_lock.handle)
+            m_lock.leave(m_lock.handle);
+    }
     ResultLock(const ResultLock &) = delete;
     ResultLock &operator=(const ResultLock &) = delete;
 
 private:
-    const Result &m_result;
+    const Result::Lock m_lock;
 };
 
 // A small result built in memory, for the catalogue functions.

@@ -23,13 +23,23 @@ Storage storageOf(int type)
     }
 }
 
+void enterMutex(void *mutex)
+{
+    sqlite3_mutex_enter(static_cast<sqlite3_mutex *>(mutex));
+}
+
+void leaveMutex(void *mutex)
+{
+    sqlite3_mutex_leave(static_cast<sqlite3_mutex *>(mutex));
+}
+
 } // namespace
 
 SqliteResult::SqliteResult(sqlite3_stmt *stmt, const SqliteSession &session, bool hasRow) :
-    m_stmt(stmt), m_mutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))), m_session(session),
-    m_pending(hasRow), m_done(!hasRow)
+    m_stmt(stmt), m_session(session), m_pending(hasRow), m_done(!hasRow)
 {
     m_columns = describe(stmt, sqlite3_db_handle(stmt), hasRow);
+    m_lock = {enterMutex, leaveMutex, sqlite3_db_mutex(sqlite3_db_handle(stmt))};
 }
 
 std::vector<ColumnInfo> SqliteResult::describe(sqlite3_stmt *stmt, sqlite3 *db, bool stepped)

@@ -15,19 +15,15 @@ public:
     SqliteResult(sqlite3_stmt *stmt, const SqliteSession &session, bool hasRow);
 
     bool next() override;
-    // Call with the lock held: the value is read once, without locking for each of its parts.
+    // Call with the lock held (the statement's SQLite connection's): the value is read once,
+    // without locking for each of its parts.
     Cell cell(int column) const override;
-    // The lock of the statement's SQLite connection.
-    void lock() const override { sqlite3_mutex_enter(m_mutex); }
-    void unlock() const override { sqlite3_mutex_leave(m_mutex); }
-
     // Describes the columns of a prepared statement. Columns without a declared type (an
     // expression) are typed from the first row's values when `stepped` is set.
     static std::vector<ColumnInfo> describe(sqlite3_stmt *stmt, sqlite3 *db, bool stepped);
 
 private:
     sqlite3_stmt *m_stmt;
-    sqlite3_mutex *m_mutex;
     const SqliteSession &m_session;
     bool m_pending;
     bool m_done;
