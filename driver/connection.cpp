@@ -18,11 +18,6 @@ namespace liteaccess {
 
 namespace {
 
-std::string quoted(const std::string &path)
-{
-    return "'" + path + "'";
-}
-
 enum class FileKind { Sqlite, Access };
 
 // Checks the file at `path` before a backend sees it, so that a missing path is never created
@@ -33,29 +28,29 @@ FileKind checkDatabaseFile(const std::string &path)
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw OdbcError(Sqlstate::S08001,
-                            "The database file " + quoted(path) + " does not exist.");
+                            "The database file " + quotedPath(path) + " does not exist.");
         throw OdbcError(Sqlstate::S08001,
-                        "The database file " + quoted(path)
+                        "The database file " + quotedPath(path)
                             + " cannot be reached: " + std::strerror(errno) + ".");
     }
     if (S_ISDIR(info.st_mode))
         throw OdbcError(Sqlstate::S08001,
-                        "The database path " + quoted(path) + " is a directory, not a file.");
+                        "The database path " + quotedPath(path) + " is a directory, not a file.");
     if (!S_ISREG(info.st_mode))
         throw OdbcError(Sqlstate::S08001,
-                        "The database path " + quoted(path) + " is not a regular file.");
+                        "The database path " + quotedPath(path) + " is not a regular file.");
 
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         throw OdbcError(Sqlstate::S08001,
-                        "The database file " + quoted(path)
+                        "The database file " + quotedPath(path)
                             + " cannot be read: " + std::strerror(errno) + ".");
     char header[32] = {};
     const size_t size = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
     if (size == 0)
         throw OdbcError(Sqlstate::S08001,
-                        "The file " + quoted(path)
+                        "The file " + quotedPath(path)
                             + " is empty, so it is neither an Access nor a SQLite database.");
     if (size >= 16 && std::memcmp(header, "SQLite format 3", 16) == 0)
         return FileKind::Sqlite;
@@ -64,7 +59,8 @@ FileKind checkDatabaseFile(const std::string &path)
             || std::memcmp(header + 4, "Standard ACE DB", 15) == 0))
         return FileKind::Access;
     throw OdbcError(Sqlstate::S08001,
-                    "The file " + quoted(path) + " is neither an Access nor a SQLite database.");
+                    "The file " + quotedPath(path)
+                        + " is neither an Access nor a SQLite database.");
 }
 
 bool isReadOnlyFile(const std::string &path)

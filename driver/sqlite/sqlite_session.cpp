@@ -18,11 +18,6 @@ namespace {
 // How long a statement waits for another connection's lock before it gives up.
 constexpr int kBusyTimeoutMs = 3000;
 
-std::string quoted(const std::string &path)
-{
-    return "'" + path + "'";
-}
-
 // Whether the database keeps its journal in a write-ahead log, where readers and a writer do
 // not block each other.
 bool usesWal(sqlite3 *db)
@@ -102,9 +97,9 @@ std::unique_ptr<SqliteSession> SqliteSession::openFile(const std::string &path, 
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw OdbcError(Sqlstate::S08001,
-                        "The database file " + quoted(path) + " cannot be opened: " + message + ".",
-                        rc);
+        throw OdbcError(
+            Sqlstate::S08001,
+            "The database file " + quotedPath(path) + " cannot be opened: " + message + ".", rc);
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     registerAccessFunctions(db);
@@ -117,8 +112,8 @@ std::unique_ptr<SqliteSession> SqliteSession::openFile(const std::string &path, 
         sqlite3_free(error);
         sqlite3_close_v2(db);
         throw OdbcError(Sqlstate::S08001,
-                        "The file " + quoted(path) + " is not a usable SQLite database: " + message
-                            + ".",
+                        "The file " + quotedPath(path)
+                            + " is not a usable SQLite database: " + message + ".",
                         check);
     }
     std::unique_ptr<SqliteSession> session(new SqliteSession(db, path, readOnly, connection));
@@ -153,7 +148,7 @@ sqlite3 *SqliteSession::dbFor(bool writes)
             const std::string message = writer ? sqlite3_errmsg(writer) : sqlite3_errstr(rc);
             sqlite3_close_v2(writer);
             throw OdbcError(Sqlstate::SHY000,
-                            "The database " + quoted(m_path)
+                            "The database " + quotedPath(m_path)
                                 + " cannot be opened for writing: " + message + ".",
                             rc);
         }
@@ -219,18 +214,18 @@ void SqliteSession::raise(int rc, sqlite3 *db) const
         // Say what is read-only: the file, or the folder where SQLite must write its journal.
         if (m_readOnly)
             throw OdbcError(Sqlstate::SHY000,
-                            "The database file " + quoted(m_path)
+                            "The database file " + quotedPath(m_path)
                                 + " is read-only, so it cannot be changed.",
                             rc);
         if (m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_DIRECTORY)
             throw OdbcError(Sqlstate::SHY000,
-                            "The folder of the database file " + quoted(m_path)
+                            "The folder of the database file " + quotedPath(m_path)
                                 + " is read-only, so the change cannot be made: SQLite needs to "
                                   "create its journal file there.",
                             rc);
         throw OdbcError(
             Sqlstate::SHY000,
-            "The database file " + quoted(m_path) + " cannot be changed: " + message + ".", rc);
+            "The database file " + quotedPath(m_path) + " cannot be changed: " + message + ".", rc);
     case SQLITE_CONSTRAINT:
         throw OdbcError(Sqlstate::S23000, message, rc);
     case SQLITE_NOMEM:
