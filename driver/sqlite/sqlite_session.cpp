@@ -101,6 +101,8 @@ std::unique_ptr<SqliteSession> SqliteSession::openFile(const std::string &path, 
             Sqlstate::S08001,
             "The database file " + quotedPath(path) + " cannot be opened: " + message + ".", rc);
     }
+    // From here on the session owns the handle and closes it, whatever fails.
+    std::unique_ptr<SqliteSession> session(new SqliteSession(db, path, readOnly, connection));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     registerAccessFunctions(db);
     // Reading the schema proves the file is a readable database and not just its header.
@@ -110,13 +112,11 @@ std::unique_ptr<SqliteSession> SqliteSession::openFile(const std::string &path, 
     if (check != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(check);
         sqlite3_free(error);
-        sqlite3_close_v2(db);
         throw OdbcError(Sqlstate::S08001,
                         "The file " + quotedPath(path)
                             + " is not a usable SQLite database: " + message + ".",
                         check);
     }
-    std::unique_ptr<SqliteSession> session(new SqliteSession(db, path, readOnly, connection));
     session->m_wal = !readOnly && usesWal(db);
     return session;
 }
@@ -131,8 +131,9 @@ std::unique_ptr<SqliteSession> SqliteSession::openEngine(const std::string &path
         sqlite3_close_v2(engine);
         throw OdbcError(Sqlstate::SHY001, "Memory for the SQL engine ran out.");
     }
+    std::unique_ptr<SqliteSession> session(new SqliteSession(engine, path, readOnly, connection));
     registerAccessFunctions(engine);
-    return std::unique_ptr<SqliteSession>(new SqliteSession(engine, path, readOnly, connection));
+    return session;
 }
 
 sqlite3 *SqliteSession::dbFor(bool writes)
