@@ -1,6 +1,6 @@
 #include "access/exact_match.h"
 
-#include "convert.h"
+#include "text_forms.h"
 
 #include <cstdlib>
 #include <cstring>
