@@ -59,41 +59,41 @@ public:
     Cell cell(int column) const override
     {
         const size_t index = m_readable.at(static_cast<size_t>(column));
-        const jet::Cell &value = m_cells[index];
+        const jet::Value &value = m_cells[index];
         Cell out; // the one value returned, made in place
         switch (value.type) {
-        case jet::CellType::Null:
+        case jet::ValueType::Null:
             break;
-        case jet::CellType::Boolean:
-        case jet::CellType::Integer:
+        case jet::ValueType::Boolean:
+        case jet::ValueType::Integer:
             out.storage = Storage::Integer;
             out.integer = value.integer;
             break;
-        case jet::CellType::Real:
+        case jet::ValueType::Real:
             out.storage = Storage::Real;
             out.real = value.real;
             break;
-        case jet::CellType::Text:
+        case jet::ValueType::Text:
             out.storage = Storage::Text;
             out.bytes = value.bytes;
             break;
-        case jet::CellType::Binary:
+        case jet::ValueType::Binary:
             out.storage = Storage::Blob;
             out.bytes = value.bytes;
             break;
         // Currency, dates and GUIDs go out in their stored form, which converts straight to
         // their own C types; a decimal goes out as its text, as an SQLite file keeps it, so
         // that no conversion passes it through a double.
-        case jet::CellType::Currency:
+        case jet::ValueType::Currency:
             out.storage = Storage::Currency;
             out.integer = value.integer;
             break;
-        case jet::CellType::Decimal:
+        case jet::ValueType::Decimal:
             m_text[index] = jet::decimalText(value.decimal);
             out.storage = Storage::Text;
             out.bytes = m_text[index];
             break;
-        case jet::CellType::DateTime: {
+        case jet::ValueType::DateTime: {
             const jet::DateTime &date = value.dateTime;
             out.storage = Storage::Timestamp;
             out.stamp = {
@@ -101,7 +101,7 @@ public:
                 date.nanosecond};
             break;
         }
-        case jet::CellType::InvalidDate:
+        case jet::ValueType::InvalidDate:
             // An error for this value alone: the fetch reports it for its row and column and
             // hands out the rest of the row and the rows after it.
             throw OdbcError(
@@ -110,7 +110,7 @@ public:
                     + (std::isnan(value.real) ? std::string("that cannot be read.")
                                               : "outside the years 100 to 9999 (stored as "
                                + storedNumber(value.real) + "), which cannot be shown as a date."));
-        case jet::CellType::Guid: {
+        case jet::ValueType::Guid: {
             // The first three groups are stored little-endian.
             const auto &g = value.guid;
             out.storage = Storage::Guid;
@@ -130,7 +130,7 @@ private:
     std::shared_ptr<const jet::TableDef> m_table; // shared by every run of the statement
     jet::TableReader m_reader;
     std::vector<size_t> m_readable;
-    std::vector<jet::Cell> m_cells;
+    std::vector<jet::Value> m_cells;
     mutable std::vector<std::string> m_text; // decimals of the current row, as text
 };
 
