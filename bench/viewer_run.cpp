@@ -97,35 +97,35 @@ void tallyRecords(const data::TFDQuery &query, ViewerRun &run)
             const data::Value value = records.Get(row, c);
             const data::TField &field = fields[size_t(c)];
             switch (records.Type(c)) {
-            case data::CellType::Int32:
-            case data::CellType::Int64:
+            case data::ColumnStorage::Int32:
+            case data::ColumnStorage::Int64:
                 if (field.Kind == data::FieldKind::Currency)
                     tally.addScaled(c, value.integer);
                 else
                     tally.addInteger(c, value.integer);
                 break;
-            case data::CellType::Real:
+            case data::ColumnStorage::Real:
                 tally.addReal(c, value.real);
                 break;
-            case data::CellType::Date:
+            case data::ColumnStorage::Date:
                 tally.addStamp(c, {value.date.year, value.date.month, value.date.day, 0, 0, 0, 0});
                 break;
-            case data::CellType::Time:
+            case data::ColumnStorage::Time:
                 tally.addStamp(c,
                                {0, 0, 0, value.time.hour, value.time.minute, value.time.second, 0});
                 break;
-            case data::CellType::Timestamp:
+            case data::ColumnStorage::Timestamp:
                 tally.addStamp(c, value.timestamp);
                 break;
-            case data::CellType::Guid:
+            case data::ColumnStorage::Guid:
                 tally.addGuid(c, value.guid);
                 break;
-            case data::CellType::Text: {
+            case data::ColumnStorage::Text: {
                 const QByteArray text = records.Utf8(row, c);
                 tally.addBytes(c, text.data(), size_t(text.size()));
                 break;
             }
-            case data::CellType::Bytes: {
+            case data::ColumnStorage::Bytes: {
                 const QByteArrayView bytes = records.Bytes(row, c);
                 if (field.Kind == data::FieldKind::Decimal)
                     run.markedValues
@@ -134,7 +134,7 @@ void tallyRecords(const data::TFDQuery &query, ViewerRun &run)
                     tally.addBytes(c, bytes.data(), size_t(bytes.size()));
                 break;
             }
-            case data::CellType::Presence:
+            case data::ColumnStorage::Presence:
                 break;
             }
         }

@@ -91,11 +91,11 @@ public:
     // one, as a fuller ODBC error than the engine's code tells.
     virtual void raiseOwnError(const std::string & /*message*/) { }
 
-    // Changes a backend keeps itself until the application ends its manual transaction. (An
-    // SQLite file's transactions are SQLite's own, so it keeps none.)
-    virtual bool inTransaction() const { return false; }
-    // Commits or drops those changes. A commit that fails drops them and throws.
-    virtual void endTransaction(bool /*commit*/) { }
+    // Whether a manual transaction is open: in the SQL engine, or changes a backend keeps
+    // itself until the application ends it.
+    virtual bool inTransaction() const = 0;
+    // Commits or drops what the transaction changed. A commit that fails drops it and throws.
+    virtual void endTransaction(bool commit) = 0;
 };
 
 } // namespace liteaccess

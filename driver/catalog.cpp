@@ -26,7 +26,7 @@ Value text(const std::string &value)
 {
     return Value(value);
 }
-Value number(sqlite3_int64 value)
+Value number(int64_t value)
 {
     return Value(value);
 }
@@ -170,7 +170,7 @@ std::unique_ptr<Result> columns(const Backend &backend, const std::string &table
     result->addColumn("ORDINAL_POSITION", SQL_INTEGER);
     result->addColumn("IS_NULLABLE", SQL_WVARCHAR, 254);
     for (const auto &table : matchingTables(backend, tablePattern)) {
-        sqlite3_int64 ordinal = 0;
+        int64_t ordinal = 0;
         for (const auto &column : backend.columns(table.name)) {
             ++ordinal;
             if (!matchesPattern(column.name, columnPattern))
@@ -186,7 +186,7 @@ std::unique_ptr<Result> columns(const Backend &backend, const std::string &table
                 text(column.name),
                 typeCode(type, odbc2),
                 text(type.typeName),
-                number(static_cast<sqlite3_int64>(type.columnSize)),
+                number(static_cast<int64_t>(type.columnSize)),
                 bufferLength(type),
                 type.isNumeric() || type.sqlType == SQL_TYPE_TIMESTAMP ? number(type.decimalDigits)
                                                                        : null(),
@@ -241,7 +241,7 @@ std::unique_ptr<Result> specialColumns(const Backend &backend, SQLUSMALLINT iden
     for (const auto &column : keyColumns(backend, *name)) {
         const TypeInfo &type = column.type;
         result->addRow({number(SQL_SCOPE_SESSION), text(column.name), typeCode(type, odbc2),
-                        text(type.typeName), number(static_cast<sqlite3_int64>(type.columnSize)),
+                        text(type.typeName), number(static_cast<int64_t>(type.columnSize)),
                         bufferLength(type), type.isNumeric() ? number(type.decimalDigits) : null(),
                         number(SQL_PC_NOT_PSEUDO)});
     }
@@ -270,7 +270,7 @@ std::unique_ptr<Result> statistics(const Backend &backend, const std::string &ta
     for (const auto &index : backend.indexes(*name)) {
         if (uniqueOnly && !index.unique)
             continue;
-        sqlite3_int64 position = 0;
+        int64_t position = 0;
         for (const auto &part : index.parts) {
             result->addRow({null(), null(), text(*name),
                             number(index.unique ? SQL_FALSE : SQL_TRUE), null(), text(index.name),

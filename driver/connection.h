@@ -3,8 +3,6 @@
 #include "backend.h"
 #include "handle.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -53,24 +51,11 @@ public:
     AttributeValue attribute(SQLINTEGER attribute) const;
     AttributeValue info(SQLUSMALLINT infoType) const; // info.cpp
 
+    // Commits or rolls back the open transaction; HY012 for any other completion.
     void endTransaction(SQLSMALLINT completion);
-    // In manual-commit mode a transaction starts on `db` with the first statement after the
-    // last end.
-    void beginIfManual(sqlite3 *db);
+    // Whether statements commit one by one, or a transaction waits for endTransaction.
+    bool autocommit() const { return m_autocommit; }
 
-    // Throws the SQLite error `rc` of `db` (by default the reading connection) as an ODBC
-    // error with a fitting SQLSTATE.
-    [[noreturn]] void raise(int rc, sqlite3 *db = nullptr) const;
-
-    // The SQLite connection that reads: queries on an SQLite file.
-    sqlite3 *db() const;
-    // The SQLite connection a statement runs on. In WAL mode a statement that writes runs on a
-    // second connection of this handle's own, so that a cursor left open on the reading one,
-    // which keeps its older snapshot, does not block it. A query runs there too while that
-    // connection has a manual transaction open, so that it sees the transaction's changes. In
-    // rollback-journal mode everything runs on the reading connection: a second one would
-    // wait for the first one's own read lock.
-    sqlite3 *dbFor(bool writes);
     Environment &environment() const { return m_environment; }
     // The connection's statements, which register and unregister themselves.
     void adopt(Statement *statement) { m_statements.insert(statement); }
@@ -79,16 +64,12 @@ public:
 private:
     // Opens the database file; `password` is an Access file's database password, if it has one.
     void open(const std::string &path, const std::string &password);
-    void execute(sqlite3 *db, const char *sql);
     bool inTransaction() const;
     void close();
 
     Environment &m_environment;
     std::unordered_set<Statement *> m_statements;
     std::unique_ptr<Backend> m_backend;
-    sqlite3 *m_db = nullptr; // SQLite files only
-    sqlite3 *m_writer = nullptr; // WAL mode only, opened with the first write
-    bool m_wal = false;
     std::string m_path;
     std::string m_dsn;
     std::string m_driverName;

@@ -4,8 +4,7 @@
 #include "scaled_number.h"
 #include "stored_cell.h"
 #include "text.h"
-
-#include "unicode/hex_digit.h"
+#include "text_forms.h"
 
 #include <array>
 #include <charconv>
@@ -56,7 +55,7 @@ template <typename T> std::string shortestText(T value)
 }
 
 // Integer text with `scale` decimals: 1234 with scale 4 gives "1234.0000".
-std::string scaledInteger(sqlite3_int64 value, int scale)
+std::string scaledInteger(int64_t value, int scale)
 {
     std::string text = std::to_string(value);
     if (scale > 0) {
@@ -69,7 +68,7 @@ std::string scaledInteger(sqlite3_int64 value, int scale)
 // A stored value as a number: exactly as an integer where it is one, else as a double.
 struct Number {
     bool isInteger = true;
-    sqlite3_int64 integer = 0;
+    int64_t integer = 0;
     double real = 0;
 
     double asDouble() const { return isInteger ? static_cast<double>(integer) : real; }
@@ -79,16 +78,16 @@ Number numberOf(const Cell &cell, const TypeInfo &type)
 {
     Number number;
     switch (cell.storage) {
-    case SQLITE_INTEGER:
+    case Storage::Integer:
         number.integer = cell.integer;
         if (type.sqlType == SQL_BIT && number.integer != 0)
             number.integer = 1; // a yes/no column stores any non-zero value for true
         return number;
-    case SQLITE_FLOAT:
+    case Storage::Real:
         number.isInteger = false;
         number.real = cell.real;
         return number;
-    case SQLITE_TEXT: {
+    case Storage::Text: {
         const std::string_view text = trimmed(cell.bytes);
         const char *begin = text.data();
         const char *end = begin + text.size();
@@ -119,10 +118,10 @@ template <typename T> Conversion storeInteger(const Number &number, const Target
     Conversion outcome = Conversion::Exact;
     T value {};
     if (number.isInteger) {
-        const bool fits = std::is_signed_v<T> ? number.integer >= static_cast<sqlite3_int64>(low)
-                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high))
+        const bool fits = std::is_signed_v<T> ? number.integer >= static_cast<int64_t>(low)
+                && (sizeof(T) >= 8 || number.integer <= static_cast<int64_t>(high))
                                               : number.integer >= 0
-                && (sizeof(T) >= 8 || number.integer <= static_cast<sqlite3_int64>(high));
+                && (sizeof(T) >= 8 || number.integer <= static_cast<int64_t>(high));
         if (!fits)
             throw OdbcError(Sqlstate::S22003,
                             "The value " + std::to_string(number.integer)
@@ -222,7 +221,7 @@ Conversion storeNumeric(std::string_view text, const TypeInfo &type, const Targe
 
 DateTime dateTimeOf(const Cell &cell)
 {
-    if (cell.storage != SQLITE_TEXT)
+    if (cell.storage != Storage::Text)
         throw OdbcError(Sqlstate::S07006, "Only a date or time stored as text can be read as one.");
     DateTime value;
     if (!parseDateTime(trimmed(cell.bytes), value))
@@ -300,11 +299,11 @@ Conversion storeDateTime(const Cell &cell, SQLSMALLINT cType, const Target &targ
 
 bool guidOf(const Cell &cell, SQLGUID &guid)
 {
-    if (cell.storage == SQLITE_BLOB && cell.bytes.size() == sizeof guid) {
+    if (cell.storage == Storage::Blob && cell.bytes.size() == sizeof guid) {
         std::memcpy(&guid, cell.bytes.data(), sizeof guid);
         return true;
     }
-    return cell.storage == SQLITE_TEXT && parseGuid(trimmed(cell.bytes), guid);
+    return cell.storage == Storage::Text && parseGuid(trimmed(cell.bytes), guid);
 }
 
 Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN terminator)
@@ -366,249 +365,7 @@ Conversion storeHex(std::string_view bytes, const Target &target)
     return static_cast<SQLLEN>(count) < total ? Conversion::Truncated : Conversion::Exact;
 }
 
-// Reads exactly `count` decimal digits at `pos`.
-bool readDigits(std::string_view text, size_t &pos, size_t count, int &out)
-{
-    if (pos + count > text.size())
-        return false;
-    out = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    pos += count;
-    return true;
-}
-
-bool readTime(std::string_view text, size_t &pos, DateTime &out)
-{
-    if (!readDigits(text, pos, 2, out.hour) || pos >= text.size() || text[pos++] != ':'
-        || !readDigits(text, pos, 2, out.minute))
-        return false;
-    if (pos < text.size() && text[pos] == ':') {
-        ++pos;
-        if (!readDigits(text, pos, 2, out.second))
-            return false;
-        out.hasSeconds = true;
-        if (pos < text.size() && text[pos] == '.') {
-            ++pos;
-            unsigned scale = 100000000;
-            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-                out.fraction += static_cast<unsigned>(text[pos] - '0') * scale;
-                scale /= 10;
-                ++pos;
-                ++out.fractionDigits;
-            }
-            if (out.fractionDigits == 0)
-                return false;
-        }
-    }
-    out.hasTime = true;
-    return true;
-}
-
-// A timestamp in exactly the form formatTimestamp writes for one without a fraction of a
-// second, "YYYY-MM-DD HH:MM:SS", that exists; false for any other text, which the general
-// conversion reads and judges.
-bool readDriverFormTimestamp(std::string_view text, SQL_TIMESTAMP_STRUCT &out)
-{
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
-        || text[16] != ':')
-        return false;
-    unsigned bad = 0;
-    const auto number = [&](size_t at, size_t count) {
-        int value = 0;
-        for (size_t i = at; i < at + count; ++i) {
-            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
-            bad |= digit > 9;
-            value = value * 10 + static_cast<int>(digit);
-        }
-        return value;
-    };
-    DateTime value;
-    value.year = number(0, 4);
-    value.month = number(5, 2);
-    value.day = number(8, 2);
-    value.hour = number(11, 2);
-    value.minute = number(14, 2);
-    value.second = number(17, 2);
-    value.hasDate = value.hasTime = value.hasSeconds = true;
-    if (bad || !dateTimeFault(value).empty())
-        return false;
-    out = {static_cast<SQLSMALLINT>(value.year),
-           static_cast<SQLUSMALLINT>(value.month),
-           static_cast<SQLUSMALLINT>(value.day),
-           static_cast<SQLUSMALLINT>(value.hour),
-           static_cast<SQLUSMALLINT>(value.minute),
-           static_cast<SQLUSMALLINT>(value.second),
-           0};
-    return true;
-}
-
-// A GUID in exactly the form formatGuid writes ("{XXXXXXXX-XXXX-...}", upper-case), read in one
-// pass; false for any other text, which the general conversion reads and judges.
-bool readDriverFormGuid(std::string_view text, SQLGUID &out)
-{
-    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-'
-        || text[14] != '-' || text[19] != '-' || text[24] != '-')
-        return false;
-    static constexpr unsigned char kDigitAt[16]
-        = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
-    // The value of each upper-case hex digit, and 0xFF for every other byte.
-    static constexpr std::array<unsigned char, 256> kDigit = [] {
-        std::array<unsigned char, 256> digits {};
-        digits.fill(0xFF);
-        for (int c = 0; c < 10; ++c)
-            digits[size_t('0' + c)] = static_cast<unsigned char>(c);
-        for (int c = 0; c < 6; ++c)
-            digits[size_t('A' + c)] = static_cast<unsigned char>(10 + c);
-        return digits;
-    }();
-    unsigned char bytes[16];
-    unsigned bad = 0;
-    for (size_t i = 0; i < 16; ++i) {
-        const unsigned high = kDigit[static_cast<unsigned char>(text[kDigitAt[i]])];
-        const unsigned low = kDigit[static_cast<unsigned char>(text[kDigitAt[i] + 1u])];
-        bad |= high | low;
-        bytes[i] = static_cast<unsigned char>(high << 4 | low);
-    }
-    if (bad > 0x0F)
-        return false;
-    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
-        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
-    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
-    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
-    std::memcpy(out.Data4, bytes + 8, 8);
-    return true;
-}
-
 } // namespace
-
-bool readDateTimeFields(std::string_view text, DateTime &out)
-{
-    out = DateTime();
-    size_t pos = 0;
-    if (text.size() >= 10 && text[4] == '-') {
-        if (!readDigits(text, pos, 4, out.year) || text[pos++] != '-'
-            || !readDigits(text, pos, 2, out.month) || text[pos++] != '-'
-            || !readDigits(text, pos, 2, out.day))
-            return false;
-        out.hasDate = true;
-        if (pos == text.size())
-            return true;
-        if (text[pos] != ' ' && text[pos] != 'T')
-            return false;
-        ++pos;
-    }
-    return readTime(text, pos, out) && pos == text.size();
-}
-
-std::string dateTimeFault(const DateTime &value)
-{
-    static const char *const kMonths[]
-        = {"January", "February", "March",     "April",   "May",      "June",
-           "July",    "August",   "September", "October", "November", "December"};
-    const auto number = [](long long n) { return std::to_string(n); };
-    if (value.hasDate) {
-        if (value.year < 1 || value.year > 9999)
-            return "the year " + number(value.year) + " lies outside the years 1 to 9999";
-        if (value.month < 1 || value.month > 12)
-            return "there is no month " + number(value.month) + "; months run from 1 to 12";
-        const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const int days = kDays[value.month - 1] + (value.month == 2 && leap ? 1 : 0);
-        if (value.day < 1 || value.day > days)
-            return std::string(kMonths[value.month - 1]) + " " + number(value.year) + " has no day "
-                + number(value.day) + "; its days run from 1 to " + number(days);
-    }
-    if (value.hasTime) {
-        if (value.hour < 0 || value.hour > 23)
-            return "there is no hour " + number(value.hour) + "; hours run from 0 to 23";
-        if (value.minute < 0 || value.minute > 59)
-            return "there is no minute " + number(value.minute) + "; minutes run from 0 to 59";
-        // 60 and 61 leave room for leap seconds.
-        if (value.second < 0 || value.second > 61)
-            return "there is no second " + number(value.second) + "; seconds run from 0 to 61";
-        if (value.fraction > 999999999)
-            return "the fraction of a second, " + number(value.fraction)
-                + " billionths, is a second or more";
-    }
-    return {};
-}
-
-bool parseDateTime(std::string_view text, DateTime &out)
-{
-    return readDateTimeFields(text, out) && dateTimeFault(out).empty();
-}
-
-std::string formatDate(const SQL_DATE_STRUCT &date)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", date.year, date.month, date.day);
-    return buffer;
-}
-
-std::string formatTime(const SQL_TIME_STRUCT &time)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", time.hour, time.minute, time.second);
-    return buffer;
-}
-
-std::string formatTimestamp(const SQL_TIMESTAMP_STRUCT &stamp)
-{
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", stamp.year, stamp.month,
-                  stamp.day, stamp.hour, stamp.minute, stamp.second);
-    std::string text = buffer;
-    if (stamp.fraction) {
-        std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(stamp.fraction));
-        std::string fraction = buffer;
-        while (fraction.back() == '0')
-            fraction.pop_back();
-        text += fraction;
-    }
-    return text;
-}
-
-std::string formatGuid(const SQLGUID &guid)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    return buffer;
-}
-
-bool parseGuid(std::string_view text, SQLGUID &out)
-{
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-        text = text.substr(1, 36);
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-'
-        || text[23] != '-')
-        return false;
-    unsigned char bytes[16];
-    size_t pos = 0;
-    for (unsigned char &byte : bytes) {
-        if (text[pos] == '-')
-            ++pos;
-        const int high = unicode::hexDigit(text[pos]);
-        const int low = unicode::hexDigit(text[pos + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        byte = static_cast<unsigned char>(high * 16 + low);
-        pos += 2;
-    }
-    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
-        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
-    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
-    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
-    std::memcpy(out.Data4, bytes + 8, 8);
-    return true;
-}
 
 SQLSMALLINT resolveCType(SQLSMALLINT cType, const TypeInfo &type)
 {
@@ -641,7 +398,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         return scratch;
     }
     switch (cell.storage) {
-    case SQLITE_TEXT: {
+    case Storage::Text: {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)) {
             scratch = formatGuid(guid); // one form, whatever case or braces were stored
@@ -649,7 +406,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         }
         return cell.bytes;
     }
-    case SQLITE_INTEGER:
+    case Storage::Integer:
         if (type.sqlType == SQL_BIT)
             return cell.integer != 0 ? "1" : "0";
         if ((type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL) && type.decimalDigits) {
@@ -659,7 +416,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
             scratch.assign(digits, std::to_chars(digits, std::end(digits), cell.integer).ptr);
         }
         return scratch;
-    case SQLITE_FLOAT:
+    case Storage::Real:
         if (type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL)
             scratch = fixedText(cell.real, type.decimalDigits);
         else if (type.sqlType == SQL_REAL)
@@ -667,7 +424,7 @@ std::string_view cellText(const Cell &cell, const TypeInfo &type, std::string &s
         else
             scratch = shortestText(cell.real);
         return scratch;
-    case SQLITE_BLOB: {
+    case Storage::Blob: {
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid)) {
             scratch = formatGuid(guid);
@@ -692,7 +449,7 @@ std::string cellBytes(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         SQLGUID guid {};
         if (type.sqlType == SQL_GUID && guidOf(cell, guid))
             return std::string(reinterpret_cast<const char *>(&guid), sizeof guid);
-        if (cell.storage == SQLITE_BLOB || cell.storage == SQLITE_TEXT)
+        if (cell.storage == Storage::Blob || cell.storage == Storage::Text)
             return std::string(cell.bytes);
     }
     std::string scratch;
@@ -719,7 +476,7 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
     }
     switch (cType) {
     case SQL_C_CHAR: {
-        if (cell.storage == SQLITE_BLOB && type.sqlType != SQL_GUID)
+        if (cell.storage == Storage::Blob && type.sqlType != SQL_GUID)
             return storeHex(cell.bytes, target);
         std::string scratch;
         return storeBytes(cellText(cell, type, scratch), target, 1);
@@ -774,11 +531,11 @@ Conversion convertValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cTyp
         return Conversion::Exact;
     }
     case SQL_C_NUMERIC: {
-        if (cell.storage == SQLITE_BLOB)
+        if (cell.storage == Storage::Blob)
             throw OdbcError(Sqlstate::S07006, "A binary value cannot be read as a number.");
         std::string scratch;
         std::string_view text = cellText(cell, type, scratch);
-        if (text.find_first_of("eE") != std::string_view::npos || cell.storage == SQLITE_FLOAT) {
+        if (text.find_first_of("eE") != std::string_view::npos || cell.storage == Storage::Real) {
             scratch = fixedText(numberOf(cell, type).asDouble(), type.decimalDigits);
             text = scratch;
         }
@@ -814,13 +571,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
         return keepsStoredValue(storedFormAsText(cell, text), type, cType);
     }
     const bool bit = type.sqlType == SQL_BIT;
-    const bool plainNumber = cell.storage == SQLITE_FLOAT
-        || (cell.storage == SQLITE_INTEGER && (!bit || cell.integer == 0 || cell.integer == 1));
+    const bool plainNumber = cell.storage == Storage::Real
+        || (cell.storage == Storage::Integer && (!bit || cell.integer == 0 || cell.integer == 1));
     switch (cType) {
     case SQL_C_CHAR:
     case SQL_C_WCHAR:
         switch (cell.storage) {
-        case SQLITE_TEXT: {
+        case Storage::Text: {
             SQLGUID guid {};
             if (type.sqlType == SQL_GUID && parseGuid(trimmed(cell.bytes), guid)
                 && formatGuid(guid) != cell.bytes)
@@ -828,10 +585,10 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
             // The ANSI side hands the stored bytes out as they are.
             return cType == SQL_C_CHAR || isWellFormedUtf8(cell.bytes);
         }
-        case SQLITE_INTEGER:
+        case Storage::Integer:
             // A column of numbers turns number text back into the number it names.
             return plainNumber;
-        case SQLITE_FLOAT: {
+        case Storage::Real: {
             std::string scratch;
             const std::string_view text = cellText(cell, type, scratch);
             double back = 0;
@@ -842,21 +599,21 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
             return false; // bytes handed out as hex text
         }
     case SQL_C_BINARY:
-        return cell.storage == SQLITE_BLOB;
+        return cell.storage == Storage::Blob;
     case SQL_C_DOUBLE:
         // Every integer up to 2^53 has an exact double.
-        return cell.storage == SQLITE_FLOAT
-            || (cell.storage == SQLITE_INTEGER && cell.integer >= -(sqlite3_int64(1) << 53)
-                && cell.integer <= (sqlite3_int64(1) << 53));
+        return cell.storage == Storage::Real
+            || (cell.storage == Storage::Integer && cell.integer >= -(int64_t(1) << 53)
+                && cell.integer <= (int64_t(1) << 53));
     case SQL_C_FLOAT:
         // Every integer up to 2^24 has an exact float.
-        if (cell.storage == SQLITE_INTEGER)
+        if (cell.storage == Storage::Integer)
             return plainNumber && cell.integer >= -(1 << 24) && cell.integer <= (1 << 24);
-        return cell.storage == SQLITE_FLOAT
+        return cell.storage == Storage::Real
             && std::fabs(cell.real) <= std::numeric_limits<float>::max()
             && static_cast<double>(static_cast<float>(cell.real)) == cell.real;
     case SQL_C_NUMERIC: {
-        if (cell.storage != SQLITE_FLOAT)
+        if (cell.storage != Storage::Real)
             return plainNumber;
         const std::string text = fixedText(cell.real, type.decimalDigits);
         double back = 0;
@@ -868,13 +625,13 @@ bool keepsStoredValue(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
     case SQL_C_TYPE_TIMESTAMP: {
         // Dates are written back as text in one form; text in any other form is another value.
         DateTime value;
-        if (cell.storage != SQLITE_TEXT || !parseDateTime(cell.bytes, value))
+        if (cell.storage != Storage::Text || !parseDateTime(cell.bytes, value))
             return false;
         return inDriverForm(value, cell.bytes, cType);
     }
     case SQL_C_GUID: {
         SQLGUID guid {};
-        return cell.storage == SQLITE_TEXT && parseGuid(cell.bytes, guid)
+        return cell.storage == Storage::Text && parseGuid(cell.bytes, guid)
             && formatGuid(guid) == cell.bytes;
     }
     default:
@@ -889,10 +646,10 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     // Text and whole numbers read as text, the bulk of any grid or export, take the short way:
     // the stored bytes as they are, or the number's digits.
     if (target.cType == SQL_C_CHAR && type.sqlType != SQL_GUID) {
-        if (cell.storage == SQLITE_TEXT)
+        if (cell.storage == Storage::Text)
             return storeBytes(cell.bytes, target, 1);
-        if (cell.storage == SQLITE_INTEGER && type.sqlType != SQL_BIT && type.sqlType != SQL_NUMERIC
-            && type.sqlType != SQL_DECIMAL) {
+        if (cell.storage == Storage::Integer && type.sqlType != SQL_BIT
+            && type.sqlType != SQL_NUMERIC && type.sqlType != SQL_DECIMAL) {
             char digits[24];
             const char *end = std::to_chars(digits, std::end(digits), cell.integer).ptr;
             return storeBytes(std::string_view(digits, size_t(end - digits)), target, 1);
@@ -900,7 +657,7 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     }
     // So do numbers read as a C type that holds them exactly (a yes/no value when it is 0 or
     // 1, the values the driver writes).
-    if (cell.storage == SQLITE_INTEGER
+    if (cell.storage == Storage::Integer
         && (type.sqlType != SQL_BIT || cell.integer == 0 || cell.integer == 1)
         && (target.cType == SQL_C_SLONG || target.cType == SQL_C_LONG)
         && cell.integer >= std::numeric_limits<SQLINTEGER>::min()
@@ -908,14 +665,14 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
         store(target, static_cast<SQLINTEGER>(cell.integer));
         return Conversion::Exact;
     }
-    if (cell.storage == SQLITE_FLOAT && target.cType == SQL_C_DOUBLE) {
+    if (cell.storage == Storage::Real && target.cType == SQL_C_DOUBLE) {
         store(target, cell.real);
         return Conversion::Exact;
     }
     // A long value bound for its length alone, as a grid that shows only whether it is there
     // binds it, is not copied on the way.
     if (target.cType == SQL_C_BINARY && !target.buffer && type.sqlType != SQL_GUID
-        && (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)) {
+        && (cell.storage == Storage::Text || cell.storage == Storage::Blob)) {
         if (target.indicator)
             *target.indicator = static_cast<SQLLEN>(cell.bytes.size());
         return Conversion::Exact;
@@ -935,8 +692,8 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     const bool exactColumn = type.sqlType == SQL_NUMERIC || type.sqlType == SQL_DECIMAL;
     std::int64_t scaled = 0;
     if (exactColumn && (cType == SQL_C_CHAR || cType == SQL_C_NUMERIC)
-        && (cell.storage == SQLITE_FLOAT ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
-                                         : cell.storage == SQLITE_INTEGER
+        && (cell.storage == Storage::Real ? scaledFromDouble(cell.real, type.decimalDigits, scaled)
+                                          : cell.storage == Storage::Integer
                     && scaledFromInteger(cell.integer, type.decimalDigits, scaled))) {
         if (cType == SQL_C_NUMERIC) {
             const auto precision
@@ -950,13 +707,13 @@ Conversion convertCell(const Cell &cell, const TypeInfo &type, const Target &tar
     }
     // So do timestamps and GUIDs kept as text in the driver's own form.
     SQL_TIMESTAMP_STRUCT stamp {};
-    if (cell.storage == SQLITE_TEXT && cType == SQL_C_TYPE_TIMESTAMP
+    if (cell.storage == Storage::Text && cType == SQL_C_TYPE_TIMESTAMP
         && readDriverFormTimestamp(cell.bytes, stamp)) {
         store(target, stamp);
         return Conversion::Exact;
     }
     SQLGUID guid {};
-    if (type.sqlType == SQL_GUID && cell.storage == SQLITE_TEXT
+    if (type.sqlType == SQL_GUID && cell.storage == Storage::Text
         && (cType == SQL_C_GUID || cType == SQL_C_CHAR) && readDriverFormGuid(cell.bytes, guid)) {
         if (cType == SQL_C_CHAR)
             return storeBytes(cell.bytes, target, 1);

@@ -13,6 +13,12 @@ namespace liteaccess {
 // Every message the driver reports starts with this tag, so a user can tell who said it.
 inline constexpr const char *kMessageTag = "[LiteAccess]";
 
+// A file's path as messages show it: in single quotes.
+inline std::string quotedPath(const std::string &path)
+{
+    return "'" + path + "'";
+}
+
 // Every SQLSTATE the driver raises, with the sentence used when the caller has nothing more
 // precise to say. Code names a state only through Sqlstate, so a state outside this list
 // cannot be raised.

@@ -1,6 +1,6 @@
 #include "connection.h"
 
-#include <sqlite3.h>
+#include "sqlite/sqlite_backend.h"
 
 #include <cstring>
 
@@ -37,8 +37,7 @@ AttributeValue Connection::info(SQLUSMALLINT infoType) const
 {
     using V = AttributeValue;
     // Before a connection, and on SQLite files, the answers are SQLite's.
-    const EngineInfo engine
-        = m_backend ? m_backend->engine() : EngineInfo {"SQLite", sqlite3_libversion(), true};
+    const EngineInfo engine = m_backend ? m_backend->engine() : sqliteEngine();
     // What only an engine that inserts rows and changes the schema can claim. Queries run in
     // SQLite's engine on both kinds of file.
     const auto writes = [&](V value, V otherwise) { return engine.writes ? value : otherwise; };

@@ -2,10 +2,6 @@
 
 #include "odbc.h"
 
-#include <sqlite3.h>
-
-#include <vector>
-
 namespace liteaccess {
 
 // One parameter marker's binding, as SQLBindParameter left it.
@@ -20,11 +16,5 @@ struct Parameter {
     SQLLEN bufferLength = 0;
     SQLLEN *indicator = nullptr;
 };
-
-// Binds every marker of `stmt` from the application's buffers. Values are bound, never
-// spliced into the statement's text. Dates and times bind as ISO text and GUIDs as braced
-// upper-case text, the forms the database stores them in.
-void bindParameters(sqlite3_stmt *stmt, const std::vector<Parameter> &parameters,
-                    SQLLEN bindOffset);
 
 } // namespace liteaccess

@@ -83,20 +83,20 @@ Cell storedFormAsText(const Cell &cell, StoredText &text)
 {
     size_t length = 0;
     switch (cell.storage) {
-    case kStorageCurrency:
+    case Storage::Currency:
         length = writeScaled(cell.integer, 4, text);
         break;
-    case kStorageTimestamp:
+    case Storage::Timestamp:
         length = timestampText(cell.stamp, text);
         break;
-    case kStorageGuid:
+    case Storage::Guid:
         length = guidText(cell.guid, text);
         break;
     default:
         return cell;
     }
     Cell out;
-    out.storage = SQLITE_TEXT;
+    out.storage = Storage::Text;
     out.bytes = std::string_view(text, length);
     return out;
 }
@@ -104,11 +104,11 @@ Cell storedFormAsText(const Cell &cell, StoredText &text)
 bool convertsStraight(const Cell &cell, const TypeInfo &type, SQLSMALLINT cType)
 {
     switch (cell.storage) {
-    case kStorageTimestamp:
+    case Storage::Timestamp:
         return cType == SQL_C_TYPE_TIMESTAMP;
-    case kStorageCurrency:
+    case Storage::Currency:
         return cType == SQL_C_NUMERIC && type.decimalDigits == 4;
-    case kStorageGuid:
+    case Storage::Guid:
         return cType == SQL_C_GUID;
     default:
         return false;
@@ -121,9 +121,9 @@ std::optional<Conversion> convertStoredForm(const Cell &cell, const TypeInfo &ty
     if (!convertsStraight(cell, type, cType))
         return std::nullopt;
     switch (cell.storage) {
-    case kStorageTimestamp:
+    case Storage::Timestamp:
         return store(target, cell.stamp);
-    case kStorageCurrency: {
+    case Storage::Currency: {
         const auto precision = SQLCHAR(type.columnSize <= 38 ? type.columnSize : 38);
         return store(target, numericFromScaled(cell.integer, precision, 4));
     }

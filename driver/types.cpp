@@ -1,7 +1,5 @@
 #include "types.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -165,21 +163,21 @@ TypeInfo fromNamed(const NamedType &named, std::string_view args)
     return info;
 }
 
-TypeInfo fromStorage(int storage)
+TypeInfo fromStorage(Storage storage)
 {
     TypeInfo info;
     switch (storage) {
-    case SQLITE_INTEGER:
+    case Storage::Integer:
         info.sqlType = SQL_BIGINT;
         info.columnSize = 19;
         info.typeName = "BIGINT";
         break;
-    case SQLITE_FLOAT:
+    case Storage::Real:
         info.sqlType = SQL_DOUBLE;
         info.columnSize = 15;
         info.typeName = "DOUBLE";
         break;
-    case SQLITE_BLOB:
+    case Storage::Blob:
         info.sqlType = SQL_LONGVARBINARY;
         info.columnSize = kLongSize;
         info.typeName = "LONGBINARY";
@@ -198,14 +196,14 @@ TypeInfo fromAffinity(const std::string &name)
 {
     auto has = [&](const char *part) { return name.find(part) != std::string::npos; };
     if (has("INT"))
-        return fromStorage(SQLITE_INTEGER);
+        return fromStorage(Storage::Integer);
     if (has("CHAR") || has("CLOB") || has("TEXT"))
-        return fromStorage(SQLITE_TEXT);
+        return fromStorage(Storage::Text);
     if (has("BLOB"))
-        return fromStorage(SQLITE_BLOB);
+        return fromStorage(Storage::Blob);
     if (has("REAL") || has("FLOA") || has("DOUB"))
-        return fromStorage(SQLITE_FLOAT);
-    return fromStorage(SQLITE_TEXT); // text shows every stored value faithfully
+        return fromStorage(Storage::Real);
+    return fromStorage(Storage::Text); // text shows every stored value faithfully
 }
 
 } // namespace
@@ -326,7 +324,7 @@ bool TypeInfo::isNumeric() const
     }
 }
 
-TypeInfo typeFromDeclaration(std::string_view declared, int storage)
+TypeInfo typeFromDeclaration(std::string_view declared, Storage storage)
 {
     const std::string name = normalise(declared);
     if (name.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell.h"
 #include "odbc.h"
 
 #include <string>
@@ -27,8 +28,8 @@ struct TypeInfo {
 };
 
 // The reported type for a declared type such as "TEXT(50)", "CURRENCY" or "NUMERIC(10, 2)".
-// An empty declaration (an expression) falls back on the SQLite storage class in `storage`.
-TypeInfo typeFromDeclaration(std::string_view declared, int storage = 0);
+// An empty declaration (an expression) falls back on the kind of value in `storage`.
+TypeInfo typeFromDeclaration(std::string_view declared, Storage storage = Storage::Null);
 
 // The C type that SQL_C_DEFAULT means for an SQL type.
 SQLSMALLINT defaultCType(SQLSMALLINT sqlType);

@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const std::vector<uint8_t> beforeDelete = readFile(file);
             try {
                 const TableDef table = db.table(entry.name);
-                std::vector<Cell> cells(table.columns.size());
+                std::vector<Value> cells(table.columns.size());
                 TableReader reader(db.file(), table);
                 if (!reader.next(cells))
                     continue;

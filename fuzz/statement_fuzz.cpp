@@ -4,6 +4,8 @@
 // or leave the connection unable to close.
 
 #include "connection.h"
+#include "sqlite/sqlite_backend.h"
+#include "sqlite/sqlite_session.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -191,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     // Bounds for what a statement may take: memory for one value, and time.
-    sqlite3 *db = static_cast<liteaccess::Connection *>(dbc)->db();
+    auto &backend = static_cast<liteaccess::Connection *>(dbc)->backend();
+    sqlite3 *db = static_cast<liteaccess::SqliteBackend &>(backend).session().db();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     int steps = 0;

@@ -106,29 +106,29 @@ std::multiset<std::string> exportedLines(const fs::path &file, const std::string
 }
 
 // A row's cells as one string that differs whenever a value does.
-std::string rowKey(const std::vector<Cell> &cells)
+std::string rowKey(const std::vector<Value> &cells)
 {
     std::string key;
-    for (const Cell &cell : cells) {
+    for (const Value &cell : cells) {
         key += char('A' + int(cell.type));
         switch (cell.type) {
-        case CellType::Null:
+        case ValueType::Null:
             break;
-        case CellType::Text:
-        case CellType::Binary:
+        case ValueType::Text:
+        case ValueType::Binary:
             key += std::to_string(cell.bytes.size()) + ":" + cell.bytes;
             break;
-        case CellType::Real:
-        case CellType::InvalidDate:
+        case ValueType::Real:
+        case ValueType::InvalidDate:
             key.append(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
             break;
-        case CellType::DateTime:
+        case ValueType::DateTime:
             key += dateTimeText(cell.dateTime);
             break;
-        case CellType::Guid:
+        case ValueType::Guid:
             key.append(reinterpret_cast<const char *>(cell.guid.data()), cell.guid.size());
             break;
-        case CellType::Decimal:
+        case ValueType::Decimal:
             key += decimalText(cell.decimal);
             break;
         default:
@@ -142,7 +142,7 @@ std::string rowKey(const std::vector<Cell> &cells)
 
 struct TableRows {
     std::vector<std::string> keys;
-    std::vector<std::vector<Cell>> cells;
+    std::vector<std::vector<Value>> cells;
     std::vector<RowId> ids;
     std::set<uint32_t> movedTo; // pages the table's moved rows went to
 };
@@ -151,7 +151,7 @@ TableRows readTable(const Database &db, const TableDef &def)
 {
     TableRows rows;
     TableReader reader(db.file(), def);
-    std::vector<Cell> cells(def.columns.size());
+    std::vector<Value> cells(def.columns.size());
     while (reader.next(cells)) {
         rows.keys.push_back(rowKey(cells));
         rows.cells.push_back(cells);
@@ -457,9 +457,9 @@ private:
                         expected.push_back(before[t].rows.keys[r]);
                         continue;
                     }
-                    std::vector<Cell> cells = before[t].rows.cells[r];
+                    std::vector<Value> cells = before[t].rows.cells[r];
                     for (const size_t c : found->second->columns)
-                        cells[c].type = CellType::Null;
+                        cells[c].type = ValueType::Null;
                     expected.push_back(rowKey(cells));
                 }
                 if (readTable(db, after).keys != expected)

@@ -30,7 +30,7 @@ size_t readWithOurs(const std::string &file, const std::string &table)
 {
     const Database db(file);
     const TableDef def = db.table(table);
-    std::vector<Cell> cells(def.columns.size());
+    std::vector<Value> cells(def.columns.size());
     TableReader reader(db.file(), def);
     size_t rows = 0;
     while (reader.next(cells))
@@ -39,7 +39,7 @@ size_t readWithOurs(const std::string &file, const std::string &table)
 }
 
 // Decodes every row of an already open table again; the per-row cost without the open.
-size_t readRowsOnly(const Database &db, const TableDef &def, std::vector<Cell> &cells)
+size_t readRowsOnly(const Database &db, const TableDef &def, std::vector<Value> &cells)
 {
     TableReader reader(db.file(), def);
     size_t rows = 0;
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             const size_t rows = readWithOurs(file, table);
             const Database db(file);
             const TableDef def = db.table(table);
-            std::vector<Cell> cells(def.columns.size());
+            std::vector<Value> cells(def.columns.size());
             std::vector<double> rowsOnly, ours, theirs, ratios;
             for (int run = 0; run < runs; ++run) {
                 rowsOnly.push_back(

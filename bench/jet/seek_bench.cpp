@@ -42,7 +42,7 @@ template <typename F> double seconds(F &&work)
 
 // The rows whose ID is `id`, through the primary key; returns how many.
 size_t lookUp(const Database &db, const TableDef &table, RowFetcher &fetcher, size_t column,
-              int64_t id, std::vector<Cell> &cells)
+              int64_t id, std::vector<Value> &cells)
 {
     const KeyCondition condition {column, KeyOp::Equal, KeyValue::ofInteger(id)};
     const IndexDef &index = *table.primaryKey();
@@ -59,7 +59,7 @@ size_t lookUp(const Database &db, const TableDef &table, RowFetcher &fetcher, si
 
 // The rows whose ID is `id`, by decoding every row of the table.
 size_t scanFor(const Database &db, const TableDef &table, size_t column, int64_t id,
-               std::vector<Cell> &cells)
+               std::vector<Value> &cells)
 {
     TableReader reader(db.file(), table);
     size_t found = 0;
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         const TableDef table = db.table("test");
         const size_t column = table.findColumn("ID").value();
         RowFetcher fetcher(db.file(), table);
-        std::vector<Cell> cells(table.columns.size());
+        std::vector<Value> cells(table.columns.size());
         std::mt19937 random(19);
         std::uniform_int_distribution<int64_t> ids(1, table.rowCount);
         std::vector<double> lookups, scans, ratios;

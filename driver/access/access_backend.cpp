@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "engine/sql_tokens.h"
 #include "sqlite/sqlite_backend.h"
+#include "sqlite/sqlite_session.h"
 
 #include "jet/database.h"
 #include "jet/error.h"
@@ -58,49 +59,49 @@ public:
     Cell cell(int column) const override
     {
         const size_t index = m_readable.at(static_cast<size_t>(column));
-        const jet::Cell &value = m_cells[index];
+        const jet::Value &value = m_cells[index];
         Cell out; // the one value returned, made in place
         switch (value.type) {
-        case jet::CellType::Null:
+        case jet::ValueType::Null:
             break;
-        case jet::CellType::Boolean:
-        case jet::CellType::Integer:
-            out.storage = SQLITE_INTEGER;
+        case jet::ValueType::Boolean:
+        case jet::ValueType::Integer:
+            out.storage = Storage::Integer;
             out.integer = value.integer;
             break;
-        case jet::CellType::Real:
-            out.storage = SQLITE_FLOAT;
+        case jet::ValueType::Real:
+            out.storage = Storage::Real;
             out.real = value.real;
             break;
-        case jet::CellType::Text:
-            out.storage = SQLITE_TEXT;
+        case jet::ValueType::Text:
+            out.storage = Storage::Text;
             out.bytes = value.bytes;
             break;
-        case jet::CellType::Binary:
-            out.storage = SQLITE_BLOB;
+        case jet::ValueType::Binary:
+            out.storage = Storage::Blob;
             out.bytes = value.bytes;
             break;
         // Currency, dates and GUIDs go out in their stored form, which converts straight to
         // their own C types; a decimal goes out as its text, as an SQLite file keeps it, so
         // that no conversion passes it through a double.
-        case jet::CellType::Currency:
-            out.storage = kStorageCurrency;
+        case jet::ValueType::Currency:
+            out.storage = Storage::Currency;
             out.integer = value.integer;
             break;
-        case jet::CellType::Decimal:
+        case jet::ValueType::Decimal:
             m_text[index] = jet::decimalText(value.decimal);
-            out.storage = SQLITE_TEXT;
+            out.storage = Storage::Text;
             out.bytes = m_text[index];
             break;
-        case jet::CellType::DateTime: {
+        case jet::ValueType::DateTime: {
             const jet::DateTime &date = value.dateTime;
-            out.storage = kStorageTimestamp;
+            out.storage = Storage::Timestamp;
             out.stamp = {
                 SQLSMALLINT(date.year), date.month, date.day, date.hour, date.minute, date.second,
                 date.nanosecond};
             break;
         }
-        case jet::CellType::InvalidDate:
+        case jet::ValueType::InvalidDate:
             // An error for this value alone: the fetch reports it for its row and column and
             // hands out the rest of the row and the rows after it.
             throw OdbcError(
@@ -109,10 +110,10 @@ public:
                     + (std::isnan(value.real) ? std::string("that cannot be read.")
                                               : "outside the years 100 to 9999 (stored as "
                                + storedNumber(value.real) + "), which cannot be shown as a date."));
-        case jet::CellType::Guid: {
+        case jet::ValueType::Guid: {
             // The first three groups are stored little-endian.
             const auto &g = value.guid;
-            out.storage = kStorageGuid;
+            out.storage = Storage::Guid;
             out.guid.Data1 = uint32_t(g[0]) | uint32_t(g[1]) << 8 | uint32_t(g[2]) << 16
                 | uint32_t(g[3]) << 24;
             out.guid.Data2 = uint16_t(g[4] | g[5] << 8);
@@ -129,7 +130,7 @@ private:
     std::shared_ptr<const jet::TableDef> m_table; // shared by every run of the statement
     jet::TableReader m_reader;
     std::vector<size_t> m_readable;
-    std::vector<jet::Cell> m_cells;
+    std::vector<jet::Value> m_cells;
     mutable std::vector<std::string> m_text; // decimals of the current row, as text
 };
 
@@ -164,16 +165,25 @@ private:
 
 class JetBackend : public Backend {
 public:
-    JetBackend(const std::string &path, const std::string &password, sqlite3 *engine,
+    JetBackend(const std::string &path, const std::string &password, bool readOnly,
                Connection &connection) :
         m_path(path),
-        m_database(std::make_shared<jet::Database>(path, password)), m_module(engine, m_database),
-        m_connection(connection)
+        m_session(SqliteSession::openEngine(path, readOnly, connection)),
+        m_database(std::make_shared<jet::Database>(path, password)),
+        m_module(m_session->db(), m_database), m_connection(connection)
     { }
 
-    ~JetBackend() override { m_database->file().dropStaged(); }
+    // The engine goes first: its virtual tables read the file.
+    ~JetBackend() override
+    {
+        m_session->close();
+        m_database->file().dropStaged();
+    }
 
-    bool inTransaction() const override { return m_database->file().hasStaged(); }
+    bool inTransaction() const override
+    {
+        return m_session->inTransaction() || m_database->file().hasStaged();
+    }
 
     // Access's own driver names the engine ACCESS, with the version of the file's format.
     EngineInfo engine() const override
@@ -186,7 +196,11 @@ public:
 
     // The engine's transactions commit and drop the staged pages themselves; what is left when
     // the engine's transaction has ended belongs to none and is dropped.
-    void endTransaction(bool) override { m_database->file().dropStaged(); }
+    void endTransaction(bool commit) override
+    {
+        m_session->endTransaction(commit);
+        m_database->file().dropStaged();
+    }
 
     bool declareTable(const std::string &name) override
     {
@@ -278,7 +292,7 @@ public:
             = words.size() == 4 ? tableName(words[3]) : std::nullopt;
         if (!table || !words[0].isWord("SELECT") || !words[1].isSymbol("*")
             || !words[2].isWord("FROM"))
-            return prepareEngineQuery(m_connection, sql);
+            return prepareEngineQuery(m_connection, *m_session, sql);
         const auto name = findTable(*table);
         if (!name)
             throw OdbcError(Sqlstate::S42S02, "The table '" + *table + "' does not exist.");
@@ -347,6 +361,7 @@ private:
     }
 
     std::string m_path;
+    std::unique_ptr<SqliteSession> m_session;
     std::shared_ptr<jet::Database> m_database;
     access::AccessModule m_module;
     Connection &m_connection;
@@ -369,10 +384,10 @@ void raiseJetError(const jet::JetError &error)
 }
 
 std::unique_ptr<Backend> openAccessFile(const std::string &path, const std::string &password,
-                                        sqlite3 *engine, Connection &connection)
+                                        bool readOnly, Connection &connection)
 {
     try {
-        return std::make_unique<JetBackend>(path, password, engine, connection);
+        return std::make_unique<JetBackend>(path, password, readOnly, connection);
     } catch (const jet::JetError &error) {
         if (error.kind() == jet::ErrorKind::Denied)
             throw OdbcError(Sqlstate::S28000,

@@ -26,8 +26,8 @@ namespace liteaccess::access {
 
 namespace {
 
-using jet::CellType;
 using jet::ColumnKind;
+using jet::ValueType;
 
 // One Access table as SQLite sees it.
 struct Table {
@@ -46,7 +46,7 @@ struct Cursor {
     std::unique_ptr<jet::TableReader> reader; // a scan of every row
     std::unique_ptr<jet::IndexScan> entries; // or the rows of an index's range
     std::unique_ptr<jet::RowFetcher> fetcher;
-    std::vector<jet::Cell> cells;
+    std::vector<jet::Value> cells;
     std::vector<std::pair<size_t, sqlite3_value *>> checks; // column, value it must equal
     std::string text; // a value's text, while SQLite copies it
     jet::RowId current;
@@ -287,45 +287,45 @@ int column(sqlite3_vtab_cursor *base, sqlite3_context *context, int number)
     Cursor &cursor = cursorOf(base);
     const Table &table = tableOf(base->pVtab);
     const size_t index = table.readable[size_t(number)];
-    const jet::Cell &cell = cursor.cells[index];
+    const jet::Value &cell = cursor.cells[index];
     switch (cell.type) {
-    case CellType::Null:
+    case ValueType::Null:
         sqlite3_result_null(context);
         break;
-    case CellType::Boolean:
+    case ValueType::Boolean:
         sqlite3_result_int(context, cell.integer ? -1 : 0); // Access's True is -1
         break;
-    case CellType::Integer:
+    case ValueType::Integer:
         sqlite3_result_int64(context, cell.integer);
         break;
-    case CellType::Currency:
+    case ValueType::Currency:
         sqlite3_result_double(context, double(cell.integer) / 10000.0);
         break;
-    case CellType::Real:
+    case ValueType::Real:
         sqlite3_result_double(context, cell.real);
         break;
-    case CellType::DateTime:
+    case ValueType::DateTime:
         cursor.text = jet::dateTimeText(cell.dateTime);
         sqlite3_result_text(context, cursor.text.data(), int(cursor.text.size()), SQLITE_TRANSIENT);
         break;
-    case CellType::InvalidDate: {
+    case ValueType::InvalidDate: {
         const std::string message = "Column '" + cursor.def->columns[index].name
             + "' holds a date that cannot be shown as a date.";
         sqlite3_result_error(context, message.c_str(), -1);
         break;
     }
-    case CellType::Guid:
+    case ValueType::Guid:
         cursor.text = jet::guidText(cell.guid);
         sqlite3_result_text(context, cursor.text.data(), int(cursor.text.size()), SQLITE_TRANSIENT);
         break;
-    case CellType::Decimal:
+    case ValueType::Decimal:
         resultDecimal(context, jet::decimalText(cell.decimal));
         break;
-    case CellType::Text:
+    case ValueType::Text:
         sqlite3_result_text64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT,
                               SQLITE_UTF8);
         break;
-    case CellType::Binary:
+    case ValueType::Binary:
         sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT);
         break;
     }

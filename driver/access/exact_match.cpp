@@ -1,6 +1,6 @@
 #include "access/exact_match.h"
 
-#include "convert.h"
+#include "text_forms.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +12,8 @@ namespace liteaccess::access {
 
 namespace {
 
-using jet::Cell;
-using jet::CellType;
+using jet::Value;
+using jet::ValueType;
 
 // A number's text in one form: sign, digits without leading zeros, point and fraction without
 // trailing zeros. None for text that is not a plain decimal number.
@@ -99,41 +99,41 @@ bool sameDateTime(const jet::DateTime &stored, std::string_view text)
 
 } // namespace
 
-bool sameValue(const Cell &cell, sqlite3_value *value)
+bool sameValue(const Value &cell, sqlite3_value *value)
 {
     if (sqlite3_value_type(value) == SQLITE_NULL)
         return false;
     switch (cell.type) {
-    case CellType::Null:
-    case CellType::InvalidDate: // cannot be handed out, so it cannot come back as a key
+    case ValueType::Null:
+    case ValueType::InvalidDate: // cannot be handed out, so it cannot come back as a key
         return false;
-    case CellType::Boolean:
+    case ValueType::Boolean:
         if (sqlite3_value_numeric_type(value) == SQLITE_INTEGER
             || sqlite3_value_numeric_type(value) == SQLITE_FLOAT)
             return (sqlite3_value_double(value) != 0) == (cell.integer != 0);
         return false;
-    case CellType::Integer:
+    case ValueType::Integer:
         if (sqlite3_value_type(value) == SQLITE_INTEGER)
             return sqlite3_value_int64(value) == cell.integer;
         return sameExact(std::to_string(cell.integer), value);
-    case CellType::Currency:
+    case ValueType::Currency:
         return sameExact(jet::currencyText(cell.integer), value);
-    case CellType::Decimal:
+    case ValueType::Decimal:
         return sameExact(jet::decimalText(cell.decimal), value);
-    case CellType::Real:
+    case ValueType::Real:
         return sameReal(cell.real, value);
-    case CellType::DateTime:
+    case ValueType::DateTime:
         return sqlite3_value_type(value) == SQLITE_TEXT
             && sameDateTime(cell.dateTime, valueText(value));
-    case CellType::Guid: {
+    case ValueType::Guid: {
         std::string_view text = valueText(value);
         if (text.size() == 38 && text.front() == '{' && text.back() == '}')
             text = text.substr(1, 36);
         const std::string stored = jet::guidText(cell.guid);
         return text.size() == 36 && strncasecmp(stored.c_str() + 1, text.data(), 36) == 0;
     }
-    case CellType::Text:
-    case CellType::Binary: {
+    case ValueType::Text:
+    case ValueType::Binary: {
         const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value));
         const auto size = size_t(sqlite3_value_bytes(value));
         return size == cell.bytes.size()

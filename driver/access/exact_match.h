@@ -12,6 +12,6 @@ namespace liteaccess::access {
 // in any of the driver's text forms (a date alone means midnight), GUIDs without regard to the
 // case of their hex digits or their braces, Yes/No by truth (Access's True is -1), text and
 // binary byte for byte. Null equals nothing.
-bool sameValue(const jet::Cell &cell, sqlite3_value *value);
+bool sameValue(const jet::Value &cell, sqlite3_value *value);
 
 } // namespace liteaccess::access

@@ -46,11 +46,11 @@ ComplexStore complexStore(const Database &database, const TableDef &table, const
         const size_t tableId = columnOf("ConceptualTableID");
         const size_t typeObject = columnOf("ComplexTypeObjectID");
         const size_t flatTable = columnOf("FlatTableID");
-        std::vector<Cell> cells(catalogue.columns.size());
+        std::vector<Value> cells(catalogue.columns.size());
         TableReader reader(database.file(), catalogue);
         while (reader.next(cells)) {
             const auto number = [&](size_t at) {
-                return cells[at].type == CellType::Integer ? cells[at].integer : int64_t(-1);
+                return cells[at].type == ValueType::Integer ? cells[at].integer : int64_t(-1);
             };
             if (number(complexId) == int64_t(column.complexId)
                 && number(tableId) == int64_t(table.page)) {

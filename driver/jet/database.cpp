@@ -67,16 +67,17 @@ void Database::readCatalogue()
         std::string properties;
     };
     std::vector<Object> objects;
-    std::vector<Cell> cells(catalogue.columns.size());
+    std::vector<Value> cells(catalogue.columns.size());
     TableReader reader(m_file, catalogue);
     while (reader.next(cells)) {
-        if (cells[id].isNull() || cells[name].type != CellType::Text)
+        if (cells[id].isNull() || cells[name].type != ValueType::Text)
             continue;
         // A cell keeps its last value when it turns Null, so Null is read as 0 here.
         auto number = [&](size_t column) {
             return cells[column].isNull() ? int64_t(0) : cells[column].integer;
         };
-        const bool hasProperties = properties != none && cells[properties].type == CellType::Binary;
+        const bool hasProperties
+            = properties != none && cells[properties].type == ValueType::Binary;
         objects.push_back({number(id), number(parent), number(type), uint32_t(number(flags)),
                            cells[name].bytes,
                            hasProperties ? cells[properties].bytes : std::string()});

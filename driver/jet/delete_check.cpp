@@ -16,23 +16,23 @@ namespace {
 
 // Whether two decoded values are the same value. Null is never the same as anything, as a Null
 // reference refers to no row.
-bool sameValue(const Cell &a, const Cell &b)
+bool sameValue(const Value &a, const Value &b)
 {
     if (a.type != b.type)
         return false;
     switch (a.type) {
-    case CellType::Null:
+    case ValueType::Null:
         return false;
-    case CellType::Real:
-    case CellType::InvalidDate:
+    case ValueType::Real:
+    case ValueType::InvalidDate:
         return a.real == b.real;
-    case CellType::DateTime:
+    case ValueType::DateTime:
         return a.dateTime == b.dateTime;
-    case CellType::Guid:
+    case ValueType::Guid:
         return a.guid == b.guid;
-    case CellType::Decimal:
+    case ValueType::Decimal:
         return decimalText(a.decimal) == decimalText(b.decimal);
-    case CellType::Text:
+    case ValueType::Text:
         // Access matches text keys without regard to case; a match that way is taken as a
         // reference, so that no referenced row is ever left behind.
         return a.bytes.size() == b.bytes.size()
@@ -40,7 +40,7 @@ bool sameValue(const Cell &a, const Cell &b)
                    return std::tolower(static_cast<unsigned char>(x))
                        == std::tolower(static_cast<unsigned char>(y));
                });
-    case CellType::Binary:
+    case ValueType::Binary:
         return a.bytes == b.bytes;
     default:
         return a.integer == b.integer;
@@ -56,7 +56,7 @@ void DeletePlanner::checkWhatStays(const Planned &planned)
     RowDecoder decoder(m_database.file(), table);
     Page page, moved;
     auto decode = [&](RowId row, const RowNulls *nulls) {
-        Changed changed {std::vector<Cell>(table.columns.size()), nulls};
+        Changed changed {std::vector<Value>(table.columns.size()), nulls};
         decoder.decode(data_page::rowData(m_database.file(), row.page, row.slot, page, moved),
                        changed.cells);
         rows.push_back(std::move(changed));
@@ -97,7 +97,7 @@ void DeletePlanner::checkReferences(const Planned &planned, const IndexDef &inde
                         + deleted(planned) + ".");
     }
     const auto staying = m_planned.find(other.table.page);
-    std::vector<Cell> row(other.table.columns.size());
+    std::vector<Value> row(other.table.columns.size());
     TableReader reader(m_database.file(), other.table);
     while (reader.next(row)) {
         const uint64_t number = rowNumber(reader.current());

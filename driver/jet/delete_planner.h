@@ -38,7 +38,7 @@ private:
     // A row that changes, its cells in its table's column order, and, for a row that only has
     // columns set to Null, which.
     struct Changed {
-        std::vector<Cell> cells;
+        std::vector<Value> cells;
         const RowNulls *nulls = nullptr;
     };
     using Gained = std::vector<std::pair<uint32_t, std::vector<RowId>>>;

@@ -141,22 +141,22 @@ void RowDecoder::storedFields(const Bytes &row, std::span<StoredField> fields)
         fields[i] = field(row, rowLayout, m_table.columns[i]);
 }
 
-void RowDecoder::decode(const Bytes &row, std::span<Cell> cells)
+void RowDecoder::decode(const Bytes &row, std::span<Value> cells)
 {
     const RowLayout rowLayout = layout(row);
     for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
         const ColumnDef &column = m_table.columns[i];
-        Cell &cell = cells[i];
+        Value &cell = cells[i];
         if (!column.unsupported.empty()) {
-            cell.type = CellType::Null;
+            cell.type = ValueType::Null;
             continue;
         }
         const StoredField stored = field(row, rowLayout, column);
         if (column.kind == ColumnKind::Boolean && !column.calculated()) {
-            cell.type = CellType::Boolean;
+            cell.type = ValueType::Boolean;
             cell.integer = stored.present ? 1 : 0;
         } else if (!stored.present) {
-            cell.type = CellType::Null;
+            cell.type = ValueType::Null;
         } else if (column.calculated() && !column.fixed()) {
             decodeCalculated(column, stored.data, cell);
         } else {
@@ -204,7 +204,7 @@ void decodeCalculatedDecimal(const Bytes &data, Decimal &value)
 
 } // namespace
 
-void RowDecoder::decodeCalculated(const ColumnDef &column, const Bytes &data, Cell &cell)
+void RowDecoder::decodeCalculated(const ColumnDef &column, const Bytes &data, Value &cell)
 {
     const ColumnKind kind = column.valueKind();
     if (kind == ColumnKind::Memo) {
@@ -218,14 +218,14 @@ void RowDecoder::decodeCalculated(const ColumnDef &column, const Bytes &data, Ce
     }
     const Bytes value = unwrapCalculated(data);
     if (kind == ColumnKind::Boolean) {
-        cell.type = CellType::Boolean;
+        cell.type = ValueType::Boolean;
         cell.integer = value.size() > 0 && value.u8(0) != 0 ? 1 : 0;
     } else if (kind == ColumnKind::Text) {
         decodeText(column, value.data(), value.size(), cell);
     } else if (value.size() == 0) {
-        cell.type = CellType::Null; // an empty result of a fixed-size kind
+        cell.type = ValueType::Null; // an empty result of a fixed-size kind
     } else if (kind == ColumnKind::Numeric) {
-        cell.type = CellType::Decimal;
+        cell.type = ValueType::Decimal;
         decodeCalculatedDecimal(value, cell.decimal);
     } else {
         decodeValue(column, kind, value, cell);
@@ -233,49 +233,49 @@ void RowDecoder::decodeCalculated(const ColumnDef &column, const Bytes &data, Ce
 }
 
 void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, const Bytes &data,
-                             Cell &cell)
+                             Value &cell)
 {
     switch (kind) {
     case ColumnKind::Byte:
-        cell.type = CellType::Integer;
+        cell.type = ValueType::Integer;
         cell.integer = data.u8(0);
         break;
     case ColumnKind::Integer:
-        cell.type = CellType::Integer;
+        cell.type = ValueType::Integer;
         cell.integer = int16_t(data.u16(0));
         break;
     case ColumnKind::Long:
-        cell.type = CellType::Integer;
+        cell.type = ValueType::Integer;
         cell.integer = int32_t(data.u32(0));
         break;
     case ColumnKind::BigInt:
-        cell.type = CellType::Integer;
+        cell.type = ValueType::Integer;
         cell.integer = int64_t(data.u64(0));
         break;
     case ColumnKind::Currency:
-        cell.type = CellType::Currency;
+        cell.type = ValueType::Currency;
         cell.integer = int64_t(data.u64(0));
         break;
     case ColumnKind::Single:
-        cell.type = CellType::Real;
+        cell.type = ValueType::Real;
         cell.real = data.f32(0);
         break;
     case ColumnKind::Double:
-        cell.type = CellType::Real;
+        cell.type = ValueType::Real;
         cell.real = data.f64(0);
         break;
     case ColumnKind::DateTime:
         cell.real = data.f64(0);
-        cell.type
-            = dateFromDouble(cell.real, cell.dateTime) ? CellType::DateTime : CellType::InvalidDate;
+        cell.type = dateFromDouble(cell.real, cell.dateTime) ? ValueType::DateTime
+                                                             : ValueType::InvalidDate;
         break;
     case ColumnKind::Guid:
-        cell.type = CellType::Guid;
+        cell.type = ValueType::Guid;
         data.require(0, 16);
         std::memcpy(cell.guid.data(), data.data(), 16);
         break;
     case ColumnKind::Numeric: {
-        cell.type = CellType::Decimal;
+        cell.type = ValueType::Decimal;
         Decimal &value = cell.decimal;
         value.negative = data.u8(0) != 0;
         value.magnitude = 0;
@@ -289,7 +289,7 @@ void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, const Byt
         decodeText(column, data.data(), data.size(), cell);
         break;
     case ColumnKind::Binary:
-        cell.type = CellType::Binary;
+        cell.type = ValueType::Binary;
         cell.bytes.assign(reinterpret_cast<const char *>(data.data()), data.size());
         break;
     case ColumnKind::Memo:
@@ -299,27 +299,27 @@ void RowDecoder::decodeValue(const ColumnDef &column, ColumnKind kind, const Byt
                    m_longValue.size(), cell);
         break;
     case ColumnKind::Ole:
-        cell.type = CellType::Binary;
+        cell.type = ValueType::Binary;
         cell.bytes.clear();
         readLongValue(data, cell.bytes);
         break;
     case ColumnKind::ExtDateTime:
         if (extendedDateText(data.data(), data.size(), cell.bytes)) {
-            cell.type = CellType::Text;
+            cell.type = ValueType::Text;
         } else {
-            cell.type = CellType::InvalidDate;
+            cell.type = ValueType::InvalidDate;
             cell.real = std::numeric_limits<double>::quiet_NaN();
         }
         break;
     default:
-        cell.type = CellType::Null;
+        cell.type = ValueType::Null;
         break;
     }
 }
 
-void RowDecoder::decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell)
+void RowDecoder::decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Value &cell)
 {
-    cell.type = CellType::Text;
+    cell.type = ValueType::Text;
     cell.bytes.clear();
     if (m_format.jet3)
         appendCodePageText(data, size, column.codePage, cell.bytes);

@@ -28,7 +28,7 @@ public:
     // unsupported come out as Null; a date outside Access's range comes out as InvalidDate and
     // the row reads on. Throws a Corrupt JetError when an offset or length in the
     // row points outside it, or a long value's pages are damaged.
-    void decode(const Bytes &row, std::span<Cell> cells);
+    void decode(const Bytes &row, std::span<Value> cells);
     // Finds each column's stored bytes in `row` without converting them, one field per column
     // of the table in defined order; the fields point into `row`. Columns marked unsupported
     // are included as stored. The same errors as decode for offsets outside the row.
@@ -45,10 +45,10 @@ private:
     StoredField field(const Bytes &row, const RowLayout &layout, const ColumnDef &column) const;
     void findVarOffsets(const Bytes &row, size_t nullMaskSize);
     // Decodes `data` as a value of `kind` (the column's own, or a calculated result's).
-    void decodeValue(const ColumnDef &column, ColumnKind kind, const Bytes &data, Cell &cell);
+    void decodeValue(const ColumnDef &column, ColumnKind kind, const Bytes &data, Value &cell);
     // A calculated column's stored result, decoded as its result kind.
-    void decodeCalculated(const ColumnDef &column, const Bytes &data, Cell &cell);
-    void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Cell &cell);
+    void decodeCalculated(const ColumnDef &column, const Bytes &data, Value &cell);
+    void decodeText(const ColumnDef &column, const uint8_t *data, size_t size, Value &cell);
     // Appends the bytes of the long value whose 12-byte reference is `field` to `out`.
     void readLongValue(const Bytes &field, std::string &out);
 

@@ -8,7 +8,7 @@ RowFetcher::RowFetcher(const PageFile &file, const TableDef &table) :
     m_file(file), m_table(table), m_decoder(file, table)
 { }
 
-void RowFetcher::read(RowId row, std::span<Cell> cells)
+void RowFetcher::read(RowId row, std::span<Value> cells)
 {
     m_decoder.decode(rowBytes(row), cells);
 }

@@ -17,7 +17,7 @@ public:
     // TableReader::next does. Throws a Corrupt JetError when `row` is not a live row of the
     // table: its page is not one of the table's data pages, it has no such slot, or the slot
     // holds a deleted row; and as RowDecoder::decode does.
-    void read(RowId row, std::span<Cell> cells);
+    void read(RowId row, std::span<Value> cells);
     // The same row's stored fields (see RowDecoder::storedFields), valid until the next call.
     void readStored(RowId row, std::span<StoredField> fields);
 

@@ -45,7 +45,7 @@ Bytes TableReader::pageAt(size_t index)
     return Bytes(m_run.get() + size_t(number - m_runFirst) * pageSize, pageSize, "page");
 }
 
-bool TableReader::next(std::span<Cell> cells)
+bool TableReader::next(std::span<Value> cells)
 {
     Bytes row;
     if (!advance(row))

@@ -23,7 +23,7 @@ public:
     TableReader(const PageFile &file, const TableDef &table);
 
     // Decodes the next live row into `cells` (one per column); false when none is left.
-    bool next(std::span<Cell> cells);
+    bool next(std::span<Value> cells);
     // Finds the next live row and its columns' stored bytes (see RowDecoder::storedFields),
     // which stay valid until the reader moves on; false when none is left.
     bool nextStored(std::span<StoredField> fields);

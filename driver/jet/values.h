@@ -30,8 +30,8 @@ struct Decimal {
     uint8_t scale = 0;
 };
 
-// What a cell holds after decoding.
-enum class CellType : uint8_t {
+// What a decoded value holds.
+enum class ValueType : uint8_t {
     Null,
     Boolean, // `integer` is 0 or 1
     Integer, // Byte, Integer, Long (and BigInt): `integer`
@@ -50,8 +50,8 @@ enum class CellType : uint8_t {
 // One decoded value, filled by the row decoder into storage the caller owns and reuses. Fixed
 // kinds never allocate; text and binary reuse the capacity of `bytes`. Only the field that
 // `type` names is meaningful: the others keep whatever an earlier row left in them.
-struct Cell {
-    CellType type = CellType::Null;
+struct Value {
+    ValueType type = ValueType::Null;
     int64_t integer = 0;
     double real = 0;
     DateTime dateTime;
@@ -59,7 +59,7 @@ struct Cell {
     std::array<uint8_t, 16> guid {};
     std::string bytes;
 
-    bool isNull() const { return type == CellType::Null; }
+    bool isNull() const { return type == ValueType::Null; }
 };
 
 // Converts Access's date value (days since 1899-12-30; for negative values the fraction is the

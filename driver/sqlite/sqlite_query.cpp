@@ -1,8 +1,11 @@
-#include "sqlite_backend.h"
+#include "sqlite/sqlite_backend.h"
 
 #include "connection.h"
 #include "engine/dialect.h"
 #include "engine/sql_tokens.h"
+#include "sqlite/sqlite_parameters.h"
+#include "sqlite/sqlite_result.h"
+#include "sqlite/sqlite_session.h"
 
 #include <cctype>
 
@@ -19,15 +22,15 @@ bool onlyBlanksAndSemicolons(const char *tail)
     return true;
 }
 
-// One SQLite statement. It is prepared on the connection's reading handle and moves to the
+// One SQLite statement. It is prepared on the session's reading handle and moves to the
 // writing one the first time it runs as a write.
 class SqliteQuery : public PreparedQuery {
 public:
-    SqliteQuery(Connection &connection, const std::string &sql) :
-        m_connection(connection), m_text(translateAccessSql(sql)),
+    SqliteQuery(Connection &connection, SqliteSession &session, const std::string &sql) :
+        m_connection(connection), m_session(session), m_text(translateAccessSql(sql)),
         m_firstKeyword(firstKeyword(m_text))
     {
-        sqlite3 *db = m_connection.db();
+        sqlite3 *db = m_session.db();
         m_stmt = compile(db);
         m_columns = SqliteResult::describe(m_stmt, db, false);
     }
@@ -45,7 +48,7 @@ public:
     Execution run(const std::vector<Parameter> &parameters, SQLLEN bindOffset) override
     {
         sqlite3_reset(m_stmt);
-        sqlite3 *db = m_connection.dbFor(!sqlite3_stmt_readonly(m_stmt));
+        sqlite3 *db = m_session.dbFor(!sqlite3_stmt_readonly(m_stmt));
         if (db != sqlite3_db_handle(m_stmt)) {
             sqlite3_stmt *moved = compile(db);
             sqlite3_finalize(m_stmt);
@@ -53,18 +56,17 @@ public:
         }
         sqlite3_clear_bindings(m_stmt);
         bindParameters(m_stmt, parameters, bindOffset);
-        m_connection.beginIfManual(db);
+        m_session.beginIfManual(db);
 
         const sqlite3_int64 changesBefore = sqlite3_total_changes64(db);
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(m_stmt);
-            m_connection.raise(rc, db);
+            m_session.raise(rc, db);
         }
         Execution execution;
         if (sqlite3_column_count(m_stmt) > 0) {
-            execution.result
-                = std::make_unique<SqliteResult>(m_stmt, m_connection, rc == SQLITE_ROW);
+            execution.result = std::make_unique<SqliteResult>(m_stmt, m_session, rc == SQLITE_ROW);
             return execution;
         }
         const bool changesRows = m_firstKeyword == "INSERT" || m_firstKeyword == "UPDATE"
@@ -94,7 +96,7 @@ private:
             const std::string missing = "no such table: ";
             if (!message.starts_with(missing)
                 || !m_connection.backend().declareTable(message.substr(missing.size())))
-                m_connection.raise(rc, db);
+                m_session.raise(rc, db);
         }
         if (!stmt)
             throw OdbcError(Sqlstate::S42000, "The statement text is empty.");
@@ -106,6 +108,7 @@ private:
     }
 
     Connection &m_connection;
+    SqliteSession &m_session;
     const std::string m_text; // in SQLite's dialect, for preparing again on the other handle
     const std::string m_firstKeyword; // upper case
     sqlite3_stmt *m_stmt = nullptr;
@@ -115,14 +118,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<PreparedQuery> prepareEngineQuery(Connection &connection, const std::string &sql)
+std::unique_ptr<PreparedQuery> prepareEngineQuery(Connection &connection, SqliteSession &session,
+                                                  const std::string &sql)
 {
-    return std::make_unique<SqliteQuery>(connection, sql);
-}
-
-std::unique_ptr<PreparedQuery> SqliteBackend::prepare(const std::string &sql)
-{
-    return prepareEngineQuery(m_connection, sql);
+    return std::make_unique<SqliteQuery>(connection, session, sql);
 }
 
 } // namespace liteaccess

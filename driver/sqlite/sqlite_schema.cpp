@@ -1,4 +1,6 @@
-#include "sqlite_backend.h"
+#include "sqlite/sqlite_backend.h"
+
+#include "sqlite/sqlite_session.h"
 
 #include "diagnostics.h"
 
@@ -59,7 +61,7 @@ private:
 std::vector<SchemaTable> SqliteBackend::tables() const
 {
     std::vector<SchemaTable> found;
-    Query query(m_db,
+    Query query(m_session->db(),
                 "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
                 "ORDER BY name");
     while (query.step()) {
@@ -87,10 +89,11 @@ std::optional<std::string> SqliteBackend::findTable(const std::string &name) con
 std::vector<SchemaColumn> SqliteBackend::columns(const std::string &table) const
 {
     std::vector<SchemaColumn> found;
-    Query query(m_db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+    Query query(m_session->db(),
+                "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
     query.bind(1, table);
     while (query.step()) {
-        found.push_back({query.text(0), typeFromDeclaration(query.text(1), SQLITE_TEXT),
+        found.push_back({query.text(0), typeFromDeclaration(query.text(1), Storage::Text),
                          query.integer(2) != 0,
                          query.isNull(3) ? std::nullopt : std::optional(query.text(3)),
                          static_cast<int>(query.integer(4))});
@@ -101,11 +104,12 @@ std::vector<SchemaColumn> SqliteBackend::columns(const std::string &table) const
 std::vector<SchemaIndex> SqliteBackend::indexes(const std::string &table) const
 {
     std::vector<SchemaIndex> found;
-    Query indexes(m_db, "SELECT name, \"unique\" FROM pragma_index_list(?1) ORDER BY name");
+    Query indexes(m_session->db(),
+                  "SELECT name, \"unique\" FROM pragma_index_list(?1) ORDER BY name");
     indexes.bind(1, table);
     while (indexes.step()) {
         SchemaIndex index {indexes.text(0), indexes.integer(1) != 0, {}};
-        Query parts(m_db,
+        Query parts(m_session->db(),
                     "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 "
                     "ORDER BY seqno");
         parts.bind(1, index.name);

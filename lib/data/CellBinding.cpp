@@ -14,49 +14,49 @@ constexpr SQLULEN kMaxBoundCharacters = 8192;
 
 } // namespace
 
-CellType CellTypeOf(const TField &field)
+ColumnStorage ColumnStorageOf(const TField &field)
 {
     switch (field.Kind) {
     case FieldKind::Boolean:
-        return CellType::Int32;
+        return ColumnStorage::Int32;
     case FieldKind::Integer:
         // Unsigned 32-bit values and 64-bit ones need the wider cell.
         return field.SqlType == SQL_BIGINT || (field.SqlType == SQL_INTEGER && field.Unsigned)
-            ? CellType::Int64
-            : CellType::Int32;
+            ? ColumnStorage::Int64
+            : ColumnStorage::Int32;
     case FieldKind::Float:
     case FieldKind::Double:
-        return CellType::Real;
+        return ColumnStorage::Real;
     case FieldKind::Currency:
-        return CellType::Int64;
+        return ColumnStorage::Int64;
     case FieldKind::Guid:
-        return CellType::Guid;
+        return ColumnStorage::Guid;
     case FieldKind::Date:
-        return CellType::Date;
+        return ColumnStorage::Date;
     case FieldKind::Time:
-        return CellType::Time;
+        return ColumnStorage::Time;
     case FieldKind::DateTime:
-        return CellType::Timestamp;
+        return ColumnStorage::Timestamp;
     case FieldKind::Decimal:
     case FieldKind::Bytes:
     case FieldKind::VarBytes:
-        return CellType::Bytes;
+        return ColumnStorage::Bytes;
     case FieldKind::Memo:
     case FieldKind::WideMemo:
     case FieldKind::Blob:
-        return CellType::Presence;
+        return ColumnStorage::Presence;
     case FieldKind::String:
     case FieldKind::FixedString:
-        return CellType::Text;
+        return ColumnStorage::Text;
     }
-    return CellType::Text;
+    return ColumnStorage::Text;
 }
 
-std::vector<CellType> CellTypesOf(const std::vector<TField> &fields)
+std::vector<ColumnStorage> ColumnStoragesOf(const std::vector<TField> &fields)
 {
-    std::vector<CellType> types;
+    std::vector<ColumnStorage> types;
     for (const TField &field : fields)
-        types.push_back(CellTypeOf(field));
+        types.push_back(ColumnStorageOf(field));
     return types;
 }
 
@@ -64,13 +64,13 @@ void DescribeBinding(const TField &field, bool rowArrays, SQLSMALLINT &cType, SQ
 {
     const auto characters
         = static_cast<SQLLEN>(std::clamp(field.Size, kMinBoundCharacters, kMaxBoundCharacters));
-    switch (CellTypeOf(field)) {
-    case CellType::Int32:
+    switch (ColumnStorageOf(field)) {
+    case ColumnStorage::Int32:
         // 32-bit integers are what every driver converts to; some refuse the 64-bit C type.
         cType = SQL_C_SLONG;
         size = sizeof(SQLINTEGER);
         return;
-    case CellType::Int64:
+    case ColumnStorage::Int64:
         if (field.Kind == FieldKind::Currency && rowArrays) {
             cType = SQL_C_NUMERIC;
             size = sizeof(SQL_NUMERIC_STRUCT);
@@ -91,27 +91,27 @@ void DescribeBinding(const TField &field, bool rowArrays, SQLSMALLINT &cType, SQ
             size = sizeof(SQLUINTEGER);
         }
         return;
-    case CellType::Real:
+    case ColumnStorage::Real:
         cType = SQL_C_DOUBLE;
         size = sizeof(double);
         return;
-    case CellType::Guid:
+    case ColumnStorage::Guid:
         cType = SQL_C_GUID;
         size = sizeof(SQLGUID);
         return;
-    case CellType::Date:
+    case ColumnStorage::Date:
         cType = SQL_C_TYPE_DATE;
         size = sizeof(SQL_DATE_STRUCT);
         return;
-    case CellType::Time:
+    case ColumnStorage::Time:
         cType = SQL_C_TYPE_TIME;
         size = sizeof(SQL_TIME_STRUCT);
         return;
-    case CellType::Timestamp:
+    case ColumnStorage::Timestamp:
         cType = SQL_C_TYPE_TIMESTAMP;
         size = sizeof(SQL_TIMESTAMP_STRUCT);
         return;
-    case CellType::Bytes:
+    case ColumnStorage::Bytes:
         if (field.Kind == FieldKind::Decimal) {
             cType = SQL_C_CHAR; // the driver's exact decimal text
             size = std::max<SQLLEN>(characters + 3, 48);
@@ -120,11 +120,11 @@ void DescribeBinding(const TField &field, bool rowArrays, SQLSMALLINT &cType, SQ
         cType = SQL_C_BINARY;
         size = std::max<SQLLEN>(characters, 1);
         return;
-    case CellType::Presence:
+    case ColumnStorage::Presence:
         cType = SQL_C_BINARY;
         size = 0;
         return;
-    case CellType::Text:
+    case ColumnStorage::Text:
         // A UTF-16 unit takes at most three bytes of UTF-8.
         cType = SQL_C_CHAR;
         size = std::max<SQLLEN>(characters, 1) * 3 + 1;

@@ -11,8 +11,8 @@
 namespace data {
 
 // How a field's cells are kept in a record buffer.
-CellType CellTypeOf(const TField &field);
-std::vector<CellType> CellTypesOf(const std::vector<TField> &fields);
+ColumnStorage ColumnStorageOf(const TField &field);
+std::vector<ColumnStorage> ColumnStoragesOf(const std::vector<TField> &fields);
 
 // The C type and bound room of a field, in the form its cells keep: integers and dates as the
 // structures they are stored in, text as UTF-8, which our driver hands out as it is stored.

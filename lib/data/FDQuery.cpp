@@ -61,7 +61,7 @@ void TFDQuery::Open()
         describeFields();
         m_tableName = FromTableName(sql);
         discoverKeys();
-        m_records.Reset(CellTypesOf(m_fields));
+        m_records.Reset(ColumnStoragesOf(m_fields));
         m_fetcher = std::make_unique<RowFetcher>(m_stmt.get(), m_fields, RowsetSize);
         m_sourceEof = false;
         FetchNext();

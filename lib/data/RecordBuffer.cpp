@@ -12,25 +12,25 @@ namespace data {
 
 namespace {
 
-std::uint8_t widthOf(CellType type)
+std::uint8_t widthOf(ColumnStorage type)
 {
     switch (type) {
-    case CellType::Int32:
-    case CellType::Text:
-    case CellType::Bytes:
+    case ColumnStorage::Int32:
+    case ColumnStorage::Text:
+    case ColumnStorage::Bytes:
         return 4;
-    case CellType::Int64:
-    case CellType::Real:
+    case ColumnStorage::Int64:
+    case ColumnStorage::Real:
         return 8;
-    case CellType::Date:
+    case ColumnStorage::Date:
         return sizeof(SQL_DATE_STRUCT);
-    case CellType::Time:
+    case ColumnStorage::Time:
         return sizeof(SQL_TIME_STRUCT);
-    case CellType::Timestamp:
+    case ColumnStorage::Timestamp:
         return 8; // packed: see packStamp
-    case CellType::Guid:
+    case ColumnStorage::Guid:
         return sizeof(SQLGUID);
-    case CellType::Presence:
+    case ColumnStorage::Presence:
         return 0;
     }
     return 0;
@@ -53,7 +53,7 @@ void storeEnd(std::byte *cell, std::uint32_t end)
 RecordBuffer::RecordBuffer() = default;
 RecordBuffer::~RecordBuffer() = default;
 
-void RecordBuffer::Reset(std::vector<CellType> columns)
+void RecordBuffer::Reset(std::vector<ColumnStorage> columns)
 {
     m_types = std::move(columns);
     m_widths.clear();
@@ -65,7 +65,7 @@ void RecordBuffer::Reset(std::vector<CellType> columns)
         m_widths.push_back(widthOf(m_types[c]));
         m_offsets.push_back(m_rowWidth * kChunkRows);
         m_rowWidth += m_widths.back();
-        if (m_types[c] == CellType::Text || m_types[c] == CellType::Bytes) {
+        if (m_types[c] == ColumnStorage::Text || m_types[c] == ColumnStorage::Bytes) {
             m_byteRank[c] = static_cast<int>(m_byteColumns.size());
             m_byteColumns.push_back(static_cast<int>(c));
         }
@@ -210,21 +210,21 @@ void RecordBuffer::Set(int row, int column, const Value &value)
     const auto inChunk = static_cast<std::size_t>(p % kChunkRows);
     std::byte *cell = chunk.cells + m_offsets[size_t(column)] + inChunk * width;
     switch (m_types[size_t(column)]) {
-    case CellType::Int32: {
+    case ColumnStorage::Int32: {
         const auto narrow = static_cast<std::int32_t>(value.integer);
         std::memcpy(cell, &narrow, sizeof narrow);
         break;
     }
-    case CellType::Int64:
-    case CellType::Real:
+    case ColumnStorage::Int64:
+    case ColumnStorage::Real:
         std::memcpy(cell, &value, 8);
         break;
-    case CellType::Timestamp: {
+    case ColumnStorage::Timestamp: {
         const std::uint64_t kept = chunk.keptStamp(value.timestamp);
         std::memcpy(cell, &kept, sizeof kept);
         break;
     }
-    case CellType::Guid:
+    case ColumnStorage::Guid:
         std::memcpy(cell, &value, 16);
         break;
     default:
@@ -273,7 +273,7 @@ RecordBuffer::Chunk &RecordBuffer::putBytes(int p, int column, const char *data,
         throw std::logic_error("RecordBuffer: bytes go to a text or binary cell of the last row");
     Chunk &chunk = *m_chunks.back(); // the last row's
     const auto inChunk = static_cast<std::size_t>(p) % kChunkRows;
-    const bool text = m_types[size_t(column)] == CellType::Text;
+    const bool text = m_types[size_t(column)] == ColumnStorage::Text;
     const std::size_t room = text && length > 0 ? length + 1 : length;
     ByteStore &store = chunk.store;
     std::byte *const endCell = chunk.cells + m_offsets[size_t(column)] + inChunk * 4;
@@ -320,11 +320,11 @@ Value RecordBuffer::Get(int row, int column) const
         return value;
     const std::size_t width = m_widths[size_t(column)];
     const std::byte *cell = chunk.cells + m_offsets[size_t(column)] + bit * width;
-    if (m_types[size_t(column)] == CellType::Int32) {
+    if (m_types[size_t(column)] == ColumnStorage::Int32) {
         std::int32_t narrow = 0;
         std::memcpy(&narrow, cell, sizeof narrow);
         value.integer = narrow;
-    } else if (m_types[size_t(column)] == CellType::Timestamp) {
+    } else if (m_types[size_t(column)] == ColumnStorage::Timestamp) {
         std::uint64_t kept = 0;
         std::memcpy(&kept, cell, sizeof kept);
         value.timestamp = chunk.stampOf(kept);
@@ -347,7 +347,7 @@ QByteArrayView RecordBuffer::Bytes(int row, int column) const
 QString RecordBuffer::Text(int row, int column) const
 {
     const QByteArrayView stored = Bytes(row, column);
-    if (m_types[size_t(column)] != CellType::Text)
+    if (m_types[size_t(column)] != ColumnStorage::Text)
         return QString::fromUtf8(stored);
     return DecodeKeptText(stored.data(), static_cast<std::size_t>(stored.size()));
 }
@@ -355,7 +355,7 @@ QString RecordBuffer::Text(int row, int column) const
 QByteArray RecordBuffer::Utf8(int row, int column) const
 {
     const QByteArrayView stored = Bytes(row, column);
-    if (m_types[size_t(column)] != CellType::Text)
+    if (m_types[size_t(column)] != ColumnStorage::Text)
         return stored.toByteArray();
     return KeptTextUtf8(stored.data(), static_cast<std::size_t>(stored.size()));
 }

@@ -29,7 +29,7 @@ static_assert(sizeof(Value) == 16);
 // How a column's cells are kept. Fixed-size cells take their natural size, a timestamp 8 bytes
 // (packed); text and binary values go to their rows' shared byte store; a presence cell keeps
 // only whether it is NULL.
-enum class CellType : std::uint8_t {
+enum class ColumnStorage : std::uint8_t {
     Int32,
     Int64,
     Real,
@@ -58,10 +58,10 @@ public:
     RecordBuffer(const RecordBuffer &) = delete;
     RecordBuffer &operator=(const RecordBuffer &) = delete;
 
-    void Reset(std::vector<CellType> columns);
+    void Reset(std::vector<ColumnStorage> columns);
     int RowCount() const { return m_physicalRows - static_cast<int>(m_removed.size()); }
     int ColumnCount() const { return static_cast<int>(m_types.size()); }
-    CellType Type(int column) const { return m_types[static_cast<size_t>(column)]; }
+    ColumnStorage Type(int column) const { return m_types[static_cast<size_t>(column)]; }
 
     // Appends a row of NULLs and returns its index.
     int AppendRow();
@@ -137,7 +137,7 @@ private:
     // Stores a byte cell's value in the last row; returns the row's chunk.
     Chunk &putBytes(int physicalRow, int column, const char *data, std::size_t length);
 
-    std::vector<CellType> m_types;
+    std::vector<ColumnStorage> m_types;
     std::vector<std::uint8_t> m_widths; // bytes per cell; byte cells keep a 4-byte end offset
     std::vector<std::size_t> m_offsets; // a column's array within a chunk's cell block
     std::vector<int> m_byteColumns; // the Text and Bytes columns, in order

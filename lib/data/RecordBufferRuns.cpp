@@ -54,7 +54,7 @@ void RecordBuffer::SetColumn(int firstRow, int column, int count, const char *el
     int p = physical(firstRow);
     if (count < 0 || p + count > m_physicalRows)
         throw std::logic_error("RecordBuffer::SetColumn: the run goes past the last row");
-    const bool stamps = m_types[size_t(column)] == CellType::Timestamp;
+    const bool stamps = m_types[size_t(column)] == ColumnStorage::Timestamp;
     const auto copy = width == 0 ? copyRun<0>
         : width == 4             ? copyRun<4>
         : width == 6             ? copyRun<6>

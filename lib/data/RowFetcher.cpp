@@ -88,9 +88,10 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
         column.longValue = fields[c].IsLong();
         // Whole blocks of a column go in at once where the bound elements need no reading one
         // by one: the cells' own form, currency's numeric structure, and a long value's NULLs.
-        column.run = column.longValue                                               ? Run::Presence
-            : column.cType == SQL_C_NUMERIC                                         ? Run::Numeric
-            : column.cType == SQL_C_CHAR && CellTypeOf(fields[c]) == CellType::Text ? Run::Text
+        column.run = column.longValue       ? Run::Presence
+            : column.cType == SQL_C_NUMERIC ? Run::Numeric
+            : column.cType == SQL_C_CHAR && ColumnStorageOf(fields[c]) == ColumnStorage::Text
+            ? Run::Text
             : column.cType != SQL_C_CHAR && column.cType != SQL_C_BINARY
                 && column.cType != SQL_C_ULONG
             ? Run::Native
@@ -312,7 +313,7 @@ void RowFetcher::storeText(RecordBuffer &buffer, int row, int column, const char
 void RowFetcher::keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
                       bool cut) const
 {
-    if (buffer.Type(column) == CellType::Int64) {
+    if (buffer.Type(column) == ColumnStorage::Int64) {
         // Currency: a value with more than four decimals keeps four and is marked as cut.
         Value value {};
         const bool exact

@@ -15,7 +15,7 @@ namespace {
 // A one-column record buffer of sample values, each shown as the grid shows a cell.
 class Samples {
 public:
-    explicit Samples(const TField &field) { m_records.Reset({CellTypeOf(field)}); }
+    explicit Samples(const TField &field) { m_records.Reset({ColumnStorageOf(field)}); }
 
     void Add(const Value &value) { m_records.Set(m_records.AppendRow(), 0, value); }
     void AddInteger(std::int64_t number)
@@ -38,7 +38,7 @@ public:
     void AddPresentAndNull()
     {
         const int row = m_records.AppendRow();
-        if (m_records.Type(0) == CellType::Presence)
+        if (m_records.Type(0) == ColumnStorage::Presence)
             m_records.SetPresent(row, 0);
         else
             m_records.SetBytes(row, 0, nullptr, 0);

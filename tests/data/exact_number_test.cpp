@@ -111,7 +111,7 @@ TEST_P(CurrencyDisplay, RoundsTheExactValueHalfAwayFromZero)
     const data::TField field = data::TField::FromDescription("v", SQL_NUMERIC, 19, 4, true);
     ASSERT_EQ(field.Kind, data::FieldKind::Currency);
     data::RecordBuffer records;
-    records.Reset({data::CellType::Int64});
+    records.Reset({data::ColumnStorage::Int64});
     data::Value value {};
     value.integer = GetParam().value;
     records.Set(records.AppendRow(), 0, value);

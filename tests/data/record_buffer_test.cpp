@@ -13,7 +13,7 @@
 
 namespace {
 
-using data::CellType;
+using data::ColumnStorage;
 using data::RecordBuffer;
 using data::Value;
 using datatest::PrintTo;
@@ -53,7 +53,7 @@ class FilledBuffer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_buffer.Reset({CellType::Int32, CellType::Text, CellType::Bytes});
+        m_buffer.Reset({ColumnStorage::Int32, ColumnStorage::Text, ColumnStorage::Bytes});
         const QString labels[] = {"zero", "один", "", "three ✓", "four"};
         const QByteArray raws[] = {"\x01", "\x02\x03\x04", "\xff", "", "\x05\x06\x07\x08\x09"};
         for (int row = 0; row < 5; ++row) {
@@ -128,7 +128,7 @@ TEST_F(FilledBuffer, RowsAppendedAfterARemovalStandApart)
 TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Int64, CellType::Text});
+    buffer.Reset({ColumnStorage::Int64, ColumnStorage::Text});
     for (int i = 0; i < 3; ++i) {
         buffer.AppendRow();
         buffer.Set(i, 0, integer(i));
@@ -147,7 +147,7 @@ TEST(RecordBuffer, RemovingEveryRowLeavesAnEmptyBuffer)
 TEST(RecordBuffer, PresentLongValueIsNotNull)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Presence});
+    buffer.Reset({ColumnStorage::Presence});
     buffer.AppendRow();
     EXPECT_TRUE(buffer.IsNull(0, 0));
     buffer.SetPresent(0, 0);
@@ -170,7 +170,7 @@ class TextRoundTrip : public ::testing::TestWithParam<TextCase> { };
 TEST_P(TextRoundTrip, ReadsBackAsStored)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Text, CellType::Text});
+    buffer.Reset({ColumnStorage::Text, ColumnStorage::Text});
     buffer.AppendRow();
     setText(buffer, 0, 0, GetParam().text);
     setText(buffer, 0, 1, "after");
@@ -207,7 +207,7 @@ TEST(RecordBuffer, TextInOneScriptTakesOneByteACharacter)
     };
     for (const auto &c : cases) {
         RecordBuffer buffer;
-        buffer.Reset({CellType::Text});
+        buffer.Reset({ColumnStorage::Text});
         buffer.AppendRow();
         buffer.SetBytes(0, 0, c.utf8, std::strlen(c.utf8));
         EXPECT_EQ(buffer.Bytes(0, 0).size(), c.kept) << c.utf8;
@@ -250,7 +250,7 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
     };
     for (const QByteArray &bytes : cases) {
         RecordBuffer buffer;
-        buffer.Reset({CellType::Text});
+        buffer.Reset({ColumnStorage::Text});
         buffer.AppendRow();
         buffer.SetBytes(0, 0, bytes.data(), size_t(bytes.size()));
         EXPECT_EQ(buffer.Text(0, 0), QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
@@ -263,7 +263,8 @@ TEST(RecordBuffer, MalformedUtf8IsKeptAsItCame)
 TEST(RecordBuffer, MarksStayWithTheirCellAndOnlyUpgradeAPresentValue)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Int32, CellType::Text, CellType::Int32, CellType::Int32});
+    buffer.Reset(
+        {ColumnStorage::Int32, ColumnStorage::Text, ColumnStorage::Int32, ColumnStorage::Int32});
     for (int row = 0; row < 2; ++row) {
         buffer.AppendRow();
         buffer.Set(row, 0, integer(7));
@@ -300,7 +301,8 @@ TEST(RecordBuffer, MarksStayWithTheirCellAndOnlyUpgradeAPresentValue)
 TEST(RecordBuffer, RowsAcrossChunksKeepTheirValues)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Int32, CellType::Text, CellType::Real, CellType::Presence});
+    buffer.Reset(
+        {ColumnStorage::Int32, ColumnStorage::Text, ColumnStorage::Real, ColumnStorage::Presence});
     const int rows = 2 * RecordBuffer::kChunkRows + 7;
     for (int row = 0; row < rows; ++row) {
         ASSERT_EQ(buffer.AppendRow(), row);
@@ -340,7 +342,7 @@ TEST(RecordBuffer, TextFarLongerThanBeforeStaysWithItsRows)
         return QString(chunk == 0 ? 1 : 300 * chunk, QChar(u'a' + row % 26)) + QString::number(row);
     };
     for (int round = 0; round < 2; ++round) {
-        buffer.Reset({CellType::Int32, CellType::Text});
+        buffer.Reset({ColumnStorage::Int32, ColumnStorage::Text});
         const int rows = 3 * RecordBuffer::kChunkRows;
         for (int row = 0; row < rows; ++row) {
             ASSERT_EQ(buffer.AppendRow(), row);
@@ -374,7 +376,7 @@ TEST(RecordBuffer, TimestampsReadBackExactly)
     constexpr int kCount = int(std::size(stamps));
     std::vector<SQLLEN> indicators(kCount, SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT)));
     RecordBuffer buffer;
-    buffer.Reset({CellType::Timestamp});
+    buffer.Reset({ColumnStorage::Timestamp});
     // Into the second chunk, so that a chunk's unpacked values are its own.
     for (int round = 0; round < 2; ++round) {
         const int first = buffer.RowCount();
@@ -407,7 +409,8 @@ TEST(RecordBuffer, TimestampsReadBackExactly)
 TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Text, CellType::Int32, CellType::Timestamp, CellType::Presence});
+    buffer.Reset({ColumnStorage::Text, ColumnStorage::Int32, ColumnStorage::Timestamp,
+                  ColumnStorage::Presence});
     buffer.AppendRow();
     buffer.AppendRow();
     buffer.RemoveRow(0);
@@ -451,7 +454,7 @@ TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
 TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)
 {
     RecordBuffer buffer;
-    buffer.Reset({CellType::Text, CellType::Int64});
+    buffer.Reset({ColumnStorage::Text, ColumnStorage::Int64});
     for (int row = 0; row < 3; ++row) {
         buffer.AppendRow();
         setText(buffer, row, 0, "cut");

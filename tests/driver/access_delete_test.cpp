@@ -148,7 +148,7 @@ TEST_P(AccessDeleteRowTest, DeletesExactlyThatRow)
         pageSize = db.file().pageSize();
         allowed.insert(def.page);
         liteaccess::jet::TableReader reader(db.file(), def);
-        std::vector<liteaccess::jet::Cell> cells(def.columns.size());
+        std::vector<liteaccess::jet::Value> cells(def.columns.size());
         for (size_t i = 0; i <= c.row; ++i)
             ASSERT_TRUE(reader.next(cells));
         const liteaccess::jet::RowId row = reader.current();
@@ -635,7 +635,7 @@ TEST_F(AccessDeleteTest, ADeleteOnADamagedIndexPageIsRefused)
         }
         ASSERT_FALSE(page.entries.empty());
         jet::TableReader reader(db.file(), def);
-        std::vector<jet::Cell> cells(def.columns.size());
+        std::vector<jet::Value> cells(def.columns.size());
         while (id.empty() && reader.next(cells)) {
             if (reader.current().page == page.entries.front().row.page
                 && reader.current().slot == page.entries.front().row.slot)

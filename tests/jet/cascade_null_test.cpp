@@ -37,13 +37,13 @@ std::vector<std::pair<RowId, std::string>> rowsBy(const Database &db, const std:
 {
     const TableDef def = db.table(table);
     const size_t c = def.findColumn(column).value();
-    std::vector<Cell> cells(def.columns.size());
+    std::vector<Value> cells(def.columns.size());
     std::vector<std::pair<RowId, std::string>> rows;
     TableReader reader(db.file(), def);
     while (reader.next(cells))
         rows.emplace_back(reader.current(),
-                          cells[c].type == CellType::Binary ? cells[c].bytes
-                                                            : jettest::cellText(cells[c]));
+                          cells[c].type == ValueType::Binary ? cells[c].bytes
+                                                             : jettest::cellText(cells[c]));
     return rows;
 }
 

@@ -86,7 +86,7 @@ std::u16string utf16(const std::string &utf8)
 
 // How a cell compares with a condition's value, as SQL would compare the values the driver
 // shows: numbers as numbers, dates and GUIDs as their text, text in the index's order.
-int compare(const ColumnDef &column, const Cell &cell, const KeyValue &value)
+int compare(const ColumnDef &column, const Value &cell, const KeyValue &value)
 {
     const auto sign = [](auto a, auto b) { return a < b ? -1 : a > b ? 1 : 0; };
     const auto number = [&] {
@@ -95,22 +95,22 @@ int compare(const ColumnDef &column, const Cell &cell, const KeyValue &value)
                                                      : std::stod(value.text);
     };
     switch (cell.type) {
-    case CellType::Boolean: // Yes is -1 or 1
+    case ValueType::Boolean: // Yes is -1 or 1
         return std::fabs(number()) <= 1 && std::trunc(number()) == number()
                 && (cell.integer != 0) == (number() != 0)
             ? 0
             : 1;
-    case CellType::Integer:
+    case ValueType::Integer:
         return sign((long double)cell.integer, (long double)number());
-    case CellType::Currency:
+    case ValueType::Currency:
         return sign(double(cell.integer) / 10000, number());
-    case CellType::Real:
+    case ValueType::Real:
         return sign(cell.real, number());
-    case CellType::DateTime:
+    case ValueType::DateTime:
         return sign(dateTimeText(cell.dateTime), value.text);
-    case CellType::Guid:
+    case ValueType::Guid:
         return strcasecmp(guidText(cell.guid).c_str(), value.text.c_str()) == 0 ? 0 : 1;
-    case CellType::Text: {
+    case ValueType::Text: {
         std::string a, b;
         EXPECT_TRUE(appendTextKey(column.sortOrder, utf16(cell.bytes), true, a));
         EXPECT_TRUE(appendTextKey(column.sortOrder, utf16(value.text), true, b));
@@ -122,7 +122,7 @@ int compare(const ColumnDef &column, const Cell &cell, const KeyValue &value)
     }
 }
 
-bool holds(const ColumnDef &column, const Cell &cell, const KeyCondition &condition)
+bool holds(const ColumnDef &column, const Value &cell, const KeyCondition &condition)
 {
     if (condition.op == KeyOp::IsNull)
         return cell.isNull();
@@ -154,7 +154,7 @@ Rows scanned(const Database &db, const TableDef &table, const std::vector<KeyCon
 {
     Rows rows;
     TableReader reader(db.file(), table);
-    std::vector<Cell> cells(table.columns.size());
+    std::vector<Value> cells(table.columns.size());
     while (reader.next(cells)) {
         const bool meets = std::ranges::all_of(conditions, [&](const KeyCondition &c) {
             return holds(table.columns[c.column], cells[c.column], c);
@@ -162,7 +162,7 @@ Rows scanned(const Database &db, const TableDef &table, const std::vector<KeyCon
         if (!meets)
             continue;
         std::vector<std::string> texts;
-        for (const Cell &cell : cells)
+        for (const Value &cell : cells)
             texts.push_back(jettest::cellText(cell));
         rows[{reader.current().page, reader.current().slot}] = texts;
     }
@@ -175,12 +175,12 @@ Rows sought(const Database &db, const TableDef &table, const IndexDef &index, co
     Rows rows;
     IndexScan scan(db.file(), table, index, range);
     RowFetcher fetcher(db.file(), table);
-    std::vector<Cell> cells(table.columns.size());
+    std::vector<Value> cells(table.columns.size());
     RowId row;
     while (scan.next(row)) {
         fetcher.read(row, cells);
         std::vector<std::string> texts;
-        for (const Cell &cell : cells)
+        for (const Value &cell : cells)
             texts.push_back(jettest::cellText(cell));
         EXPECT_TRUE(rows.emplace(RowKey {row.page, row.slot}, texts).second) << "a row twice";
     }
@@ -645,11 +645,11 @@ TEST(RowFetcherTest, RowsByWhereTheyAreAreTheRowsOfAScan)
             const TableDef table = db.table(entry.name);
             const Rows rows = scanned(db, table, {});
             RowFetcher fetcher(db.file(), table);
-            std::vector<Cell> cells(table.columns.size());
+            std::vector<Value> cells(table.columns.size());
             for (const auto &[where, texts] : rows) {
                 fetcher.read({where.first, where.second}, cells);
                 std::vector<std::string> fetched;
-                for (const Cell &cell : cells)
+                for (const Value &cell : cells)
                     fetched.push_back(jettest::cellText(cell));
                 EXPECT_EQ(fetched, texts);
             }

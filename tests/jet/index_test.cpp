@@ -283,14 +283,14 @@ TEST(IndexRemoveTest, DeletedRowsLeaveSoundIndexes)
             checkedBefore = checkIndexes(db.file(), table).checked;
             ASSERT_GT(checkedBefore, 0u);
             // The rows that stay, in file order.
-            std::vector<Cell> cells(table.columns.size());
+            std::vector<Value> cells(table.columns.size());
             TableReader reader(db.file(), table);
             while (reader.next(cells)) {
                 const RowId at = reader.current();
                 if (std::none_of(rows.begin(), rows.end(),
                                  [&](RowId r) { return r.page == at.page && r.slot == at.slot; })) {
                     expectedRows.emplace_back();
-                    for (const Cell &cell : cells)
+                    for (const Value &cell : cells)
                         expectedRows.back().push_back(jettest::cellText(cell));
                 }
             }

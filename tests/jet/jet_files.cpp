@@ -57,36 +57,36 @@ std::multiset<std::string> exported(const std::filesystem::path &file, const std
     return lines;
 }
 
-std::string cellText(const Cell &cell)
+std::string cellText(const Value &cell)
 {
     static const char hex[] = "0123456789ABCDEF";
     switch (cell.type) {
-    case CellType::Null:
+    case ValueType::Null:
         return "<NULL>";
-    case CellType::Boolean:
-    case CellType::Integer:
+    case ValueType::Boolean:
+    case ValueType::Integer:
         return std::to_string(cell.integer);
-    case CellType::Currency:
+    case ValueType::Currency:
         return currencyText(cell.integer);
-    case CellType::Real: {
+    case ValueType::Real: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.17g", cell.real);
         return buffer;
     }
-    case CellType::DateTime:
+    case ValueType::DateTime:
         return dateTimeText(cell.dateTime);
-    case CellType::InvalidDate: {
+    case ValueType::InvalidDate: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "<INVALID DATE %.17g>", cell.real);
         return buffer;
     }
-    case CellType::Guid:
+    case ValueType::Guid:
         return guidText(cell.guid);
-    case CellType::Decimal:
+    case ValueType::Decimal:
         return decimalText(cell.decimal);
-    case CellType::Text:
+    case ValueType::Text:
         return cell.bytes;
-    case CellType::Binary: {
+    case ValueType::Binary: {
         std::string text;
         for (const char byte : cell.bytes) {
             text.push_back(hex[static_cast<uint8_t>(byte) >> 4]);
@@ -101,12 +101,12 @@ std::string cellText(const Cell &cell)
 std::vector<std::vector<std::string>> readRows(const Database &db, const std::string &table)
 {
     const TableDef def = db.table(table);
-    std::vector<Cell> cells(def.columns.size());
+    std::vector<Value> cells(def.columns.size());
     TableReader reader(db.file(), def);
     std::vector<std::vector<std::string>> rows;
     while (reader.next(cells)) {
         std::vector<std::string> row;
-        for (const Cell &cell : cells)
+        for (const Value &cell : cells)
             row.push_back(cellText(cell));
         rows.push_back(std::move(row));
     }
@@ -338,7 +338,7 @@ void setDeleteRule(const std::filesystem::path &file, uint8_t rule, const std::s
     const ColumnDef &grbit = relationships.columns[relationships.findColumn("grbit").value()];
     const Format &format = db.file().format();
     int rows = 0;
-    std::vector<Cell> cells(relationships.columns.size());
+    std::vector<Value> cells(relationships.columns.size());
     RowDecoder decoder(db.file(), relationships);
     for (const uint32_t number : usedPages(db.file(), relationships.ownedPages)) {
         const Page held = db.file().page(number);

@@ -25,7 +25,7 @@ std::string capture(const std::string &command);
 std::multiset<std::string> exported(const std::filesystem::path &file, const std::string &table);
 
 // A cell as text in the form the comparisons use (and mdb-export prints for most kinds).
-std::string cellText(const liteaccess::jet::Cell &cell);
+std::string cellText(const liteaccess::jet::Value &cell);
 
 // Every row of a table, each a list of cellText values.
 std::vector<std::vector<std::string>> readRows(const liteaccess::jet::Database &db,

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const TableEntry &entry : db.allTables()) {
             try {
                 const TableDef table = db.table(entry.name);
-                std::vector<Cell> cells(table.columns.size());
+                std::vector<Value> cells(table.columns.size());
                 TableReader reader(db.file(), table);
                 while (reader.next(cells)) { }
                 checkIndexes(db.file(), table);

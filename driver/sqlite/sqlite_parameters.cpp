@@ -1,8 +1,9 @@
-#include "parameters.h"
+#include "sqlite/sqlite_parameters.h"
 
 #include "convert.h"
 #include "diagnostics.h"
 #include "text.h"
+#include "text_forms.h"
 #include "types.h"
 
 #include <algorithm>
