@@ -67,14 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(translated == sql);
 
     sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(database(), translated.c_str(),
-                                      static_cast<int>(translated.size()), &stmt, nullptr);
+                                      static_cast<int>(translated.size()), &stmt, &tail);
     check(rc == SQLITE_OK || rc == SQLITE_ERROR);
-    const bool runs = rc == SQLITE_OK && stmt && translated.find('\0') == std::string::npos;
+    // The whole text is one statement SQLite runs: no NUL that ends it early, nothing after it.
+    const bool runs = rc == SQLITE_OK && stmt && translated.find('\0') == std::string::npos
+        && tail == translated.c_str() + translated.size();
     sqlite3_finalize(stmt);
     // A statement the engine runs reads the same when translated again; text it rejects may
     // not (operators left dangling at its end can meet what a TOP appends after them), nor text
-    // that SQLite reads only up to a NUL.
+    // of which SQLite reads only a first statement.
     if (runs)
         check(liteaccess::translateAccessSql(translated) == translated);
     return 0;
