@@ -17,6 +17,9 @@ struct ColumnInfo {
     std::string baseColumn;
     TypeInfo type;
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+    // Text that compares without regard to case (an Access file's text, an SQLite column
+    // declared COLLATE NOCASE), whatever its type would say.
+    bool caseInsensitive = false;
 };
 
 // The rows of an executed statement, read forward one at a time.

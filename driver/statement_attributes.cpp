@@ -75,7 +75,8 @@ AttributeValue Statement::columnAttribute(SQLUSMALLINT number, SQLUSMALLINT fiel
     case SQL_DESC_AUTO_UNIQUE_VALUE:
         return AttributeValue::length(describeType(type).autoUnique ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_CASE_SENSITIVE:
-        return AttributeValue::length(describeType(type).caseSensitive ? SQL_TRUE : SQL_FALSE);
+        return AttributeValue::length(
+            describeType(type).caseSensitive && !info.caseInsensitive ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_FIXED_PREC_SCALE:
         return AttributeValue::length(describeType(type).fixedPrecScale ? SQL_TRUE : SQL_FALSE);
     case SQL_DESC_NUM_PREC_RADIX:

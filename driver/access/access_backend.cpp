@@ -301,7 +301,8 @@ public:
         for (const size_t i : readableColumns(def)) {
             const ColumnDef &column = def.columns[i];
             columns.push_back({column.name, *name, column.name, type(column),
-                               SQLSMALLINT(nullable(column) ? SQL_NULLABLE : SQL_NO_NULLS)});
+                               SQLSMALLINT(nullable(column) ? SQL_NULLABLE : SQL_NO_NULLS),
+                               access::textual(column)});
         }
         std::vector<std::string> leftOut;
         for (const ColumnDef &column : def.columns) {

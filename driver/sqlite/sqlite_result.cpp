@@ -61,10 +61,15 @@ std::vector<ColumnInfo> SqliteResult::describe(sqlite3_stmt *stmt, sqlite3 *db, 
             column.baseTable = table;
             column.baseColumn = origin;
             int notNull = 0, primaryKey = 0, autoIncrement = 0;
-            if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr,
+            const char *collation = nullptr;
+            if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, &collation,
                                               &notNull, &primaryKey, &autoIncrement)
                 == SQLITE_OK) {
                 column.nullable = notNull ? SQL_NO_NULLS : SQL_NULLABLE;
+                // ACCESS is the collation of an Access file's text (access_collation.h).
+                column.caseInsensitive = collation
+                    && (sqlite3_stricmp(collation, "NOCASE") == 0
+                        || sqlite3_stricmp(collation, "ACCESS") == 0);
                 if (autoIncrement)
                     column.type.autoIncrement = true;
             }

@@ -301,6 +301,12 @@ TEST_F(AccessSqlTest, ColumnsAreDescribedAndYesNoReadsAsABit)
     EXPECT_EQ(type, SQL_WVARCHAR);
     EXPECT_EQ(wideSize, 50u);
     EXPECT_EQ(size, 150u);
+    // Access's text compares without regard to case, through the engine and the direct read.
+    for (SQLHSTMT read : {stmt, run("SELECT * FROM Table1")}) {
+        SQLLEN sensitive = -1;
+        SQLColAttributeW(read, 1, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &sensitive);
+        EXPECT_EQ(sensitive, SQL_FALSE);
+    }
     for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_DISPLAY_SIZE}) {
         SQLLEN narrow = 0, wide = 0;
         SQLColAttribute(stmt, 1, field, nullptr, 0, nullptr, &narrow);

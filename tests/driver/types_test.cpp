@@ -329,7 +329,8 @@ using ColumnAttributeTest = OdbcTest;
 TEST_F(ColumnAttributeTest, NamesAndSearchability)
 {
     ASSERT_NO_FATAL_FAILURE(connectTo(
-        "CREATE TABLE people(id COUNTER PRIMARY KEY, name TEXT(40) NOT NULL, paid CURRENCY);"));
+        "CREATE TABLE people(id COUNTER PRIMARY KEY, name TEXT(40) NOT NULL, paid CURRENCY,"
+        " nick TEXT(10) COLLATE NOCASE);"));
     SQLHSTMT stmt = run("SELECT id, name AS who, paid FROM people");
 
     SQLSMALLINT columns = 0;
@@ -354,6 +355,10 @@ TEST_F(ColumnAttributeTest, NamesAndSearchability)
     ASSERT_ODBC_OK(SQLColAttribute(stmt, 2, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &value),
                    SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(value, SQL_TRUE);
+    SQLHSTMT nick = run("SELECT nick FROM people");
+    ASSERT_ODBC_OK(SQLColAttribute(nick, 1, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &value),
+                   SQL_HANDLE_STMT, nick);
+    EXPECT_EQ(value, SQL_FALSE); // told otherwise
     ASSERT_ODBC_OK(SQLColAttribute(stmt, 1, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &value),
                    SQL_HANDLE_STMT, stmt);
     EXPECT_EQ(value, SQL_FALSE);
