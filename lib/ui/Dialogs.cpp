@@ -44,7 +44,8 @@ class PlacedMessageBox : public QMessageBox {
 public:
     PlacedMessageBox(Placement placement, QWidget *anchor) :
         m_placement(placement), m_anchor(anchor ? anchor->window() : nullptr),
-        m_frame(new FramePlacement(*this, [this](const QSize &outer) { return Position(outer); }))
+        m_frame(new FramePlacement(
+            *this, [this](const QSize &outer) { return Position(outer); }, true))
     {
         if (m_anchor && !m_anchor->isVisible())
             m_anchor = nullptr;

@@ -18,8 +18,8 @@ QMargins FrameMargins(const QWidget &window)
 
 } // namespace
 
-FramePlacement::FramePlacement(QWidget &window, Position position) :
-    QObject(&window), m_window(window), m_position(std::move(position))
+FramePlacement::FramePlacement(QWidget &window, Position position, bool followSize) :
+    QObject(&window), m_window(window), m_position(std::move(position)), m_followSize(followSize)
 {
     window.installEventFilter(this);
 }
@@ -27,7 +27,8 @@ FramePlacement::FramePlacement(QWidget &window, Position position) :
 void FramePlacement::Place()
 {
     m_frame = FrameMargins(m_window);
-    m_window.move(m_position(OuterSize(&m_window)));
+    m_placed = m_position(OuterSize(&m_window));
+    m_window.move(*m_placed);
     m_watching = true;
 }
 
@@ -51,7 +52,20 @@ bool FramePlacement::eventFilter(QObject *watched, QEvent *event)
                 const QPoint outer = m_position(OuterSize(&m_window));
                 m_window.setGeometry(
                     QRect(outer + QPoint(frame.left(), frame.top()), m_window.size()));
+                m_placed = outer;
             }
+        }
+    }
+    // A size settled after the placing (on a busy machine the box can be placed, and framed, by
+    // the size it has before it lays itself out) moves a window that was not moved since.
+    if (m_followSize && type == QEvent::Resize && watched == &m_window && m_placed
+        && m_window.isVisible() && m_window.windowState() == Qt::WindowNoState
+        && m_window.frameGeometry().topLeft() == *m_placed) {
+        const QPoint outer = m_position(OuterSize(&m_window));
+        if (outer != *m_placed) {
+            const QMargins frame = FrameMargins(m_window);
+            m_window.setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), m_window.size()));
+            m_placed = outer;
         }
     }
     return QObject::eventFilter(watched, event);

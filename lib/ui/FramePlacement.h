@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -20,8 +21,10 @@ public:
     // Where the frame's top-left corner goes for a given outer (frame) size.
     using Position = std::function<QPoint(const QSize &outer)>;
 
-    // Watches `window`, which owns this object.
-    FramePlacement(QWidget &window, Position position);
+    // Watches `window`, which owns this object. With `followSize`, for a window the user does
+    // not resize (a message box, which settles its size as it is shown), a change of its size
+    // places it again for as long as it stands where it was put.
+    FramePlacement(QWidget &window, Position position, bool followSize = false);
 
     // Moves the window into place by the frame known so far, and watches for the frame.
     void Place();
@@ -34,6 +37,8 @@ private:
     Position m_position;
     QMargins m_frame; // the frame that the last placing counted with
     bool m_watching = false;
+    bool m_followSize = false;
+    std::optional<QPoint> m_placed; // where the frame's corner was last put
 };
 
 } // namespace ui
