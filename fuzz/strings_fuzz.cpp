@@ -15,7 +15,7 @@
 #include "data/FDConnection.h"
 #include "diagnostics.h"
 #include "engine/dialect.h"
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "properties.h"
 #include "table_reader.h"
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "index_key.h"
 #include "sort_order.h"
-#include "unicode/utf8.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "jet/database.h"
 #include "jet/index_tree.h"
 #include "jet/sort_order.h"
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 #include <sqlite3.h>
 
