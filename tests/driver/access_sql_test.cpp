@@ -6,10 +6,10 @@
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
+#include "common/case_fold.h"
 #include "jet/database.h"
 #include "jet/index_tree.h"
 #include "jet/sort_order.h"
-#include "common/case_fold.h"
 
 #include <sqlite3.h>
 
