@@ -15,6 +15,7 @@
 
 #include "bench_files.h"
 #include "child_process.h"
+#include "median.h"
 #include "odbc_session.h"
 #include "table_reads.h"
 
@@ -32,6 +33,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::Binding;
 using bench::ReadResult;
 
@@ -42,13 +45,6 @@ constexpr double kTextGoal = 1.1; // the same, every column as text
 constexpr double kOthersGoal = 4; // MDBTools' readers against ours
 // A stamp in the copy's name: a copy made by an older version of this program is made again.
 constexpr int kCopyVersion = 2;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void sqliteExec(sqlite3 *db, const std::string &sql)
 {

@@ -17,6 +17,7 @@
 #include "bench_database.h"
 #include "bench_files.h"
 #include "child_process.h"
+#include "median.h"
 #include "table_reads.h"
 #include "viewer_run.h"
 
@@ -37,6 +38,8 @@
 extern char **environ;
 
 namespace {
+
+using bench::median;
 
 using bench::ReadResult;
 using bench::ViewerRun;
@@ -156,15 +159,6 @@ pid_t startXvfb()
         return -1;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return pid;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void goal(const char *what, const std::vector<double> &values, const char *relation, double target)

@@ -9,6 +9,7 @@
 // engine's must agree on every value, and each lookup must find its one row.
 
 #include "bench_files.h"
+#include "median.h"
 #include "odbc_session.h"
 #include "table_reads.h"
 
@@ -23,6 +24,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::Binding;
 using bench::ReadResult;
 
@@ -31,13 +34,6 @@ constexpr long kRows = 1'000'000; // the rows of each large file, IDs 1 to kRows
 constexpr double kEngineGoal = 1.2; // the engine's whole-table read against the direct one
 constexpr double kLookupGoal = 100; // a scan for one key against the lookup of it
 constexpr const char *kMdbToolsDriver = "MDBTools";
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Runs `sql` once with `id` bound (when not negative), reading every column of every row as
 // text; returns the rows and adds the first column's value of each to `ids`.

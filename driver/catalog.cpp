@@ -2,7 +2,7 @@
 
 #include "diagnostics.h"
 
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 #include <algorithm>
 

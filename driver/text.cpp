@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "unicode/utf8.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "text_forms.h"
 
-#include "unicode/hex_digit.h"
+#include "common/calendar.h"
+#include "common/hex_digit.h"
 
 #include <array>
 #include <cstdio>
@@ -85,9 +86,7 @@ std::string dateTimeFault(const DateTime &value)
             return "the year " + number(value.year) + " lies outside the years 1 to 9999";
         if (value.month < 1 || value.month > 12)
             return "there is no month " + number(value.month) + "; months run from 1 to 12";
-        const bool leap = (value.year % 4 == 0 && value.year % 100 != 0) || value.year % 400 == 0;
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const int days = kDays[value.month - 1] + (value.month == 2 && leap ? 1 : 0);
+        const int days = calendar::daysInMonth(value.year, value.month);
         if (value.day < 1 || value.day > days)
             return std::string(kMonths[value.month - 1]) + " " + number(value.year) + " has no day "
                 + number(value.day) + "; its days run from 1 to " + number(days);

@@ -10,12 +10,12 @@
 //   4: the driver's comparison of names reads any bytes, and finds a name the same as itself
 //      and as itself with its ASCII letters in upper case.
 
+#include "common/case_fold.h"
 #include "connection_string.h"
 #include "data/DeleteCommand.h"
 #include "data/FDConnection.h"
 #include "diagnostics.h"
 #include "engine/dialect.h"
-#include "unicode/case_fold.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 
 #include "jet/database.h"
 #include "jet/table_reader.h"
+#include "median.h"
 
 #include "access_timing.h"
 
@@ -17,13 +18,9 @@ using namespace liteaccess::jet;
 
 namespace {
 
-constexpr int runs = 7;
+using bench::median;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int runs = 7;
 
 // Opens the file and decodes every row into typed cells; returns the rows read.
 size_t readWithOurs(const std::string &file, const std::string &table)

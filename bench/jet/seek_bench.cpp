@@ -5,6 +5,7 @@
 // The files are unpacked into `folder` (the benchmark's build folder by default).
 
 #include "bench_files.h"
+#include "median.h"
 
 #include "jet/database.h"
 #include "jet/index_range.h"
@@ -24,14 +25,10 @@ using namespace liteaccess::jet;
 
 namespace {
 
+using bench::median;
+
 constexpr int runs = 7;
 constexpr int lookupsPerRun = 2000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <typename F> double seconds(F &&work)
 {

@@ -1,7 +1,7 @@
 #include "access/access_collation.h"
 
-#include "unicode/case_fold.h"
-#include "unicode/utf8.h"
+#include "common/case_fold.h"
+#include "common/utf8.h"
 
 #include <string>
 

@@ -44,7 +44,14 @@ static void advance(Cursor &cursor)
         if (cursor.entries) {
             if (!cursor.entries->next(cursor.current))
                 break;
-            cursor.fetcher->read(cursor.current, cursor.cells);
+            try {
+                cursor.fetcher->read(cursor.current, cursor.cells);
+            } catch (const jet::JetError &error) {
+                // Another program deleted the row since its leaf was read: pass it by.
+                if (error.kind() == jet::ErrorKind::Corrupt && !cursor.entries->stillHoldsLast())
+                    continue;
+                throw;
+            }
         } else {
             if (!cursor.reader->next(cursor.cells))
                 break;

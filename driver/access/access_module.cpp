@@ -103,7 +103,13 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *)
         try {
             // The definition is read again: an earlier delete may have changed it.
             const jet::TableDef def = database.table(table.name);
-            std::string refusal = jet::whyNotWritable(file.path());
+            // Whether the file can be written (its permissions, other programs' locks) is asked
+            // once a transaction, not once a row; the commit checks again under its own lock.
+            AccessModule::Transaction &transaction = table.module->transaction();
+            std::string refusal;
+            if (!transaction.writable)
+                refusal = jet::whyNotWritable(file.path());
+            transaction.writable = refusal.empty();
             if (refusal.empty())
                 refusal = jet::whyNotDeletable(file.format(), def);
             if (!refusal.empty())
@@ -148,6 +154,7 @@ void endTransaction(sqlite3_vtab *vtab)
     AccessModule::Transaction &transaction = tableOf(vtab).module->transaction();
     transaction.savepoints.clear();
     transaction.change.reset();
+    transaction.writable = false;
 }
 
 int commit(sqlite3_vtab *vtab)

@@ -71,6 +71,7 @@ struct AccessModule::Transaction {
     std::optional<jet::PageFile::Change> change;
     // The staged pages at each open savepoint, by SQLite's savepoint number.
     std::vector<jet::PageChanges> savepoints;
+    bool writable = false; // the file was found writable in this transaction
 };
 
 } // namespace liteaccess::access

@@ -1,16 +1,13 @@
 #include "date_time.h"
 
+#include "common/calendar.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace liteaccess {
 
 namespace {
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 // Reads exactly `count` digits at `i`.
 bool digits(std::string_view text, size_t &i, size_t count, int &value)
@@ -69,32 +66,20 @@ bool readClock(std::string_view text, size_t &i, CivilTime &time)
 
 int daysInMonth(int year, int month)
 {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+    return calendar::daysInMonth(year, month);
 }
 
 int64_t dayNumber(int year, int month, int day)
 {
-    // Days from the civil calendar's 0000-03-01, shifted so that 1899-12-30 is 0.
-    const int64_t y = month <= 2 ? year - 1 : year;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 693899;
+    return calendar::daysFromCivil(year, month, day) - calendar::kAccessEpoch;
 }
 
 void civilFromDays(int64_t days, int &year, int &month, int &day)
 {
-    const int64_t z = days + 693899;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    const calendar::Civil civil = calendar::civilFromDays(days + calendar::kAccessEpoch);
+    year = static_cast<int>(civil.year);
+    month = civil.month;
+    day = civil.day;
 }
 
 std::string invalidReason(const CivilTime &time)

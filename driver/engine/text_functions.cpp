@@ -3,8 +3,8 @@
 
 #include "functions.h"
 
+#include "common/case_fold.h"
 #include "function_values.h"
-#include "unicode/case_fold.h"
 
 #include <clocale>
 #include <cwctype>

@@ -3,7 +3,7 @@
 #include "bytes.h"
 #include "sort_order_codes.h"
 
-#include "unicode/hex_digit.h"
+#include "common/hex_digit.h"
 
 #include <algorithm>
 

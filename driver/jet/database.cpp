@@ -1,8 +1,8 @@
 #include "database.h"
 
+#include "common/case_fold.h"
 #include "properties.h"
 #include "table_reader.h"
-#include "unicode/case_fold.h"
 
 #include <algorithm>
 #include <optional>

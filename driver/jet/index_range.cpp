@@ -1,8 +1,8 @@
 #include "index_range.h"
 
+#include "common/utf8.h"
 #include "index_key.h"
 #include "sort_order.h"
-#include "unicode/utf8.h"
 
 #include <algorithm>
 

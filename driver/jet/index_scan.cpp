@@ -90,4 +90,15 @@ bool IndexScan::next(RowId &row)
     return false;
 }
 
+bool IndexScan::stillHoldsLast() const
+{
+    if (!m_started)
+        return false;
+    const IndexPage page = loadIndexPage(m_file, m_table, m_leaf.number);
+    return std::ranges::any_of(page.entries, [&](const IndexEntry &e) {
+        return e.key == m_last.key && e.row.page == m_last.row.page
+            && e.row.slot == m_last.row.slot;
+    });
+}
+
 } // namespace liteaccess::jet

@@ -23,6 +23,10 @@ public:
     bool next(RowId &row);
     // The key of the entry `next` gave last.
     const std::string &key() const { return m_last.key; }
+    // Whether the file's leaf page still holds the entry `next` gave last. Reading takes no
+    // lock, so another program may delete rows while a scan goes on: a row its entry names
+    // that is gone, with the entry gone from the leaf too, was deleted, not damaged.
+    bool stillHoldsLast() const;
 
 private:
     void descend(uint32_t root, const std::string &low);

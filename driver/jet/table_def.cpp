@@ -1,7 +1,7 @@
 #include "table_def.h"
 
+#include "common/case_fold.h"
 #include "text.h"
-#include "unicode/case_fold.h"
 
 #include <algorithm>
 #include <set>

@@ -1,8 +1,10 @@
 #include "values.h"
 
+#include "common/calendar.h"
+
 #include "bytes.h"
 
-#include "unicode/hex_digit.h"
+#include "common/hex_digit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,32 +20,15 @@ constexpr int64_t msPerDay = 86'400'000;
 constexpr double firstDay = -657434.0;
 constexpr double lastDay = 2958466.0;
 // Day 0 of Access (1899-12-30) counted from 1970-01-01.
-constexpr int64_t accessEpochFromUnix = -25569;
+constexpr int64_t accessEpochFromUnix = calendar::kAccessEpoch;
 
-// The calendar date of a day counted from 1970-01-01 (proleptic Gregorian).
+// The calendar date of a day counted from 1970-01-01.
 void civilFromDays(int64_t days, int32_t &year, uint8_t &month, uint8_t &day)
 {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = uint8_t(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = uint8_t(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    year = int32_t(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-// The day counted from 1970-01-01 of a calendar date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t year, int64_t month, int64_t day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    const calendar::Civil civil = calendar::civilFromDays(days);
+    year = int32_t(civil.year);
+    month = uint8_t(civil.month);
+    day = uint8_t(civil.day);
 }
 
 std::string digits(Uint128 value)
@@ -223,7 +208,7 @@ bool dateFromText(std::string_view text, int64_t &day, double &time)
     if (year < 100 || month < 1 || month > 12 || date < 1 || date > monthDays[month - 1]
         || (month == 2 && date == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
         return false;
-    day = daysFromCivil(year, month, date) - accessEpochFromUnix;
+    day = calendar::daysFromCivil(year, month, date) - accessEpochFromUnix;
     time = (hour * 3600 + minute * 60 + second + fraction) / 86400;
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "diagnostics.h"
 
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 namespace liteaccess {
 

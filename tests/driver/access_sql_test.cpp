@@ -6,10 +6,10 @@
 #include "jet_files.h"
 #include "odbc_fixture.h"
 
+#include "common/case_fold.h"
 #include "jet/database.h"
 #include "jet/index_tree.h"
 #include "jet/sort_order.h"
-#include "unicode/case_fold.h"
 
 #include <sqlite3.h>
 
@@ -454,6 +454,38 @@ TEST_F(AccessSqlTest, ConditionsOnIndexedColumnsFindWhatAScanFinds)
         m_statements.clear();
     }
     EXPECT_GE(compared, 300u);
+}
+
+// Reading takes no lock: a scan along an index goes on while another program deletes rows
+// whose entries it has read, and passes them by instead of calling the file damaged.
+TEST_F(AccessSqlTest, AnIndexScanPassesByRowsAnotherProgramDeletes)
+{
+    const fs::path file = copyOf("compIndexTestV2000.mdb");
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    // No ORDER BY: the rows come one by one along the index, not sorted all at once.
+    const std::string sql = "SELECT CD_AGENTE FROM Table1 WHERE CD_AGENTE > 0";
+    const std::vector<Row> all = query(sql);
+    ASSERT_GT(all.size(), 3u);
+    SQLHSTMT scan = run(sql);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(scan)));
+
+    // A second connection is another program as far as the file goes: a reader of its own.
+    SQLHDBC other = SQL_NULL_HDBC;
+    ASSERT_ODBC_OK(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &other), SQL_HANDLE_ENV, m_env);
+    const std::string connection = odbctest::connectionString(file.string());
+    ASSERT_ODBC_OK(SQLDriverConnect(other, nullptr, sqlText(connection), SQL_NTS, nullptr, 0,
+                                    nullptr, SQL_DRIVER_NOPROMPT),
+                   SQL_HANDLE_DBC, other);
+    SQLHSTMT remove = SQL_NULL_HSTMT;
+    ASSERT_ODBC_OK(SQLAllocHandle(SQL_HANDLE_STMT, other, &remove), SQL_HANDLE_DBC, other);
+    // The next row the scan comes to.
+    const std::string next = "DELETE FROM Table1 WHERE CD_AGENTE = " + *all[1][0];
+    ASSERT_ODBC_OK(SQLExecDirect(remove, sqlText(next), SQL_NTS), SQL_HANDLE_STMT, remove);
+    SQLFreeHandle(SQL_HANDLE_STMT, remove);
+    SQLDisconnect(other);
+    SQLFreeHandle(SQL_HANDLE_DBC, other);
+
+    EXPECT_EQ(odbctest::fetchAll(scan), std::vector<Row>(all.begin() + 2, all.end()));
 }
 
 // ORDER BY sorts text as the file's own indexes order it, without regard to case: for every

@@ -1,7 +1,7 @@
 // Names compared as Access compares them: Unicode's simple case folding, checked against ICU's
 // for every code point, and the differences it keeps.
 
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
 #include <unicode/uchar.h>
 

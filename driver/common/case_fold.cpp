@@ -1,6 +1,6 @@
-#include "unicode/case_fold.h"
+#include "common/case_fold.h"
 
-#include "unicode/utf8.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
