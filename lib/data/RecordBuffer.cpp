@@ -97,23 +97,27 @@ RecordBuffer::Chunk &RecordBuffer::chunkOf(int physicalRow) const
     return *m_chunks[static_cast<size_t>(physicalRow / kChunkRows)];
 }
 
+void RecordBuffer::addChunk()
+{
+    // The store is sized from the chunks before, so that it seldom has to grow.
+    if (!m_chunks.empty())
+        m_storedBytes += m_chunks.back()->store.size();
+    const std::size_t fullRows = m_chunks.size() * kChunkRows;
+    const std::size_t estimate
+        = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
+    auto chunk = std::make_unique<Chunk>(m_arena, m_byteColumns.empty() ? 0 : estimate);
+    chunk->cells = static_cast<std::byte *>(m_arena.allocate(m_rowWidth * kChunkRows));
+    const std::size_t words = kWordsPerColumn * m_types.size();
+    chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
+    std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
+    m_chunks.push_back(std::move(chunk));
+}
+
 int RecordBuffer::AppendRow()
 {
     const int inChunk = m_physicalRows % kChunkRows;
-    if (inChunk == 0) {
-        // The store is sized from the chunks before, so that it seldom has to grow.
-        if (!m_chunks.empty())
-            m_storedBytes += m_chunks.back()->store.size();
-        const std::size_t fullRows = m_chunks.size() * kChunkRows;
-        const std::size_t estimate
-            = fullRows ? m_storedBytes / fullRows * kChunkRows * 9 / 8 + 4096 : 4096;
-        auto chunk = std::make_unique<Chunk>(m_arena, m_byteColumns.empty() ? 0 : estimate);
-        chunk->cells = static_cast<std::byte *>(m_arena.allocate(m_rowWidth * kChunkRows));
-        const std::size_t words = kWordsPerColumn * m_types.size();
-        chunk->flags[Null] = std::make_unique_for_overwrite<std::uint64_t[]>(words);
-        std::fill_n(chunk->flags[Null].get(), words, ~std::uint64_t(0)); // rows start NULL
-        m_chunks.push_back(std::move(chunk));
-    }
+    if (inChunk == 0)
+        addChunk();
     Chunk &chunk = *m_chunks.back();
     // The byte cells of a new row are empty, ending where the row before ended.
     const auto end = static_cast<std::uint32_t>(chunk.store.size());
@@ -121,6 +125,53 @@ int RecordBuffer::AppendRow()
         storeEnd(chunk.cells + m_offsets[size_t(column)] + size_t(inChunk) * 4, end);
     ++m_physicalRows;
     return RowCount() - 1;
+}
+
+int RecordBuffer::AppendRows(int count, const std::vector<ByteRun> &runs)
+{
+    if (runs.size() < m_types.size())
+        throw std::logic_error("RecordBuffer::AppendRows: a run for each column");
+    const int first = RowCount();
+    for (int r = 0; r < count; ++r) {
+        const auto inChunk = static_cast<std::size_t>(m_physicalRows % kChunkRows);
+        if (inChunk == 0)
+            addChunk();
+        Chunk &chunk = *m_chunks.back();
+        // Room for the row's values: a text takes at most a byte more than its UTF-8.
+        std::size_t end = chunk.store.size();
+        std::size_t room = 0;
+        for (int column : m_byteColumns) {
+            const ByteRun &run = runs[size_t(column)];
+            if (run.lengths && run.lengths[r] > 0)
+                room += static_cast<std::size_t>(run.lengths[r]) + 1;
+        }
+        if (end + room > UINT32_MAX)
+            throw std::length_error("RecordBuffer: the values of one chunk exceed 4 GiB");
+        chunk.store.resize(end + room);
+        char *store = chunk.store.data();
+        for (int column : m_byteColumns) {
+            const ByteRun &run = runs[size_t(column)];
+            const SQLLEN length = run.lengths ? run.lengths[r] : SQL_NULL_DATA;
+            if (length != SQL_NULL_DATA) {
+                const char *value = run.elements + static_cast<std::size_t>(r) * run.stride;
+                const auto bytes = static_cast<std::size_t>(std::max<SQLLEN>(length, 0));
+                if (m_types[size_t(column)] == ColumnStorage::Text) {
+                    end += EncodeKeptText(reinterpret_cast<const unsigned char *>(value), bytes,
+                                          store + end);
+                } else if (bytes) {
+                    std::memcpy(store + end, value, bytes);
+                    end += bytes;
+                }
+                chunk.flags[Null][size_t(column) * kWordsPerColumn + inChunk / 64]
+                    &= ~(std::uint64_t(1) << (inChunk % 64));
+            }
+            storeEnd(chunk.cells + m_offsets[size_t(column)] + inChunk * 4,
+                     static_cast<std::uint32_t>(end));
+        }
+        chunk.store.resize(end);
+        ++m_physicalRows;
+    }
+    return first;
 }
 
 void RecordBuffer::RemoveRow(int row)

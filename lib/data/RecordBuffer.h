@@ -63,8 +63,22 @@ public:
     int ColumnCount() const { return static_cast<int>(m_types.size()); }
     ColumnStorage Type(int column) const { return m_types[static_cast<size_t>(column)]; }
 
+    // The values of one text or binary column for a run of rows: value i is `lengths[i]` bytes
+    // at `elements + i * stride` (UTF-8 for a Text cell), or NULL where `lengths[i]` is
+    // SQL_NULL_DATA. A run without lengths is all NULL.
+    struct ByteRun {
+        const char *elements = nullptr;
+        std::size_t stride = 0;
+        const SQLLEN *lengths = nullptr;
+    };
+
     // Appends a row of NULLs and returns its index.
     int AppendRow();
+    // Appends `count` rows and returns the index of the first. Their Text and Bytes cells take
+    // the values of `runs`, which holds a run for each column (the others' are not read); every
+    // other cell is NULL. What a block fetch takes for its text and binary values, without the
+    // per-cell work of SetBytes.
+    int AppendRows(int count, const std::vector<ByteRun> &runs);
     void RemoveRow(int row);
 
     void SetNull(int row, int column);
@@ -122,6 +136,8 @@ private:
     // Private helpers take physical rows: the place a row was appended, removed rows counted.
     int physical(int row) const;
     Chunk &chunkOf(int physicalRow) const;
+    // Makes the chunk for the rows from m_physicalRows on.
+    void addChunk();
     bool flag(Flag which, int physicalRow, int column) const;
     void setFlag(Flag which, int physicalRow, int column, bool on);
     // Clears a cell's marks other than NULL.

@@ -87,15 +87,18 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
         DescribeBinding(fields[c], m_rowArrays, column.cType, column.elementSize);
         column.longValue = fields[c].IsLong();
         // Whole blocks of a column go in at once where the bound elements need no reading one
-        // by one: the cells' own form, currency's numeric structure, and a long value's NULLs.
+        // by one: the cells' own form, currency's numeric structure, a long value's NULLs, and
+        // the bytes of text and binary cells.
+        const ColumnStorage storage = ColumnStorageOf(fields[c]);
+        const bool bytes = column.cType == SQL_C_CHAR || column.cType == SQL_C_BINARY;
         column.run = column.longValue       ? Run::Presence
             : column.cType == SQL_C_NUMERIC ? Run::Numeric
-            : column.cType == SQL_C_CHAR && ColumnStorageOf(fields[c]) == ColumnStorage::Text
-            ? Run::Text
-            : column.cType != SQL_C_CHAR && column.cType != SQL_C_BINARY
-                && column.cType != SQL_C_ULONG
-            ? Run::Native
-            : Run::None;
+            : bytes && (storage == ColumnStorage::Text || storage == ColumnStorage::Bytes)
+            ? Run::Bytes
+            : !bytes && column.cType != SQL_C_ULONG ? Run::Native
+                                                    : Run::None;
+        if (column.run == Run::Bytes)
+            column.lengths.resize(static_cast<size_t>(blockSize));
     }
     if (m_rowArrays) {
         bindArrays();
@@ -166,31 +169,67 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
     }
     if (rowErrors)
         m_rowError = failureOf(m_stmt, "SQLFetchScroll");
-    // Text and bytes go in row by row, as the rows are appended; the other values of a block
-    // without failed rows go in afterwards, a column at a time.
-    const int firstRow = buffer.RowCount();
-    for (int r = 0; r < fetched; ++r) {
-        const int row = buffer.AppendRow();
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            const Column &column = m_columns[c];
-            // The buffers of a row in error hold nothing that can be trusted.
-            if (statusOf(r) == SQL_ROW_ERROR)
-                buffer.SetUnreadable(row, static_cast<int>(c));
-            else if (column.run == Run::Text)
-                storeText(buffer, row, static_cast<int>(c),
+    if (rowErrors) {
+        // The buffers of a row in error hold nothing that can be trusted; the other rows go
+        // in value by value.
+        for (int r = 0; r < fetched; ++r) {
+            const int row = buffer.AppendRow();
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                const Column &column = m_columns[c];
+                if (statusOf(r) == SQL_ROW_ERROR)
+                    buffer.SetUnreadable(row, static_cast<int>(c));
+                else
+                    store(buffer, row, static_cast<int>(c),
                           column.data.data() + static_cast<size_t>(r * column.elementSize),
                           column.indicators[static_cast<size_t>(r)]);
-            else if (column.run == Run::None || rowErrors)
-                store(buffer, row, static_cast<int>(c),
-                      column.data.data() + static_cast<size_t>(r * column.elementSize),
-                      column.indicators[static_cast<size_t>(r)]);
+            }
         }
+    } else {
+        const int firstRow = appendBlock(buffer, fetched);
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            storeRun(buffer, firstRow, static_cast<int>(c), fetched);
     }
-    for (size_t c = 0; c < m_columns.size() && !rowErrors; ++c)
-        storeRun(buffer, firstRow, static_cast<int>(c), fetched);
     if (rc == SQL_SUCCESS_WITH_INFO)
         markInexact(buffer, buffer.RowCount() - fetched, fetched);
     return fetched;
+}
+
+int RowFetcher::appendBlock(RecordBuffer &buffer, int rows)
+{
+    m_byteRuns.resize(m_columns.size());
+    std::vector<std::pair<int, int>> cut; // (row in the block, column)
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        Column &column = m_columns[c];
+        if (column.run != Run::Bytes)
+            continue;
+        for (int r = 0; r < rows; ++r) {
+            const SQLLEN indicator = column.indicators[static_cast<size_t>(r)];
+            bool shortened = false;
+            column.lengths[static_cast<size_t>(r)] = indicator == SQL_NULL_DATA
+                ? SQL_NULL_DATA
+                : keptLength(column,
+                             column.data.data() + static_cast<size_t>(r * column.elementSize),
+                             indicator, shortened);
+            if (shortened)
+                cut.emplace_back(r, static_cast<int>(c));
+        }
+        m_byteRuns[c] = {column.data.data(), static_cast<std::size_t>(column.elementSize),
+                         column.lengths.data()};
+    }
+    const int firstRow = buffer.AppendRows(rows, m_byteRuns);
+    for (const auto &[r, c] : cut)
+        buffer.SetTruncated(firstRow + r, c);
+    // Values the bound C type holds in another form than the cell's go in one by one.
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const Column &column = m_columns[c];
+        if (column.run != Run::None)
+            continue;
+        for (int r = 0; r < rows; ++r)
+            store(buffer, firstRow + r, static_cast<int>(c),
+                  column.data.data() + static_cast<size_t>(r * column.elementSize),
+                  column.indicators[static_cast<size_t>(r)]);
+    }
+    return firstRow;
 }
 
 void RowFetcher::storeRun(RecordBuffer &buffer, int firstRow, int column, int rows)
@@ -199,7 +238,7 @@ void RowFetcher::storeRun(RecordBuffer &buffer, int firstRow, int column, int ro
     const SQLLEN *indicators = info.indicators.data();
     switch (info.run) {
     case Run::None:
-    case Run::Text:
+    case Run::Bytes:
         return;
     case Run::Native:
         buffer.SetColumn(firstRow, column, rows, info.data.data(),
@@ -283,11 +322,8 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
     }
     case SQL_C_CHAR:
     case SQL_C_BINARY: {
-        const SQLLEN room = info.elementSize - (info.cType == SQL_C_CHAR ? 1 : 0);
-        const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
-        SQLLEN length = cut ? room : std::max<SQLLEN>(indicator, 0);
-        if (cut && info.cType == SQL_C_CHAR)
-            length = wholeCharacters(element, length);
+        bool cut = false;
+        const SQLLEN length = keptLength(info, element, indicator, cut);
         keep(buffer, row, column, element, length, cut);
         return;
     }
@@ -297,17 +333,14 @@ void RowFetcher::store(RecordBuffer &buffer, int row, int column, const char *el
     }
 }
 
-void RowFetcher::storeText(RecordBuffer &buffer, int row, int column, const char *element,
-                           SQLLEN indicator) const
+SQLLEN RowFetcher::keptLength(const Column &column, const char *element, SQLLEN indicator,
+                              bool &cut) const
 {
-    if (indicator == SQL_NULL_DATA)
-        return; // a new row's cells are NULL already
-    const SQLLEN room = m_columns[static_cast<size_t>(column)].elementSize - 1;
-    const bool cut = indicator == SQL_NO_TOTAL || indicator > room;
-    const SQLLEN length = cut ? wholeCharacters(element, room) : std::max<SQLLEN>(indicator, 0);
-    buffer.SetBytes(row, column, element, static_cast<size_t>(length));
-    if (cut)
-        buffer.SetTruncated(row, column);
+    const SQLLEN room = column.elementSize - (column.cType == SQL_C_CHAR ? 1 : 0);
+    cut = indicator == SQL_NO_TOTAL || indicator > room;
+    if (!cut)
+        return std::max<SQLLEN>(indicator, 0);
+    return column.cType == SQL_C_CHAR ? wholeCharacters(element, room) : room;
 }
 
 void RowFetcher::keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,

@@ -25,9 +25,10 @@ public:
 private:
     // How a block's values of a column go into the buffer when no row of it failed: as a run,
     // the bound elements being the cells as they are kept (Native), currency's numeric
-    // structures (Numeric) or only NULL or not (Presence); or row by row, as text (Text) or
-    // by what the bound C type holds (None).
-    enum class Run { None, Native, Numeric, Presence, Text };
+    // structures (Numeric), only NULL or not (Presence), or text or binary values that go in
+    // with their rows as they are appended (Bytes); or row by row, by what the bound C type
+    // holds (None).
+    enum class Run { None, Native, Numeric, Presence, Bytes };
 
     struct Column {
         SQLSMALLINT cType = SQL_C_CHAR;
@@ -36,19 +37,23 @@ private:
         Run run = Run::None;
         std::vector<char> data;
         std::vector<SQLLEN> indicators;
+        std::vector<SQLLEN> lengths; // a Bytes run's kept lengths, or SQL_NULL_DATA
     };
 
     void bindArrays();
     // Stores one value as the driver handed it out; one longer than its room is kept cut.
     void store(RecordBuffer &buffer, int row, int column, const char *element,
                SQLLEN indicator) const;
-    // Stores a text value of a row just appended, bound as UTF-8: the short way of store().
-    void storeText(RecordBuffer &buffer, int row, int column, const char *element,
-                   SQLLEN indicator) const;
+    // The bytes kept of a bound text or binary value: all of them, or as many whole
+    // characters as its room held; `cut` tells which.
+    SQLLEN keptLength(const Column &column, const char *element, SQLLEN indicator, bool &cut) const;
     // Keeps a text, binary or exact numeric value of `length` bytes; `cut` marks it as cut.
     void keep(RecordBuffer &buffer, int row, int column, const char *data, SQLLEN length,
               bool cut) const;
     int fetchArrays(RecordBuffer &buffer);
+    // Appends the rows of a block without failed rows, their text and binary values with
+    // them, and returns the first; values kept cut are marked so.
+    int appendBlock(RecordBuffer &buffer, int rows);
     // Stores the block's values of a column that goes in as a run, into the `rows` rows from
     // `firstRow` on.
     void storeRun(RecordBuffer &buffer, int firstRow, int column, int rows);
@@ -67,6 +72,7 @@ private:
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_status;
     std::vector<std::int64_t> m_scaled; // a block of currency values, in ten-thousandths
+    std::vector<RecordBuffer::ByteRun> m_byteRuns; // a block's text and binary values
     std::exception_ptr m_rowError; // the first unreadable value of the block being fetched
     std::exception_ptr m_failure; // the cursor cannot go on
 };

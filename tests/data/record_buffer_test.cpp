@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -449,6 +450,69 @@ TEST(RecordBuffer, RunsOfAColumnLandInTheirRows)
         ASSERT_EQ(buffer.IsNull(row, 3), row % 13 == 0) << "row " << row;
     }
     EXPECT_TRUE(buffer.IsNull(0, 3));
+}
+
+// Rows appended a block at a time with their text and binary values read back as the same
+// values set one by one: NULLs, empty values, text in one script, mixed and malformed text,
+// across chunk boundaries and after a removal, with a chunk whose values outgrow its store.
+TEST(RecordBuffer, BlocksOfRowsKeepTheirByteValues)
+{
+    const QByteArray texts[] = {
+        "plain", "", "Иванов", "mixed Ωμέγα и кириллица", "\xC3(", "日本語", QByteArray(600, 'x')};
+    const QByteArray raws[] = {QByteArray("\x00\x01", 2), "", "\xff\xfe\xfd"};
+    constexpr int kBlock = 50;
+    constexpr int kElement = 700;
+    const auto textOf = [&](int row) -> const QByteArray & {
+        // The long value only in the third chunk, which its store did not expect.
+        const int kind = row % 7;
+        return kind == 6 && row / RecordBuffer::kChunkRows != 2 ? texts[0] : texts[kind];
+    };
+    RecordBuffer blocks, cells;
+    for (RecordBuffer *buffer : {&blocks, &cells})
+        buffer->Reset({ColumnStorage::Text, ColumnStorage::Int32, ColumnStorage::Bytes});
+    blocks.AppendRow();
+    cells.AppendRow();
+    blocks.RemoveRow(0);
+    cells.RemoveRow(0);
+    const int rows = 3 * RecordBuffer::kChunkRows + 17;
+    for (int first = 0; first < rows; first += kBlock) {
+        const int count = std::min(kBlock, rows - first);
+        std::vector<char> textElements(kBlock * kElement), rawElements(kBlock * kElement);
+        std::vector<SQLLEN> textLengths(kBlock), rawLengths(kBlock);
+        for (int i = 0; i < count; ++i) {
+            const int row = first + i;
+            const QByteArray &text = textOf(row);
+            const QByteArray &raw = raws[row % 3];
+            std::memcpy(&textElements[size_t(i * kElement)], text.constData(), size_t(text.size()));
+            std::memcpy(&rawElements[size_t(i * kElement)], raw.constData(), size_t(raw.size()));
+            textLengths[size_t(i)] = row % 5 == 0 ? SQL_NULL_DATA : SQLLEN(text.size());
+            rawLengths[size_t(i)] = row % 4 == 0 ? SQL_NULL_DATA : SQLLEN(raw.size());
+            ASSERT_EQ(cells.AppendRow(), row);
+            if (row % 5)
+                cells.SetBytes(row, 0, text.constData(), size_t(text.size()));
+            if (row % 4)
+                cells.SetBytes(row, 2, raw.constData(), size_t(raw.size()));
+        }
+        const std::vector<RecordBuffer::ByteRun> runs
+            = {{textElements.data(), kElement, textLengths.data()},
+               {},
+               {rawElements.data(), kElement, rawLengths.data()}};
+        ASSERT_EQ(blocks.AppendRows(count, runs), first);
+    }
+    ASSERT_EQ(blocks.RowCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column : {0, 1, 2}) {
+            ASSERT_EQ(blocks.IsNull(row, column), cells.IsNull(row, column))
+                << "row " << row << ", column " << column;
+        }
+        ASSERT_EQ(blocks.Utf8(row, 0), cells.Utf8(row, 0)) << "row " << row;
+        ASSERT_EQ(blocks.Text(row, 0), cells.Text(row, 0)) << "row " << row;
+        ASSERT_EQ(blocks.Bytes(row, 2).toByteArray(), cells.Bytes(row, 2).toByteArray())
+            << "row " << row;
+        if (row % 5) {
+            ASSERT_EQ(blocks.Utf8(row, 0), textOf(row)) << "row " << row;
+        }
+    }
 }
 
 TEST(RecordBuffer, TruncatedFlagStaysWithItsCell)
