@@ -84,7 +84,8 @@ SQLRETURN statistics(Statement &statement, const std::optional<std::string> &tab
 
 SQLRETURN typeInfo(Statement &statement, SQLSMALLINT dataType)
 {
-    statement.setResult(catalog::typeInfo(dataType, odbc2(statement)));
+    statement.setResult(catalog::typeInfo(
+        dataType, odbc2(statement), statement.connection().backend().engine().textIgnoresCase));
     return SQL_SUCCESS;
 }
 

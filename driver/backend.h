@@ -64,6 +64,7 @@ struct EngineInfo {
     std::string dbmsName;
     std::string dbmsVersion;
     bool writes = true;
+    bool textIgnoresCase = false; // text compares equal whatever the case of its letters
 };
 
 // What a connection needs from the database file behind it: its schema for the catalogue

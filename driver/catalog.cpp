@@ -282,7 +282,7 @@ std::unique_ptr<Result> statistics(const Backend &backend, const std::string &ta
     return result;
 }
 
-std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2)
+std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2, bool textIgnoresCase)
 {
     auto result = std::make_unique<TableResult>();
     result->addColumn("TYPE_NAME", SQL_WVARCHAR);
@@ -314,7 +314,7 @@ std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2)
         result->addRow({text(type.name), number(reported), number(type.columnSize),
                         optionalText(type.literalPrefix), optionalText(type.literalSuffix),
                         optionalText(type.createParams), number(SQL_NULLABLE),
-                        number(type.caseSensitive), number(type.searchable),
+                        number(type.caseSensitive && !textIgnoresCase), number(type.searchable),
                         optionalNumber(type.unsignedAttribute), number(type.fixedPrecScale),
                         number(type.autoUnique), text(type.name), optionalNumber(type.minimumScale),
                         optionalNumber(type.maximumScale),

@@ -35,8 +35,9 @@ std::unique_ptr<Result> specialColumns(const Backend &backend, SQLUSMALLINT iden
 std::unique_ptr<Result> statistics(const Backend &backend, const std::string &table,
                                    bool uniqueOnly);
 
-// SQLGetTypeInfo: every type the driver reports, or the ones of `sqlType`.
-std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2);
+// SQLGetTypeInfo: every type the driver reports, or the ones of `sqlType`; with
+// `textIgnoresCase`, no text type compares case-sensitively.
+std::unique_ptr<Result> typeInfo(SQLSMALLINT sqlType, bool odbc2, bool textIgnoresCase);
 
 // Whether `name` matches a search pattern: % any run, _ any one character, \ escapes;
 // letters compare without regard to case in every script, as Access compares names.

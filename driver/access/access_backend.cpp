@@ -191,7 +191,7 @@ public:
         static const char *const versions[]
             = {"03.50.0000", "04.00.0000", "12.00.0000", "14.00.0000",
                "15.00.0000", "16.00.0000", "17.00.0000"};
-        return {"ACCESS", versions[size_t(m_database->version())], false};
+        return {"ACCESS", versions[size_t(m_database->version())], false, true};
     }
 
     // The engine's transactions commit and drop the staged pages themselves; what is left when

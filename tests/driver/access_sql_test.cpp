@@ -307,6 +307,17 @@ TEST_F(AccessSqlTest, ColumnsAreDescribedAndYesNoReadsAsABit)
         SQLColAttributeW(read, 1, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &sensitive);
         EXPECT_EQ(sensitive, SQL_FALSE);
     }
+    // ... and the type catalogue says so of its text types, which a client reads before it
+    // compares.
+    for (const SQLSMALLINT textType : {SQL_WVARCHAR, SQL_WLONGVARCHAR, SQL_VARCHAR}) {
+        SQLHSTMT types = newStatement();
+        ASSERT_ODBC_OK(SQLGetTypeInfo(types, textType), SQL_HANDLE_STMT, types);
+        ASSERT_ODBC_OK(SQLFetch(types), SQL_HANDLE_STMT, types);
+        SQLSMALLINT caseSensitive = -1;
+        SQLLEN indicator = 0;
+        SQLGetData(types, 8, SQL_C_SSHORT, &caseSensitive, 0, &indicator);
+        EXPECT_EQ(caseSensitive, SQL_FALSE) << textType;
+    }
     for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_DISPLAY_SIZE}) {
         SQLLEN narrow = 0, wide = 0;
         SQLColAttribute(stmt, 1, field, nullptr, 0, nullptr, &narrow);
