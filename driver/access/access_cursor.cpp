@@ -10,6 +10,7 @@
 #include "jet/index_range.h"
 #include "jet/index_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,11 +115,18 @@ int filter(sqlite3_vtab_cursor *base, int, const char *encoded, int argc, sqlite
             cursor.eof = true;
             return SQLITE_OK;
         }
+        // Only the columns the statement reads are decoded: a count or a few columns of a
+        // wide table skip the rest of every row.
+        std::vector<bool> wanted(cursor.def->columns.size(), false);
+        for (size_t i = 0; i < table.readable.size(); ++i)
+            wanted[table.readable[i]] = (plan->columnsUsed >> std::min<size_t>(i, 63)) & 1u;
         if (range) {
             cursor.entries = std::make_unique<jet::IndexScan>(file, *cursor.def, *index, *range);
             cursor.fetcher = std::make_unique<jet::RowFetcher>(file, *cursor.def);
+            cursor.fetcher->decodeOnly(std::move(wanted));
         } else {
             cursor.reader = std::make_unique<jet::TableReader>(file, *cursor.def);
+            cursor.reader->decodeOnly(std::move(wanted));
         }
         advance(cursor);
         return SQLITE_OK;

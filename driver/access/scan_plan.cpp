@@ -97,7 +97,7 @@ bool exactlyCompared(const jet::ColumnDef &column)
 
 std::string ScanPlan::encode() const
 {
-    std::string text = std::to_string(index) + ";";
+    std::string text = std::to_string(index) + ";" + std::to_string(columnsUsed) + ";";
     for (const Condition &c : conditions)
         text += std::to_string(c.column) + ":" + std::to_string(int(c.op)) + ":"
             + (c.exact ? "e" : "") + (c.key ? "k" : "") + ";";
@@ -116,7 +116,7 @@ std::optional<ScanPlan> ScanPlan::decode(const char *text)
         p = stop + 1;
         return true;
     };
-    if (!number(plan.index, ';'))
+    if (!number(plan.index, ';') || !number(plan.columnsUsed, ';'))
         return std::nullopt;
     while (p != end) {
         Condition c;
@@ -140,6 +140,7 @@ ScanPlan planScan(const jet::Format &format, const jet::TableDef &table,
                   const std::vector<size_t> &readable, sqlite3_index_info *info)
 {
     ScanPlan plan;
+    plan.columnsUsed = static_cast<std::uint64_t>(info->colUsed);
     const double rows = std::max<double>(table.rowCount, 1);
     double best = rows;
     IndexFit chosen;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ScanPlan {
     };
     int index = -1; // in physicalIndexes(table); -1 reads the whole table
     std::vector<Condition> conditions; // in the order of xFilter's values
+    // The columns the statement reads, as SQLite's colUsed: bit i for SQLite's column i, the
+    // last bit for every column from 63 on.
+    std::uint64_t columnsUsed = ~std::uint64_t(0);
 
     // The plan as the text xFilter gets, and back; none for text not made by encode().
     std::string encode() const;

@@ -147,7 +147,7 @@ void RowDecoder::decode(const Bytes &row, std::span<Value> cells)
     for (size_t i = 0; i < m_table.columns.size() && i < cells.size(); ++i) {
         const ColumnDef &column = m_table.columns[i];
         Value &cell = cells[i];
-        if (!column.unsupported.empty()) {
+        if (!column.unsupported.empty() || (!m_wanted.empty() && !m_wanted[i])) {
             cell.type = ValueType::Null;
             continue;
         }

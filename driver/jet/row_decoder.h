@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace liteaccess::jet {
@@ -29,6 +30,9 @@ public:
     // the row reads on. Throws a Corrupt JetError when an offset or length in the
     // row points outside it, or a long value's pages are damaged.
     void decode(const Bytes &row, std::span<Value> cells);
+    // Limits decode() to the columns `wanted` marks, one flag per column of the table; the
+    // others come out as Null, unread. Empty: every column, as at first.
+    void decodeOnly(std::vector<bool> wanted) { m_wanted = std::move(wanted); }
     // Finds each column's stored bytes in `row` without converting them, one field per column
     // of the table in defined order; the fields point into `row`. Columns marked unsupported
     // are included as stored. The same errors as decode for offsets outside the row.
@@ -57,6 +61,7 @@ private:
     const Format m_format;
     bool m_hasVarColumns = false;
     std::vector<uint16_t> m_varOffsets; // start of each variable column, then the data's end
+    std::vector<bool> m_wanted; // the columns decode() decodes; empty for all
     std::string m_longValue;
     static constexpr uint32_t noPage = UINT32_MAX;
     Page m_page; // the long value page read last

@@ -18,6 +18,8 @@ public:
     // table: its page is not one of the table's data pages, it has no such slot, or the slot
     // holds a deleted row; and as RowDecoder::decode does.
     void read(RowId row, std::span<Value> cells);
+    // Limits what read() decodes to the columns `wanted` marks (see RowDecoder::decodeOnly).
+    void decodeOnly(std::vector<bool> wanted) { m_decoder.decodeOnly(std::move(wanted)); }
     // The same row's stored fields (see RowDecoder::storedFields), valid until the next call.
     void readStored(RowId row, std::span<StoredField> fields);
 

@@ -24,6 +24,8 @@ public:
 
     // Decodes the next live row into `cells` (one per column); false when none is left.
     bool next(std::span<Value> cells);
+    // Limits what next() decodes to the columns `wanted` marks (see RowDecoder::decodeOnly).
+    void decodeOnly(std::vector<bool> wanted) { m_decoder.decodeOnly(std::move(wanted)); }
     // Finds the next live row and its columns' stored bytes (see RowDecoder::storedFields),
     // which stay valid until the reader moves on; false when none is left.
     bool nextStored(std::span<StoredField> fields);
