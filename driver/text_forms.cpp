@@ -1,6 +1,7 @@
 #include "text_forms.h"
 
 #include "common/calendar.h"
+#include "common/digits.h"
 #include "common/hex_digit.h"
 
 #include <array>
@@ -10,22 +11,6 @@
 namespace liteaccess {
 
 namespace {
-
-// Reads exactly `count` decimal digits at `pos`.
-bool readDigits(std::string_view text, size_t &pos, size_t count, int &out)
-{
-    if (pos + count > text.size())
-        return false;
-    out = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    pos += count;
-    return true;
-}
 
 bool readTime(std::string_view text, size_t &pos, DateTime &out)
 {

@@ -1,6 +1,7 @@
 #include "date_time.h"
 
 #include "common/calendar.h"
+#include "common/digits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,22 +9,6 @@
 namespace liteaccess {
 
 namespace {
-
-// Reads exactly `count` digits at `i`.
-bool digits(std::string_view text, size_t &i, size_t count, int &value)
-{
-    if (i + count > text.size())
-        return false;
-    value = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const char c = text[i + k];
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    i += count;
-    return true;
-}
 
 bool expect(std::string_view text, size_t &i, char c)
 {
@@ -36,11 +21,12 @@ bool expect(std::string_view text, size_t &i, char c)
 // "HH:MM[:SS[.f...]]" at `i`, to the end of the text.
 bool readClock(std::string_view text, size_t &i, CivilTime &time)
 {
-    if (!digits(text, i, 2, time.hour) || !expect(text, i, ':') || !digits(text, i, 2, time.minute))
+    if (!readDigits(text, i, 2, time.hour) || !expect(text, i, ':')
+        || !readDigits(text, i, 2, time.minute))
         return false;
     if (i == text.size())
         return true;
-    if (!expect(text, i, ':') || !digits(text, i, 2, time.second))
+    if (!expect(text, i, ':') || !readDigits(text, i, 2, time.second))
         return false;
     if (i < text.size() && text[i] == '.') {
         ++i;
@@ -107,9 +93,9 @@ std::optional<CivilTime> parseEngineTime(std::string_view text)
         if (!readClock(text, i, time))
             return std::nullopt;
     } else {
-        if (!digits(text, i, 4, time.year) || !expect(text, i, '-')
-            || !digits(text, i, 2, time.month) || !expect(text, i, '-')
-            || !digits(text, i, 2, time.day))
+        if (!readDigits(text, i, 4, time.year) || !expect(text, i, '-')
+            || !readDigits(text, i, 2, time.month) || !expect(text, i, '-')
+            || !readDigits(text, i, 2, time.day))
             return std::nullopt;
         if (i < text.size()) {
             if (text[i] != ' ' && text[i] != 'T')

@@ -1,6 +1,7 @@
 #include "values.h"
 
 #include "common/calendar.h"
+#include "common/digits.h"
 
 #include "bytes.h"
 
@@ -173,15 +174,9 @@ std::string guidText(const std::array<uint8_t, 16> &g)
 
 bool dateFromText(std::string_view text, int64_t &day, double &time)
 {
-    auto number = [&](size_t from, size_t count, int &out) {
-        out = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            if (i >= text.size() || text[i] < '0' || text[i] > '9')
-                return false;
-            out = out * 10 + (text[i] - '0');
-        }
-        return true;
-    };
+    // The fields at their fixed places: "YYYY-MM-DD", then " HH:MM:SS" or "THH:MM:SS".
+    auto number
+        = [&](size_t from, size_t count, int &out) { return readDigits(text, from, count, out); };
     int year = 0, month = 0, date = 0, hour = 0, minute = 0, second = 0;
     if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month)
         || text[7] != '-' || !number(8, 2, date))
@@ -203,10 +198,8 @@ bool dateFromText(std::string_view text, int64_t &day, double &time)
             }
         }
     }
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 100 || month < 1 || month > 12 || date < 1 || date > monthDays[month - 1]
-        || (month == 2 && date == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
+    if (year < 100 || month < 1 || month > 12 || date < 1
+        || date > calendar::daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return false;
     day = calendar::daysFromCivil(year, month, date) - accessEpochFromUnix;
     time = (hour * 3600 + minute * 60 + second + fraction) / 86400;
