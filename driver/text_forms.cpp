@@ -12,6 +12,18 @@ namespace liteaccess {
 
 namespace {
 
+// A GUID from its 16 bytes in the order its text shows them (Microsoft's order).
+SQLGUID guidFromBytes(const unsigned char (&bytes)[16])
+{
+    SQLGUID guid;
+    guid.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
+        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+    guid.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
+    guid.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
+    std::memcpy(guid.Data4, bytes + 8, 8);
+    return guid;
+}
+
 bool readTime(std::string_view text, size_t &pos, DateTime &out)
 {
     if (!readDigits(text, pos, 2, out.hour) || pos >= text.size() || text[pos++] != ':'
@@ -155,11 +167,7 @@ bool parseGuid(std::string_view text, SQLGUID &out)
         byte = static_cast<unsigned char>(high * 16 + low);
         pos += 2;
     }
-    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
-        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
-    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
-    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
-    std::memcpy(out.Data4, bytes + 8, 8);
+    out = guidFromBytes(bytes);
     return true;
 }
 
@@ -225,11 +233,7 @@ bool readDriverFormGuid(std::string_view text, SQLGUID &out)
     }
     if (bad > 0x0F)
         return false;
-    out.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16)
-        | (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
-    out.Data2 = static_cast<SQLUSMALLINT>((bytes[4] << 8) | bytes[5]);
-    out.Data3 = static_cast<SQLUSMALLINT>((bytes[6] << 8) | bytes[7]);
-    std::memcpy(out.Data4, bytes + 8, 8);
+    out = guidFromBytes(bytes);
     return true;
 }
 
