@@ -91,12 +91,11 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
         // the bytes of text and binary cells.
         const ColumnStorage storage = ColumnStorageOf(fields[c]);
         const bool bytes = column.cType == SQL_C_CHAR || column.cType == SQL_C_BINARY;
-        column.run = column.longValue       ? Run::Presence
-            : column.cType == SQL_C_NUMERIC ? Run::Numeric
-            : bytes && (storage == ColumnStorage::Text || storage == ColumnStorage::Bytes)
-            ? Run::Bytes
-            : !bytes && column.cType != SQL_C_ULONG ? Run::Native
-                                                    : Run::None;
+        column.run = column.longValue                                           ? Run::Presence
+            : column.cType == SQL_C_NUMERIC                                     ? Run::Numeric
+            : storage == ColumnStorage::Text || storage == ColumnStorage::Bytes ? Run::Bytes
+            : !bytes && column.cType != SQL_C_ULONG                             ? Run::Native
+                                                                                : Run::None;
         if (column.run == Run::Bytes)
             column.lengths.resize(static_cast<size_t>(blockSize));
     }
@@ -111,6 +110,7 @@ RowFetcher::RowFetcher(SQLHSTMT stmt, const std::vector<TField> &fields, int blo
 void RowFetcher::bindArrays()
 {
     m_status.resize(static_cast<size_t>(m_blockSize));
+    m_byteRuns.resize(m_columns.size());
     SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0);
     SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0);
     SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0);
@@ -124,6 +124,9 @@ void RowFetcher::bindArrays()
                                         column.elementSize, column.indicators.data());
         if (!SQL_SUCCEEDED(rc))
             odbc::raise(SQL_HANDLE_STMT, m_stmt, "SQLBindCol");
+        if (column.run == Run::Bytes)
+            m_byteRuns[c] = {column.data.data(), static_cast<std::size_t>(column.elementSize),
+                             column.lengths.data()};
     }
 }
 
@@ -196,7 +199,6 @@ int RowFetcher::fetchArrays(RecordBuffer &buffer)
 
 int RowFetcher::appendBlock(RecordBuffer &buffer, int rows)
 {
-    m_byteRuns.resize(m_columns.size());
     std::vector<std::pair<int, int>> cut; // (row in the block, column)
     for (size_t c = 0; c < m_columns.size(); ++c) {
         Column &column = m_columns[c];
@@ -213,22 +215,10 @@ int RowFetcher::appendBlock(RecordBuffer &buffer, int rows)
             if (shortened)
                 cut.emplace_back(r, static_cast<int>(c));
         }
-        m_byteRuns[c] = {column.data.data(), static_cast<std::size_t>(column.elementSize),
-                         column.lengths.data()};
     }
     const int firstRow = buffer.AppendRows(rows, m_byteRuns);
     for (const auto &[r, c] : cut)
         buffer.SetTruncated(firstRow + r, c);
-    // Values the bound C type holds in another form than the cell's go in one by one.
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        const Column &column = m_columns[c];
-        if (column.run != Run::None)
-            continue;
-        for (int r = 0; r < rows; ++r)
-            store(buffer, firstRow + r, static_cast<int>(c),
-                  column.data.data() + static_cast<size_t>(r * column.elementSize),
-                  column.indicators[static_cast<size_t>(r)]);
-    }
     return firstRow;
 }
 
@@ -238,8 +228,13 @@ void RowFetcher::storeRun(RecordBuffer &buffer, int firstRow, int column, int ro
     const SQLLEN *indicators = info.indicators.data();
     switch (info.run) {
     case Run::None:
-    case Run::Bytes:
+        // Values the bound C type holds in another form than the cell's go in one by one.
+        for (int r = 0; r < rows; ++r)
+            store(buffer, firstRow + r, column,
+                  info.data.data() + static_cast<size_t>(r * info.elementSize), indicators[r]);
         return;
+    case Run::Bytes:
+        return; // appended with their rows
     case Run::Native:
         buffer.SetColumn(firstRow, column, rows, info.data.data(),
                          static_cast<size_t>(info.elementSize), indicators);

@@ -54,8 +54,8 @@ private:
     // Appends the rows of a block without failed rows, their text and binary values with
     // them, and returns the first; values kept cut are marked so.
     int appendBlock(RecordBuffer &buffer, int rows);
-    // Stores the block's values of a column that goes in as a run, into the `rows` rows from
-    // `firstRow` on.
+    // Stores the block's values of a column other than text and binary ones, into the `rows`
+    // rows from `firstRow` on: as a run, or one by one for Run::None.
     void storeRun(RecordBuffer &buffer, int firstRow, int column, int rows);
     // Marks the values of the rows just fetched that the driver warned were not returned as
     // stored.
@@ -72,7 +72,7 @@ private:
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_status;
     std::vector<std::int64_t> m_scaled; // a block of currency values, in ten-thousandths
-    std::vector<RecordBuffer::ByteRun> m_byteRuns; // a block's text and binary values
+    std::vector<RecordBuffer::ByteRun> m_byteRuns; // the bound text and binary arrays
     std::exception_ptr m_rowError; // the first unreadable value of the block being fetched
     std::exception_ptr m_failure; // the cursor cannot go on
 };
