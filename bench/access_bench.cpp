@@ -39,7 +39,6 @@ using bench::Binding;
 using bench::ReadResult;
 
 constexpr long long kLargeRows = 200'000; // a table is read over until it gives this many rows
-constexpr const char *kMdbToolsDriver = "MDBTools";
 constexpr double kOwnTypesGoal = 1.1; // Access against SQLite, own C types
 constexpr double kTextGoal = 1.1; // the same, every column as text
 constexpr double kOthersGoal = 4; // MDBTools' readers against ours
@@ -195,8 +194,9 @@ bool measureTable(const std::string &file, const std::string &table, int runs)
     bench::warmPageCache(file);
     bench::warmPageCache(copy);
     // MDBTools' driver may leave the count of a row array unset; it is then read row by row.
-    const ReadResult probe = bench::inChildProcess<ReadResult>(
-        [&] { return bench::readWithDriver(file, table, Binding::RawText, 1, kMdbToolsDriver); });
+    const ReadResult probe = bench::inChildProcess<ReadResult>([&] {
+        return bench::readWithDriver(file, table, Binding::RawText, 1, bench::kMdbToolsDriver);
+    });
     const unsigned mdbBlock = probe.tally.rows == rows ? 50 : 1;
 
     std::printf("%s, table %s: %lld rows, read %d times over (%lld rows a read), %d runs\n",
@@ -219,7 +219,7 @@ bool measureTable(const std::string &file, const std::string &table, int runs)
         const bench::Stopwatch clock;
         run.mdbExportRows = accessbench::runMdbExport(file, table);
         run.mdbExportSeconds = clock.seconds();
-        run.mdbTools = read(file, Binding::RawText, 1, kMdbToolsDriver, mdbBlock);
+        run.mdbTools = read(file, Binding::RawText, 1, bench::kMdbToolsDriver, mdbBlock);
 
         std::string errors;
         for (const std::string &error :

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "stopwatch.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -12,17 +13,6 @@ namespace bench {
 // The resident set size of this process now, and its peak (ru_maxrss), in KiB.
 long residentKb();
 long peakResidentKb();
-
-class Stopwatch {
-public:
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 template <typename Integer> SQLPOINTER attributeValue(Integer value)
 {
@@ -36,6 +26,8 @@ void checkOdbc(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char *wha
 
 // The name our driver is registered under in the build's driver list.
 inline constexpr const char *kOurDriver = "Microsoft Access Driver (*.mdb, *.accdb)";
+// The name MDBTools' ODBC driver is registered under there, when it is installed.
+inline constexpr const char *kMdbToolsDriver = "MDBTools";
 
 // An environment, a connection through the driver manager to the file with a DSN-less string
 // naming `driver`, and one statement, released in reverse order.

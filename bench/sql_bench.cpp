@@ -33,7 +33,6 @@ constexpr int kLookups = 2000; // keyed lookups timed in each run
 constexpr long kRows = 1'000'000; // the rows of each large file, IDs 1 to kRows
 constexpr double kEngineGoal = 1.2; // the engine's whole-table read against the direct one
 constexpr double kLookupGoal = 100; // a scan for one key against the lookup of it
-constexpr const char *kMdbToolsDriver = "MDBTools";
 
 // Runs `sql` once with `id` bound (when not negative), reading every column of every row as
 // text; returns the rows and adds the first column's value of each to `ids`.
@@ -107,8 +106,10 @@ Run measure(const std::string &path, std::mt19937 &random)
     return run;
 }
 
-// Statements MDBTools' driver runs too, each through both drivers once: seconds and rows.
-void compareWithMdbTools(const std::string &path)
+// Statements MDBTools' driver runs too, through both drivers in each of `runs` runs: the
+// medians of the seconds and of the ratios within a run. The two must agree on the rows and on
+// the sum of the first column, or no ratio is given.
+void compareWithMdbTools(const std::string &path, int runs)
 {
     const char *statements[] = {
         "SELECT * FROM test",
@@ -116,32 +117,41 @@ void compareWithMdbTools(const std::string &path)
         "SELECT COUNT(*) FROM test",
         "SELECT ID, Name FROM test WHERE Name LIKE 'Customer 77%'",
     };
-    std::printf("\nAgainst MDBTools' driver, %s (one read each, all columns as text)\n",
-                path.c_str());
+    std::printf("\nAgainst MDBTools' driver, %s (medians of %d runs, all columns as text)\n",
+                path.c_str(), runs);
     std::printf("  %-58s %10s %10s %8s\n", "statement", "ours s", "MDBTools s", "ratio");
     for (const char *sql : statements) {
-        double seconds[2] = {};
-        long rows[2] = {};
-        bool ran[2] = {};
-        for (int d = 0; d < 2; ++d) {
-            try {
-                const bench::OdbcSession session(path, d ? kMdbToolsDriver : bench::kOurDriver);
-                long ids = 0;
-                const bench::Stopwatch clock;
-                rows[d] = runStatement(session, sql, -1, ids);
-                seconds[d] = clock.seconds();
-                ran[d] = true;
-            } catch (const std::exception &error) {
-                std::printf("  (%s: %s)\n", d ? "MDBTools" : "ours", error.what());
+        std::vector<double> seconds[2], ratios;
+        long rows[2] = {}, ids[2] = {};
+        bool ran[2] = {true, true};
+        for (int r = 0; r < runs && ran[0] && ran[1]; ++r) {
+            double taken[2] = {};
+            for (int d = 0; d < 2 && ran[d]; ++d) {
+                try {
+                    const bench::OdbcSession session(
+                        path, d ? bench::kMdbToolsDriver : bench::kOurDriver);
+                    ids[d] = 0;
+                    const bench::Stopwatch clock;
+                    rows[d] = runStatement(session, sql, -1, ids[d]);
+                    taken[d] = clock.seconds();
+                    seconds[d].push_back(taken[d]);
+                } catch (const std::exception &error) {
+                    std::printf("  (%s: %s)\n", d ? "MDBTools" : "ours", error.what());
+                    ran[d] = false;
+                }
             }
+            if (ran[0] && ran[1])
+                ratios.push_back(taken[1] / taken[0]);
         }
-        if (ran[0] && ran[1] && rows[0] != rows[1])
-            std::printf("  rows differ: ours %ld, MDBTools %ld\n", rows[0], rows[1]);
-        if (ran[0] && ran[1])
-            std::printf("  %-58s %10.4f %10.4f %7.1fx\n", sql, seconds[0], seconds[1],
-                        seconds[1] / seconds[0]);
-        else
+        if (!ran[0] || !ran[1]) {
             std::printf("  %-58s %10s\n", sql, ran[0] ? "MDBTools does not run it" : "failed");
+        } else if (rows[0] != rows[1] || ids[0] != ids[1]) {
+            std::printf("  %-58s differ: ours %ld rows (first column %ld), MDBTools %ld (%ld)\n",
+                        sql, rows[0], ids[0], rows[1], ids[1]);
+        } else {
+            std::printf("  %-58s %10.4f %10.4f %7.1fx\n", sql, median(seconds[0]),
+                        median(seconds[1]), median(ratios));
+        }
     }
 }
 
@@ -183,7 +193,7 @@ int main(int argc, char **argv)
         }
         const std::string small = bench::largeAccessFile(TV_BENCH_DIR, "jet4_100000.mdb");
         if (!small.empty())
-            compareWithMdbTools(small);
+            compareWithMdbTools(small, runs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sql_bench: %s\n", error.what());
         return 1;

@@ -27,7 +27,7 @@ void check(bool condition)
 // bytes and words wherever they are, quoted or not.
 bool plainSql(std::string_view text)
 {
-    if (text.find_first_of("[#&\\^{}?+-") != std::string_view::npos)
+    if (text.find_first_of("[#&\\^{}?+-/") != std::string_view::npos)
         return false;
     std::string upper;
     for (const char c : text)

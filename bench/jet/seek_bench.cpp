@@ -6,6 +6,7 @@
 
 #include "bench_files.h"
 #include "median.h"
+#include "stopwatch.h"
 
 #include "jet/database.h"
 #include "jet/index_range.h"
@@ -14,7 +15,6 @@
 #include "jet/table_reader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -32,9 +32,9 @@ constexpr int lookupsPerRun = 2000;
 
 template <typename F> double seconds(F &&work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::Stopwatch watch;
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return watch.seconds();
 }
 
 // The rows whose ID is `id`, through the primary key; returns how many.
@@ -95,9 +95,11 @@ int main(int argc, char **argv)
                 / lookupsPerRun;
             const double scan
                 = seconds([&] { found += scanFor(db, table, column, target, cells); });
-            if (found != lookupsPerRun + 1)
+            if (found != lookupsPerRun + 1) {
                 std::fprintf(stderr, "%s: %zu rows found instead of %d\n", name, found,
                              lookupsPerRun + 1);
+                return 1;
+            }
             lookups.push_back(lookup * 1e6);
             scans.push_back(scan * 1e3);
             ratios.push_back(scan / lookup);

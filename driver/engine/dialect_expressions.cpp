@@ -40,6 +40,8 @@ const char *callFor(const std::string &op)
         return "access_add"; // joins texts, and adds days to dates, as Access does
     if (op == "-")
         return "access_subtract"; // and subtracts them
+    if (op == "/")
+        return "access_divide"; // a fraction even of whole numbers
     if (op == "\\")
         return "access_intdiv";
     if (op == "MOD")
@@ -50,10 +52,11 @@ const char *callFor(const std::string &op)
 }
 
 // Whether `op` is an operator SQLite does not have at all, whose missing operand is the
-// translation's to report; a + or - without one is left for SQLite to judge, as it reads them.
+// translation's to report; a +, - or / without one is left for SQLite to judge, as it reads
+// them.
 bool accessOnly(const std::string &op)
 {
-    return callFor(op) != nullptr && op != "+" && op != "-";
+    return callFor(op) != nullptr && op != "+" && op != "-" && op != "/";
 }
 
 // One node of a run's tree: a leaf (one operand item), a prefix operator, or a binary one.

@@ -225,6 +225,26 @@ void mod(sqlite3_context *context, int, sqlite3_value **argv)
     wholeDivision(context, argv, true);
 }
 
+// a / b: always a fraction where one comes out (SQLite's / divides whole numbers as whole
+// numbers); Null gives Null; dividing by zero is an error.
+void divide(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv))
+        return sqlite3_result_null(context);
+    double a = 0, b = 0;
+    if (!readNumber(context, argv[0], "The / operator", a)
+        || !readNumber(context, argv[1], "The / operator", b))
+        return;
+    if (b == 0)
+        return fail(context, "The / operator divides by zero.");
+    const double result = a / b;
+    if (!std::isfinite(result))
+        return fail(context,
+                    "The / operator gives no finite number for " + numberText(a) + " / "
+                        + numberText(b) + ".");
+    resultNumber(context, result);
+}
+
 void power(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (anyNull(2, argv))
@@ -248,7 +268,8 @@ constexpr Definition kNumbers[] = {
     {"Round", 1, round}, {"Round", 2, round}, {"Val", 1, val},
     {"CStr", 1, cstr}, {"CLng", 1, clng}, {"CInt", 1, cint}, {"CDbl", 1, cdbl},
     {"CBool", 1, cbool},
-    {"access_intdiv", 2, intdiv}, {"access_mod", 2, mod}, {"access_power", 2, power},
+    {"access_divide", 2, divide}, {"access_intdiv", 2, intdiv}, {"access_mod", 2, mod},
+    {"access_power", 2, power},
 };
 // clang-format on
 

@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectStatementTest, ::testing::Values(
         "SELECT 7 \\ 2, 7 Mod 3, -7 Mod 3, 5.5 \\ 2, 2.5 Mod 2, 2 ^ 3 ^ 2, -2 ^ 2, 10 - 4 \\ 3,"
         " 7 \\ Null",
         {{"3", "1", "-1", "3", "0", "64", "-4", "9", null}}},
+    // Access's / gives a fraction even of whole numbers, and binds as * does.
+    StatementCase{"DivisionGivesAFraction", "SELECT 7 / 2, 6 / 3, 1 + 6 / 4 * 2, 7 / Null",
+        {{"3.5", "2", "4", null}}},
     StatementCase{"TrueAndFalse",
         "SELECT True, False, COUNT(*) FROM people WHERE active <> False", {{"-1", "0", "2"}}},
     StatementCase{"OdbcFunctions",
@@ -209,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectRefusalTest, ::testing::Values(
     ErrorCase{"UnsupportedFormat", "SELECT Format(1, 'Scientific')", "HY000",
         "Format does not support the format 'Scientific'"},
     ErrorCase{"DivisionByZero", "SELECT id \\ 0 FROM people", "HY000", "divides by zero"},
+    ErrorCase{"FractionDivisionByZero", "SELECT id / 0 FROM people", "HY000", "divides by zero"},
     ErrorCase{"NegativeLength", "SELECT Left('abc', -1)", "HY000", "Left was given -1"},
     ErrorCase{"TextWhereANumberIsNeeded", "SELECT Int(last) FROM people", "HY000",
         "Int needs a number, but was given 'Berg'"},

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
     TranslationCase{"ViewerDelete", "DELETE FROM test\r\nWHERE id = ? AND name = ? AND price IS NULL", ""},
     TranslationCase{"PlainTokens",
         "SELECT a.b, 'it''s [x] #1# & \\', \"q & r\", `s` -- [c] & #1#\r\n"
-        "FROM t /* [d] & */ WHERE a <> 1.5e3 AND b LIKE 'x%' AND c = :p AND d / 1 * 2 = ?3;", ""},
+        "FROM t /* [d] & */ WHERE a <> 1.5e3 AND b LIKE 'x%' AND c = :p AND d * 2 = ?3;", ""},
     TranslationCase{"Brackets", "SELECT [a]]b], [My \"Col\"] FROM [t]",
         "SELECT \"a]b\", \"My \"\"Col\"\"\" FROM \"t\""},
     TranslationCase{"IsoDate", "WHERE d = #1995-01-31#", "WHERE d = '1995-01-31 00:00:00'"},
