@@ -65,6 +65,16 @@ bool isKeyword(const Token &token)
     return false;
 }
 
+// The keywords that are also names of functions: LEFT(s, n), like(p, s) and the like.
+bool isFunctionWord(const Token &token)
+{
+    for (const std::string_view word : {"LEFT", "RIGHT", "LIKE", "GLOB", "MATCH", "REGEXP"}) {
+        if (token.isWord(word))
+            return true;
+    }
+    return false;
+}
+
 std::string upperText(std::string_view text)
 {
     std::string out;
@@ -199,8 +209,10 @@ std::vector<Item> buildItems(const std::vector<Node> &nodes, Translation &transl
         }
         // A name, keyword or call.
         const size_t next = nextNode(nodes, i + 1);
-        const bool call
-            = next < nodes.size() && nodes[next].group && nodes[next].token->text == "(";
+        // A keyword before a group stays a keyword (WHERE (, AND (, IN (, OVER (); only the
+        // keywords that are functions too are calls there, where no operand comes before.
+        const bool call = next < nodes.size() && nodes[next].group && nodes[next].token->text == "("
+            && (!isKeyword(token) || (isFunctionWord(token) && !afterOperand()));
         if (token.isWord("MOD") && afterOperand()) {
             items.push_back({ItemKind::Operator, std::string(token.text), "MOD"});
             continue;

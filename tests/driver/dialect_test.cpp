@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
         "SELECT access_concat(access_concat(\"First\", ' '), t.Last)"},
     TranslationCase{"ConcatLooserThanPlus", "SELECT x + y & z",
         "SELECT access_concat(access_add(x, y), z)"},
+    // A keyword before a group is no call: the group is an operand of its own.
+    TranslationCase{"KeywordsBeforeGroups",
+        "SELECT (a) + 1 FROM t WHERE (a) - 1 > 0 OR (b) + 2 IN (3) AND a LIKE (c)",
+        "SELECT access_add((a), 1) FROM t WHERE access_subtract((a), 1) > 0 OR access_add((b), 2) "
+        "IN (3) AND a LIKE (c)"},
+    TranslationCase{"KeywordFunctionsAreCalls", "SELECT Left(a, 1) + 1 FROM t WHERE like('x%', a)",
+        "SELECT access_add(\"Left\"(a, 1), 1) FROM t WHERE like('x%', a)"},
     TranslationCase{"ArithmeticPrecedence", "SELECT 7 \\ 2 + 1, -2 ^ 2, a Mod 3 * 2, 10 - 4 \\ 3",
         "SELECT access_add(access_intdiv(7, 2), 1), -access_power(2, 2), access_mod(a, 3 * 2), "
         "access_subtract(10, access_intdiv(4, 3))"},
