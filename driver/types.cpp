@@ -1,5 +1,7 @@
 #include "types.h"
 
+#include "common/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -110,7 +112,7 @@ std::string normalise(std::string_view declared)
             && out.back() != ',')
             out.push_back(' ');
         pendingBlank = false;
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        out.push_back(asciiUpper(c));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "dialect_dates.h"
 
+#include "common/ascii_case.h"
+
 #include "date_time.h"
 #include "diagnostics.h"
 #include "sql_tokens.h"
@@ -115,7 +117,7 @@ std::string accessDateLiteral(std::string_view literal)
         } else {
             if (words.empty())
                 words.emplace_back();
-            words.back().push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            words.back().push_back(asciiUpper(c));
         }
     }
     if (!words.empty() && words.back().empty())

@@ -1,10 +1,11 @@
 #include "dialect_items.h"
 
+#include "common/ascii_case.h"
+
 #include "diagnostics.h"
 #include "dialect_dates.h"
 
 #include <array>
-#include <cctype>
 
 namespace liteaccess::dialect {
 
@@ -79,7 +80,7 @@ std::string upperText(std::string_view text)
 {
     std::string out;
     for (const char c : text)
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        out.push_back(asciiUpper(c));
     return out;
 }
 

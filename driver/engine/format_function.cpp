@@ -5,6 +5,8 @@
 
 #include "functions.h"
 
+#include "common/ascii_case.h"
+
 #include "date_values.h"
 #include "sql_tokens.h"
 
@@ -116,10 +118,9 @@ std::string datePattern(const std::string &pattern, const CivilTime &t, std::str
     const int weekdayIndex = weekday(days(t), 1) - 1; // 0 is Sunday
     const bool twelveHour = strcasestr(pattern.c_str(), "AM/PM") != nullptr;
     for (size_t i = 0; i < pattern.size();) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+        const char c = asciiLower(pattern[i]);
         size_t run = 1;
-        while (i + run < pattern.size()
-               && std::tolower(static_cast<unsigned char>(pattern[i + run])) == c)
+        while (i + run < pattern.size() && asciiLower(pattern[i + run]) == c)
             ++run;
         if (c == 'y') {
             out += run >= 4 ? std::to_string(t.year) : twoDigits(t.year % 100);

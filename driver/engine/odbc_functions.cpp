@@ -1,8 +1,9 @@
 #include "odbc_functions.h"
 
+#include "common/ascii_case.h"
+
 #include "diagnostics.h"
 
-#include <cctype>
 
 namespace liteaccess {
 
@@ -67,7 +68,7 @@ bool sameName(std::string_view a, const char *b)
 {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i])
+        if (asciiUpper(a[i]) != b[i])
             return false;
     }
     return i == a.size() && !b[i];

@@ -1,5 +1,7 @@
 #include "sql_tokens.h"
 
+#include "common/ascii_case.h"
+
 #include <algorithm>
 
 namespace liteaccess {
@@ -21,11 +23,6 @@ bool isWordByte(char c)
     const auto byte = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$'
         || byte >= 0x80;
-}
-
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The end of a quoted run starting at `i` whose closing mark, doubled, stands for itself.
@@ -145,7 +142,7 @@ bool Token::isWord(std::string_view word) const
     if (kind != TokenKind::Word || text.size() != word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i) {
-        if (upper(text[i]) != word[i])
+        if (asciiUpper(text[i]) != word[i])
             return false;
     }
     return true;
@@ -168,7 +165,7 @@ std::string firstKeyword(std::string_view sql)
         if (token.kind == TokenKind::Word) {
             std::string word;
             for (const char c : token.text)
-                word.push_back(upper(c));
+                word.push_back(asciiUpper(c));
             return word;
         }
         if (!token.isTrivia())
