@@ -78,7 +78,9 @@ bool readWhole(sqlite3_context *context, sqlite3_value *value, const char *funct
         if (!readNumber(context, value, function, number))
             return false;
         number = roundHalfEven(number);
-        if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max))) {
+        // max + 1 as a double is exact (a power of two for INT64_MAX), where max itself would
+        // round up to it and let 2^63 through to the cast.
+        if (!(number >= static_cast<double>(min) && number < static_cast<double>(max) + 1.0)) {
             fail(context,
                  std::string(function) + " was given " + numberText(number) + ", which is outside "
                      + std::to_string(min) + " to " + std::to_string(max) + ".");

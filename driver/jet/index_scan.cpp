@@ -16,7 +16,7 @@ constexpr int maxDepth = 32;
 IndexScan::IndexScan(const PageFile &file, const TableDef &table, const IndexDef &index,
                      const KeyRange &range) :
     m_file(file),
-    m_table(table), m_high(range.high)
+    m_table(table), m_high(range.high), m_single(range.single)
 {
     if (range.empty()) {
         m_done = true;

@@ -213,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectRefusalTest, ::testing::Values(
         "Format does not support the format 'Scientific'"},
     ErrorCase{"DivisionByZero", "SELECT id \\ 0 FROM people", "HY000", "divides by zero"},
     ErrorCase{"FractionDivisionByZero", "SELECT id / 0 FROM people", "HY000", "divides by zero"},
+    ErrorCase{"WholeNumberPastTheLargest", "SELECT 9223372036854775807.0 \\ 1 FROM people", "HY000",
+        "outside"},
     ErrorCase{"NegativeLength", "SELECT Left('abc', -1)", "HY000", "Left was given -1"},
     ErrorCase{"TextWhereANumberIsNeeded", "SELECT Int(last) FROM people", "HY000",
         "Int needs a number, but was given 'Berg'"},
