@@ -7,8 +7,9 @@
 #include "error.h"
 #include "row_decoder.h"
 
+#include "common/case_fold.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace liteaccess::jet {
 
@@ -33,13 +34,9 @@ bool sameValue(const Value &a, const Value &b)
     case ValueType::Decimal:
         return decimalText(a.decimal) == decimalText(b.decimal);
     case ValueType::Text:
-        // Access matches text keys without regard to case; a match that way is taken as a
-        // reference, so that no referenced row is ever left behind.
-        return a.bytes.size() == b.bytes.size()
-            && std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x))
-                       == std::tolower(static_cast<unsigned char>(y));
-               });
+        // Access matches text keys without regard to case, in every script; a match that way
+        // is taken as a reference, so that no referenced row is ever left behind.
+        return unicode::sameName(a.bytes, b.bytes);
     case ValueType::Binary:
         return a.bytes == b.bytes;
     default:
