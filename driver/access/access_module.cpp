@@ -114,8 +114,13 @@ int update(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *)
                 refusal = jet::whyNotDeletable(file.format(), def);
             if (!refusal.empty())
                 throw jet::JetError(jet::ErrorKind::Unsupported, refusal);
-            const std::vector<jet::RowId> rows {rowOf(sqlite3_value_int64(argv[0]))};
-            jet::stageDeletes(file, jet::planDeletes(database, table.name, def, rows));
+            const jet::RowId row = rowOf(sqlite3_value_int64(argv[0]));
+            // SQLite names every row of the statement before it deletes the first, so a row
+            // the cascade of another of them took along (a relationship of the table with
+            // itself) is deleted already, as asked.
+            if (jet::deletedByStagedChange(file, row))
+                return SQLITE_OK;
+            jet::stageDeletes(file, jet::planDeletes(database, table.name, def, {row}));
             table.def = std::make_shared<const jet::TableDef>(database.table(table.name));
         } catch (const jet::JetError &error) {
             throw jet::JetError(

@@ -136,4 +136,15 @@ void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<Ro
     }
 }
 
+bool deletedByStagedChange(const PageFile &file, RowId row)
+{
+    const auto staged = file.staged().find(row.page);
+    if (staged == file.staged().end())
+        return false;
+    const Bytes page(staged->second.data(), staged->second.size(), "page");
+    const Format &format = file.format();
+    return row.slot < data_page::rowCount(format, page)
+        && (data_page::slotWord(format, page, row.slot) & data_page::deletedFlag) != 0;
+}
+
 } // namespace liteaccess::jet

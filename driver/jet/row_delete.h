@@ -23,4 +23,8 @@ std::string whyNotDeletable(const Format &format, const TableDef &table);
 // cannot be built (Unsupported).
 void stageRowDeletes(PageFile &file, const TableDef &table, const std::vector<RowId> &rows);
 
+// Whether the change staged in `file` has deleted the row at `row` already, as the cascade of
+// another row of its own table does: its page is staged and its slot is marked deleted there.
+bool deletedByStagedChange(const PageFile &file, RowId row);
+
 } // namespace liteaccess::jet

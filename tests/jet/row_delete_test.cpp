@@ -88,4 +88,20 @@ TEST(RowDelete, EveryRowOfATableWhoseStoredCountFallsShort)
     fs::remove(copy);
 }
 
+// A row staged as deleted is known as such until the change is dropped; the other rows of its
+// page, and rows the file alone holds, are not.
+TEST(RowDelete, AStagedDeleteIsKnownUntilDropped)
+{
+    Database db(jettest::fixture("calcFieldTestV2010.accdb").string());
+    const TableDef table = db.table("Table1");
+    const std::vector<RowId> rows = liveRows(db, table);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_FALSE(deletedByStagedChange(db.file(), rows[0]));
+    stageRowDeletes(db.file(), table, {rows[0]});
+    EXPECT_TRUE(deletedByStagedChange(db.file(), rows[0]));
+    EXPECT_FALSE(deletedByStagedChange(db.file(), rows[1]));
+    db.file().dropStaged();
+    EXPECT_FALSE(deletedByStagedChange(db.file(), rows[0]));
+}
+
 } // namespace
