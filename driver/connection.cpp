@@ -188,19 +188,14 @@ void Connection::setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
         if (number == SQL_AUTOCOMMIT_ON && !m_autocommit && inTransaction()) {
-            // Switching auto-commit on commits the open transaction. When that commit fails,
-            // the transaction is rolled back and auto-commit is on all the same, so that no
-            // later statement can join a transaction left over from this one.
+            // Switching auto-commit on commits the open transaction. A commit that fails is
+            // rolled back, and auto-commit is on all the same, so that no later statement can
+            // join a transaction left over from this one.
             try {
                 endTransaction(SQL_COMMIT);
-            } catch (const OdbcError &error) {
-                endTransaction(SQL_ROLLBACK);
+            } catch (const OdbcError &) {
                 m_autocommit = true;
-                throw OdbcError(error.sqlstate(),
-                                std::string(error.what())
-                                    + ". The transaction could not be committed and was rolled "
-                                      "back.",
-                                error.native());
+                throw;
             }
         }
         m_autocommit = number == SQL_AUTOCOMMIT_ON;

@@ -193,9 +193,27 @@ void SqliteSession::beginIfManual(sqlite3 *db)
 
 void SqliteSession::endTransaction(bool commit)
 {
-    for (sqlite3 *db : {m_writer, m_db}) {
-        if (db && !sqlite3_get_autocommit(db))
+    bool written = false; // the writer's changes are in the file
+    try {
+        for (sqlite3 *db : {m_writer, m_db}) {
+            if (!db || sqlite3_get_autocommit(db))
+                continue;
             execute(db, commit ? "COMMIT" : "ROLLBACK");
+            written = written || (commit && db == m_writer);
+        }
+    } catch (const OdbcError &error) {
+        // A commit that fails is rolled back at once, so that it keeps no lock and no later
+        // statement joins it; the reader's snapshot ends with it.
+        for (sqlite3 *db : {m_writer, m_db}) {
+            if (db && !sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (!commit || written)
+            throw;
+        throw OdbcError(error.sqlstate(),
+                        std::string(error.what())
+                            + ". The transaction could not be committed and was rolled back.",
+                        error.native());
     }
 }
 

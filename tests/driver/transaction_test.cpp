@@ -151,23 +151,25 @@ std::string firstRecord(SQLSMALLINT type, SQLHANDLE handle)
     return records.empty() ? std::string() : records[0].state + " " + records[0].message;
 }
 
-// A commit that cannot get its lock fails, and switching auto-commit back on then rolls the
-// transaction back: the lock is free again, and the next statement is a transaction of its own.
-TEST_F(TransactionTest, FailedCommitIsRolledBackWhenAutocommitReturns)
+// A commit that cannot get its lock fails and is rolled back at once: the lock is free again,
+// auto-commit can be switched back on, and the next statement is a transaction of its own.
+TEST_F(TransactionTest, FailedCommitIsRolledBackAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(setAutocommit(SQL_AUTOCOMMIT_OFF));
     run("DELETE FROM test WHERE id = 7");
     OtherProgram reader(m_file);
     ASSERT_EQ(reader.run("BEGIN; SELECT count(*) FROM test;"), SQLITE_OK);
 
+    // The failed commit is rolled back at once: it keeps no lock, and auto-commit can go on.
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT), SQL_ERROR);
-    EXPECT_EQ(firstRecord(SQL_HANDLE_DBC, m_dbc).substr(0, 5), "HYT00");
-    EXPECT_EQ(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER),
-              SQL_ERROR);
     const std::string error = firstRecord(SQL_HANDLE_DBC, m_dbc);
+    EXPECT_EQ(error.substr(0, 5), "HYT00");
     EXPECT_NE(error.find("database is locked"), std::string::npos) << error;
     EXPECT_NE(error.find("rolled back"), std::string::npos) << error;
+    EXPECT_ODBC_OK(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                     SQL_IS_UINTEGER),
+                   SQL_HANDLE_DBC, m_dbc);
     SQLULEN mode = 0;
     ASSERT_ODBC_OK(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr), SQL_HANDLE_DBC,
                    m_dbc);
