@@ -50,10 +50,18 @@ SQLRETURN columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLIN
     if (value.kind == AttributeValue::Kind::String) {
         putString(statement, value.text, {text, bufferLength, wide, true}, length);
     } else if (number) {
-        const bool size = field == SQL_DESC_LENGTH || field == SQL_COLUMN_LENGTH
-            || field == SQL_DESC_DISPLAY_SIZE || field == SQL_COLUMN_PRECISION;
-        *number = static_cast<SQLLEN>(
-            size ? narrowSize(statement.column(column).type, value.number, wide) : value.number);
+        const TypeInfo &type = statement.column(column).type;
+        const bool characters = field == SQL_DESC_LENGTH || field == SQL_DESC_DISPLAY_SIZE
+            || field == SQL_COLUMN_PRECISION;
+        // An ANSI application's bytes of a text column are UTF-8, up to three a character,
+        // whatever the column holds them in (two bytes a character for the wide types).
+        const bool octets = field == SQL_COLUMN_LENGTH || field == SQL_DESC_OCTET_LENGTH;
+        SQLULEN reported = value.number;
+        if (octets && !wide && type.isCharacter())
+            reported = narrowSize(type, type.columnSize, false);
+        else if (characters)
+            reported = narrowSize(type, value.number, wide);
+        *number = static_cast<SQLLEN>(reported);
     }
     return SQL_SUCCESS;
 }

@@ -327,6 +327,14 @@ TEST_F(AccessSqlTest, ColumnsAreDescribedAndYesNoReadsAsABit)
         SQLColAttributeW(stmt, 2, field, nullptr, 0, nullptr, &wide);
         EXPECT_EQ(narrow, wide) << field; // a number's size is the same for both
     }
+    // The bytes of the text: UTF-8 for an ANSI application, UTF-16 for a wide one.
+    for (const SQLUSMALLINT field : {SQL_COLUMN_LENGTH, SQL_DESC_OCTET_LENGTH}) {
+        SQLLEN narrow = 0, wide = 0;
+        SQLColAttribute(stmt, 1, field, nullptr, 0, nullptr, &narrow);
+        SQLColAttributeW(stmt, 1, field, nullptr, 0, nullptr, &wide);
+        EXPECT_EQ(narrow, 150) << field;
+        EXPECT_EQ(wide, 100) << field;
+    }
 }
 
 // A delete with any WHERE removes exactly the rows it names, in one transaction with what it
