@@ -96,16 +96,11 @@ void Connection::open(const std::string &path, const std::string &password)
 {
     if (m_backend)
         throw OdbcError(Sqlstate::S08002, "The connection is already open.");
-    if (checkDatabaseFile(path) == FileKind::Access) {
-        const bool readOnly = ::access(path.c_str(), W_OK) != 0;
-        m_backend = openAccessFile(path, password, readOnly, *this);
-        m_path = path;
-        m_autocommit = true;
-        m_readOnly = readOnly;
-        return;
-    }
-    m_readOnly = isReadOnlyFile(path);
-    m_backend = openSqliteFile(path, m_readOnly, *this);
+    const bool accessFile = checkDatabaseFile(path) == FileKind::Access;
+    const bool readOnly = isReadOnlyFile(path);
+    m_backend = accessFile ? openAccessFile(path, password, readOnly, *this)
+                           : openSqliteFile(path, readOnly, *this);
+    m_readOnly = readOnly;
     m_path = path;
     m_autocommit = true;
 }
