@@ -113,13 +113,16 @@ std::optional<CivilTime> parseEngineTime(std::string_view text)
 std::string engineText(const CivilTime &time)
 {
     char buffer[40];
-    if (time.millisecond != 0)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.year,
-                      time.month, time.day, time.hour, time.minute, time.second, time.millisecond);
-    else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
-                      time.day, time.hour, time.minute, time.second);
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.year,
+                  time.month, time.day, time.hour, time.minute, time.second, time.millisecond);
+    // The driver's one form of a timestamp: a fraction only as long as it needs and none for
+    // whole seconds, so that a date the engine computes compares equal to the same date stored
+    // or bound.
+    std::string text = buffer;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 double toSerial(const CivilTime &time)

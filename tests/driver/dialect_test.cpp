@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Dialect, TranslationTest, ::testing::Values(
     TranslationCase{"TimeAlone", "WHERE d = #12:05 AM# OR d = #13:45#",
         "WHERE d = '1899-12-30 00:05:00' OR d = '1899-12-30 13:45:00'"},
     TranslationCase{"OdbcDates", "SELECT {d '1995-01-31'}, {t '13:45:00'}, {ts '1995-01-31 13:45:00.5'}",
-        "SELECT '1995-01-31 00:00:00', '1899-12-30 13:45:00', '1995-01-31 13:45:00.500'"},
+        "SELECT '1995-01-31 00:00:00', '1899-12-30 13:45:00', '1995-01-31 13:45:00.5'"},
     TranslationCase{"OdbcFunctions", "SELECT {fn UCASE({fn LEFT(a, 2)})}, {fn LOCATE('b', a)}, {fn NOW()}",
         "SELECT UCase(\"Left\"(a, 2)), InStr(a, 'b'), Now()"},
     TranslationCase{"ReorderedArgumentsKeepTheirParameters", "SELECT {fn LOCATE(?, ?)}, ?",
