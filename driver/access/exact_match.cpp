@@ -107,11 +107,15 @@ bool sameValue(const Value &cell, sqlite3_value *value)
     case ValueType::Null:
     case ValueType::InvalidDate: // cannot be handed out, so it cannot come back as a key
         return false;
-    case ValueType::Boolean:
-        if (sqlite3_value_numeric_type(value) == SQLITE_INTEGER
-            || sqlite3_value_numeric_type(value) == SQLITE_FLOAT)
-            return (sqlite3_value_double(value) != 0) == (cell.integer != 0);
-        return false;
+    case ValueType::Boolean: {
+        // Yes is -1 as Access keeps it, or 1 as most programs write it; No is 0. Any other
+        // number is neither, along an index or not.
+        if (sqlite3_value_numeric_type(value) != SQLITE_INTEGER
+            && sqlite3_value_numeric_type(value) != SQLITE_FLOAT)
+            return false;
+        const double number = sqlite3_value_double(value);
+        return cell.integer != 0 ? number == 1 || number == -1 : number == 0;
+    }
     case ValueType::Integer:
         if (sqlite3_value_type(value) == SQLITE_INTEGER)
             return sqlite3_value_int64(value) == cell.integer;

@@ -221,6 +221,7 @@ TEST_F(AccessSqlTest, StatementsGiveTheSameRowsOnTheAccessFileAndOnItsSqliteCopy
              {"SELECT A FROM Table1 WHERE G = ?", "a", "1981-12-12 00:00:00"},
              {"SELECT A FROM Table1 WHERE I <> 0", "abcdefg"},
              {"SELECT A FROM Table1 WHERE I = -1", "abcdefg"},
+             {"SELECT A FROM Table1 WHERE I = 2", ""},
              {"SELECT A, I FROM Table1 WHERE I = 0", "a|0"},
              {"SELECT SUM(H), MAX(G), MIN(F), COUNT(C) FROM Table1", "3.5|1981-12-12 00:00:00|0|2"},
              {"SELECT A || B AS AB, E * 2 FROM Table1 ORDER BY E DESC",
