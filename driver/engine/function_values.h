@@ -63,8 +63,4 @@ void resultNumber(sqlite3_context *context, double value);
 // Round half to even, as Access's Round and its conversions do.
 double roundHalfEven(double value);
 
-// UTF-8 and UTF-16, which Access counts its characters in.
-std::u16string toUtf16(std::string_view text);
-std::string toUtf8(std::u16string_view text);
-
 } // namespace liteaccess::functions

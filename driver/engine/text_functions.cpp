@@ -5,6 +5,7 @@
 
 #include "common/case_fold.h"
 #include "function_values.h"
+#include "text.h"
 
 #include <clocale>
 #include <cwctype>
@@ -28,12 +29,12 @@ locale_t unicodeLocale()
 
 std::u16string argument(sqlite3_value *value)
 {
-    return toUtf16(text(value));
+    return utf8ToUtf16(text(value));
 }
 
 void resultUnits(sqlite3_context *context, std::u16string_view units)
 {
-    resultText(context, toUtf8(units));
+    resultText(context, utf16ToUtf8(units));
 }
 
 void changeCase(sqlite3_context *context, sqlite3_value *value, bool upper)
