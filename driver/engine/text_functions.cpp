@@ -3,6 +3,7 @@
 
 #include "functions.h"
 
+#include "common/ascii_case.h"
 #include "common/case_fold.h"
 #include "function_values.h"
 #include "text.h"
@@ -10,6 +11,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <memory>
 
 namespace liteaccess {
 
@@ -189,6 +191,55 @@ void concat(sqlite3_context *context, int, sqlite3_value **argv)
     resultText(context, text(argv[0]) + text(argv[1]));
 }
 
+// A LIKE pattern as it is matched: each position a folded unit to match, or a wildcard.
+constexpr char32_t kAnyRun = 0x110000, kAnyOne = 0x110001;
+
+struct LikePattern {
+    std::u32string steps;
+    bool hasEscape = false;
+    char16_t escape = 0;
+};
+
+LikePattern likePattern(const std::u16string &pattern, bool hasEscape, char16_t escape)
+{
+    LikePattern made {{}, hasEscape, escape};
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (hasEscape && pattern[i] == escape && i + 1 < pattern.size())
+            made.steps.push_back(pattern[++i]);
+        else if (pattern[i] == u'%')
+            made.steps.push_back(kAnyRun);
+        else if (pattern[i] == u'_')
+            made.steps.push_back(kAnyOne);
+        else
+            made.steps.push_back(pattern[i]);
+    }
+    return made;
+}
+
+// Whether the `size` units of a subject match `steps`; `unitAt(s)` is its folded unit at s.
+// Greedy, going back to the last "%" on a mismatch: linear for each "%".
+template <typename UnitAt> bool likeMatches(const std::u32string &steps, size_t size, UnitAt unitAt)
+{
+    size_t p = 0, s = 0, starP = std::u32string::npos, starS = 0;
+    while (s < size) {
+        if (p < steps.size() && (steps[p] == kAnyOne || steps[p] == char32_t(unitAt(s)))) {
+            ++p;
+            ++s;
+        } else if (p < steps.size() && steps[p] == kAnyRun) {
+            starP = p++;
+            starS = s;
+        } else if (starP != std::u32string::npos) {
+            p = starP + 1;
+            s = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (p < steps.size() && steps[p] == kAnyRun)
+        ++p;
+    return p == steps.size();
+}
+
 // text LIKE pattern [ESCAPE e]: "%" any run, "_" any one character, both without regard to
 // case in every script (SQLite's own LIKE folds only ASCII letters).
 void like(sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -204,40 +255,34 @@ void like(sqlite3_context *context, int argc, sqlite3_value **argv)
         escape = e[0];
         hasEscape = true;
     }
-    const std::u16string pattern = folded(argument(argv[0]));
-    const std::u16string subject = folded(argument(argv[1]));
-    // Each pattern position: a unit to match, or one of the wildcards.
-    enum : char32_t { kAny = 0x110000, kOne = 0x110001 };
-    std::u32string steps;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (hasEscape && pattern[i] == escape && i + 1 < pattern.size())
-            steps.push_back(pattern[++i]);
-        else if (pattern[i] == u'%')
-            steps.push_back(kAny);
-        else if (pattern[i] == u'_')
-            steps.push_back(kOne);
-        else
-            steps.push_back(pattern[i]);
+    // A pattern that stays the same through the statement is made once: SQLite keeps it with
+    // the argument for as long as the argument does not change.
+    const auto *kept = static_cast<const LikePattern *>(sqlite3_get_auxdata(context, 0));
+    std::unique_ptr<LikePattern> made;
+    if (!kept || kept->hasEscape != hasEscape || kept->escape != escape) {
+        made = std::make_unique<LikePattern>(
+            likePattern(folded(argument(argv[0])), hasEscape, escape));
+        kept = made.get();
     }
-    // Greedy match that goes back to the last "%" on a mismatch: linear for each "%".
-    size_t p = 0, s = 0, starP = std::u32string::npos, starS = 0;
-    while (s < subject.size()) {
-        if (p < steps.size() && (steps[p] == kOne || steps[p] == subject[s])) {
-            ++p;
-            ++s;
-        } else if (p < steps.size() && steps[p] == kAny) {
-            starP = p++;
-            starS = s;
-        } else if (starP != std::u32string::npos) {
-            p = starP + 1;
-            s = ++starS;
-        } else {
-            return sqlite3_result_int(context, 0);
-        }
+    // ASCII text, most of it, is matched in place: its letters fold as ASCII's do.
+    bool ascii = sqlite3_value_type(argv[1]) == SQLITE_TEXT;
+    const auto *bytes = ascii ? sqlite3_value_text(argv[1]) : nullptr;
+    const auto size = ascii ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0;
+    for (size_t i = 0; ascii && i < size; ++i)
+        ascii = bytes[i] < 0x80;
+    bool matched = false;
+    if (ascii) {
+        matched = likeMatches(kept->steps, size, [&](size_t s) {
+            return static_cast<unsigned char>(asciiLower(static_cast<char>(bytes[s])));
+        });
+    } else {
+        const std::u16string subject = folded(argument(argv[1]));
+        matched = likeMatches(kept->steps, subject.size(), [&](size_t s) { return subject[s]; });
     }
-    while (p < steps.size() && steps[p] == kAny)
-        ++p;
-    sqlite3_result_int(context, p == steps.size() ? 1 : 0);
+    if (made)
+        sqlite3_set_auxdata(context, 0, made.release(),
+                            [](void *pattern) { delete static_cast<LikePattern *>(pattern); });
+    sqlite3_result_int(context, matched ? 1 : 0);
 }
 
 // clang-format off

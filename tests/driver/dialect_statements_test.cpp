@@ -105,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Dialect, DialectStatementTest, ::testing::Values(
     StatementCase{"LikeIgnoresCaseInEveryScript",
         "SELECT id FROM people WHERE first LIKE 'é%' OR first LIKE 'D_N' ORDER BY id",
         {{"2"}, {"4"}}},
+    // A pattern that changes from row to row is each row's own.
+    StatementCase{"LikePatternOfEachRow",
+        "SELECT id FROM people WHERE UCase(first) LIKE first AND last LIKE '%' ORDER BY id",
+        {{"1"}, {"2"}}},
     StatementCase{"LikeEscape",
         "SELECT 'a%b' LIKE 'a\\%b' {escape '\\'}, 'axb' LIKE 'a\\%b' {escape '\\'}", {{"1", "0"}}},
     StatementCase{"TextFunctions",
