@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include "common/hex_digit.h"
+
 #include "diagnostics.h"
 #include "scaled_number.h"
 #include "stored_cell.h"
@@ -324,14 +326,14 @@ Conversion storeBytes(std::string_view bytes, const Target &target, SQLLEN termi
     return count < bytes.size() ? Conversion::Truncated : Conversion::Exact;
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+using unicode::kUpperHexDigits;
 
 // The two hex digits of every byte, side by side, so that each byte is one copy.
 constexpr std::array<char, 512> kHexPairs = [] {
     std::array<char, 512> pairs {};
     for (size_t byte = 0; byte < 256; ++byte) {
-        pairs[2 * byte] = kHexDigits[byte >> 4];
-        pairs[2 * byte + 1] = kHexDigits[byte & 0x0F];
+        pairs[2 * byte] = kUpperHexDigits[byte >> 4];
+        pairs[2 * byte + 1] = kUpperHexDigits[byte & 0x0F];
     }
     return pairs;
 }();
@@ -360,7 +362,7 @@ Conversion storeHex(std::string_view bytes, const Target &target)
     const size_t whole = count / 2;
     writeHex(bytes.substr(0, whole), out);
     if (count % 2) // the room ends inside a byte: its first digit
-        out[count - 1] = kHexDigits[static_cast<unsigned char>(bytes[whole]) >> 4];
+        out[count - 1] = kUpperHexDigits[static_cast<unsigned char>(bytes[whole]) >> 4];
     out[count] = '\0';
     return static_cast<SQLLEN>(count) < total ? Conversion::Truncated : Conversion::Exact;
 }

@@ -1,5 +1,7 @@
 #include "stored_cell.h"
 
+#include "common/hex_digit.h"
+
 #include "scaled_number.h"
 
 #include <cstring>
@@ -8,7 +10,7 @@ namespace liteaccess {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+using unicode::kUpperHexDigits;
 
 // Writes `value` as exactly `count` decimal digits, zero-padded, and returns the end.
 char *writeDigits(char *out, unsigned value, int count)
@@ -23,7 +25,7 @@ char *writeDigits(char *out, unsigned value, int count)
 char *writeHex(char *out, unsigned value, int count)
 {
     for (int i = count - 1; i >= 0; --i) {
-        out[i] = kHexDigits[value & 0xF];
+        out[i] = kUpperHexDigits[value & 0xF];
         value >>= 4;
     }
     return out + count;

@@ -392,10 +392,12 @@ std::unique_ptr<Backend> openAccessFile(const std::string &path, const std::stri
     } catch (const jet::JetError &error) {
         if (error.kind() == jet::ErrorKind::Denied)
             throw OdbcError(Sqlstate::S28000,
-                            "The Access file '" + path + "' cannot be opened: " + error.what()
+                            "The Access file " + quotedPath(path)
+                                + " cannot be opened: " + error.what()
                                 + " Give the database password as PWD in the connection string.");
         throw OdbcError(Sqlstate::S08001,
-                        "The Access file '" + path + "' cannot be opened: " + error.what());
+                        "The Access file " + quotedPath(path)
+                            + " cannot be opened: " + error.what());
     }
 }
 

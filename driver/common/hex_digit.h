@@ -2,6 +2,9 @@
 
 namespace liteaccess::unicode {
 
+// The hex digits as the driver writes them, upper-case.
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
 // The value of a hex digit of either case, or -1 for any other character.
 inline int hexDigit(char c)
 {

@@ -1,5 +1,7 @@
 #include "sqlite/sqlite_session.h"
 
+#include "common/hex_digit.h"
+
 #include "connection.h"
 #include "diagnostics.h"
 #include "engine/functions.h"
@@ -52,7 +54,6 @@ bool isWalWithoutLog(const std::string &path)
 // other than letters, digits, "/", "-", "." and "_" percent-encoded, then the parameter.
 std::string immutableUri(const std::string &path)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
@@ -60,8 +61,8 @@ std::string immutableUri(const std::string &path)
             uri.push_back(c);
         } else {
             uri.push_back('%');
-            uri.push_back(hex[byte >> 4]);
-            uri.push_back(hex[byte & 0xF]);
+            uri.push_back(unicode::kUpperHexDigits[byte >> 4]);
+            uri.push_back(unicode::kUpperHexDigits[byte & 0xF]);
         }
     }
     return uri + "?immutable=1";
