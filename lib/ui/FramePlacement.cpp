@@ -48,12 +48,8 @@ bool FramePlacement::eventFilter(QObject *watched, QEvent *event)
             // A maximised or minimised window keeps its state; only a normal one moves. The
             // window itself goes inside the frame, by the frame's widths as just told: what
             // the widget has kept of the frame may not be up to date yet.
-            if (m_window.windowState() == Qt::WindowNoState) {
-                const QPoint outer = m_position(OuterSize(&m_window));
-                m_window.setGeometry(
-                    QRect(outer + QPoint(frame.left(), frame.top()), m_window.size()));
-                m_placed = outer;
-            }
+            if (m_window.windowState() == Qt::WindowNoState)
+                placeFrameAt(m_position(OuterSize(&m_window)), frame);
         }
     }
     // A size settled after the placing (on a busy machine the box can be placed, and framed, by
@@ -62,13 +58,16 @@ bool FramePlacement::eventFilter(QObject *watched, QEvent *event)
         && m_window.isVisible() && m_window.windowState() == Qt::WindowNoState
         && m_window.frameGeometry().topLeft() == *m_placed) {
         const QPoint outer = m_position(OuterSize(&m_window));
-        if (outer != *m_placed) {
-            const QMargins frame = FrameMargins(m_window);
-            m_window.setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), m_window.size()));
-            m_placed = outer;
-        }
+        if (outer != *m_placed)
+            placeFrameAt(outer, FrameMargins(m_window));
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FramePlacement::placeFrameAt(const QPoint &outer, const QMargins &frame)
+{
+    m_window.setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), m_window.size()));
+    m_placed = outer;
 }
 
 } // namespace ui

@@ -33,6 +33,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts the frame's corner at `outer`, the window inside it by the frame's widths.
+    void placeFrameAt(const QPoint &outer, const QMargins &frame);
     QWidget &m_window;
     Position m_position;
     QMargins m_frame; // the frame that the last placing counted with
