@@ -85,9 +85,10 @@ public:
     // Stores a fixed-size value, or marks a presence cell as present.
     void Set(int row, int column, const Value &value);
     // Stores a run of fixed-size values of one column into the rows from `firstRow` on, all
-    // appended since the last removal and never written before: value i is the cell's native
-    // bytes at `elements + i * stride`, or NULL where `indicators[i]` is SQL_NULL_DATA (a
-    // presence cell takes only that, and no elements). What a block fetch takes for its
+    // appended since the last removal and never written before: value i is at
+    // `elements + i * stride`, in the cell's native form (a timestamp as SQL_TIMESTAMP_STRUCT,
+    // which the cell packs), or NULL where `indicators[i]` is SQL_NULL_DATA (a presence cell
+    // takes only that, and no elements). What a block fetch takes for its
     // fixed-size columns, without the per-cell work of Set.
     void SetColumn(int firstRow, int column, int count, const char *elements, std::size_t stride,
                    const SQLLEN *indicators);
