@@ -133,6 +133,16 @@ bool isDateType(SQLSMALLINT sqlType)
     return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
 }
 
+bool isTimeType(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+}
+
+bool isTimestampType(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP;
+}
+
 // "date", "time" or "timestamp" for those SQL types, and null for every other.
 const char *dateTimeKind(SQLSMALLINT sqlType)
 {
@@ -278,7 +288,11 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_TYPE_DATE: {
         const auto date = read<SQL_DATE_STRUCT>(data);
         checkDateTime(index, fieldsOf(date), "date");
-        bindText(stmt, index, formatDate(date));
+        // A TIMESTAMP parameter compares with timestamp text: the date at midnight.
+        if (isTimestampType(p.sqlType))
+            bindText(stmt, index, formatTimestamp({date.year, date.month, date.day, 0, 0, 0, 0}));
+        else
+            bindText(stmt, index, formatDate(date));
         return;
     }
     case SQL_C_TYPE_TIME: {
@@ -290,10 +304,18 @@ void bindOne(sqlite3_stmt *stmt, int index, const Parameter &p, SQLLEN bindOffse
     case SQL_C_TYPE_TIMESTAMP: {
         const auto stamp = read<SQL_TIMESTAMP_STRUCT>(data);
         checkDateTime(index, fieldsOf(stamp), "timestamp");
-        // A DATE parameter compares with date-only text, so it binds without a time.
+        // A DATE parameter compares with date-only text, so it binds without a time, and a
+        // TIME parameter with time-only text, without a date.
         if (isDateType(p.sqlType)) {
             checkNoTimeOfDay(index, fieldsOf(stamp));
             bindText(stmt, index, formatDate({stamp.year, stamp.month, stamp.day}));
+        } else if (isTimeType(p.sqlType)) {
+            if (stamp.fraction != 0)
+                throw OdbcError(Sqlstate::S22008,
+                                parameterName(index)
+                                    + " is bound as a time, but its value has a fraction of a "
+                                      "second, which a time cannot hold.");
+            bindText(stmt, index, formatTime({stamp.hour, stamp.minute, stamp.second}));
         } else {
             bindText(stmt, index, formatTimestamp(stamp));
         }

@@ -136,6 +136,52 @@ const DateCase kDateCases[] = {
 
 const FileKind kFileKinds[] = {{"Sqlite", false}, {"Access", true}};
 
+// A date bound as a timestamp, or a timestamp as a time, finds the value stored in the form of
+// the parameter's SQL type; a fraction a time cannot hold is refused.
+TEST_F(OdbcTest, AValueBoundAsAnotherKindOfMomentFindsItsRow)
+{
+    const fs::path file
+        = createDatabase("CREATE TABLE t(id LONG PRIMARY KEY, g DATETIME, h TIME);"
+                         "INSERT INTO t VALUES(1, '2024-02-29 00:00:00', '13:45:10');");
+    ASSERT_NO_FATAL_FAILURE(connect(file));
+    struct Case {
+        const char *sql;
+        SQLSMALLINT cType, sqlType;
+        std::string bytes;
+        const char *count; // nullptr: refused with 22008
+    };
+    const Case cases[] = {
+        {"SELECT COUNT(*) FROM t WHERE g = ?", SQL_C_TYPE_DATE, SQL_TYPE_TIMESTAMP,
+         bytesOf(SQL_DATE_STRUCT {2024, 2, 29}), "1"},
+        {"SELECT COUNT(*) FROM t WHERE h = ?", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIME,
+         bytesOf(stamp(2024, 1, 1, 13, 45, 10)), "1"},
+        {"SELECT COUNT(*) FROM t WHERE h = ?", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIME,
+         bytesOf(stamp(2024, 1, 1, 13, 45, 10, 500000000)), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        SQLHSTMT stmt = newStatement();
+        ASSERT_ODBC_OK(SQLPrepare(stmt, sqlText(c.sql), SQL_NTS), SQL_HANDLE_STMT, stmt);
+        std::string buffer = c.bytes;
+        SQLLEN length = static_cast<SQLLEN>(buffer.size());
+        ASSERT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 23, 0,
+                                        buffer.data(), length, &length),
+                       SQL_HANDLE_STMT, stmt);
+        const SQLRETURN rc = SQLExecute(stmt);
+        if (!c.count) {
+            ASSERT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(odbctest::diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "22008");
+            continue;
+        }
+        ASSERT_ODBC_OK(rc, SQL_HANDLE_STMT, stmt);
+        ASSERT_ODBC_OK(SQLFetch(stmt), SQL_HANDLE_STMT, stmt);
+        char count[8] = {};
+        SQLLEN indicator = 0;
+        SQLGetData(stmt, 1, SQL_C_CHAR, count, sizeof count, &indicator);
+        EXPECT_STREQ(count, c.count);
+    }
+}
+
 struct CaseAndKindName {
     std::string
     operator()(const ::testing::TestParamInfo<std::tuple<DateCase, FileKind>> &param) const
