@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 
 namespace liteaccess {
 
@@ -255,23 +254,24 @@ void SqliteSession::raise(int rc, sqlite3 *db) const
         throw OdbcError(Sqlstate::S22001, message, rc);
     case SQLITE_MISMATCH:
         throw OdbcError(Sqlstate::S22018, message, rc);
-    case SQLITE_AUTH:
+    case SQLITE_AUTH: // only an Access file's connection has an authorizer
         throw OdbcError(Sqlstate::S42000,
                         "The statement does something that this file does not allow: only "
                         "reading rows and deleting them is.",
                         rc);
     case SQLITE_ERROR:
         // SQLite's "no such table: name" becomes a sentence that names what is missing.
-        for (const auto &[prefix, state, what] :
-             {std::tuple {"no such table: ", Sqlstate::S42S02, "The table '"},
-              std::tuple {"no such view: ", Sqlstate::S42S02, "The view '"}}) {
+        for (const std::string_view what : {"table", "view"}) {
+            const std::string prefix = "no such " + std::string(what) + ": ";
             if (message.starts_with(prefix))
-                throw OdbcError(
-                    state, what + message.substr(std::strlen(prefix)) + "' does not exist.", rc);
+                throw OdbcError(Sqlstate::S42S02,
+                                "The " + std::string(what) + " '" + message.substr(prefix.size())
+                                    + "' does not exist.",
+                                rc);
         }
-        if (message.starts_with("no such column: "))
-            throw OdbcError(Sqlstate::S42S22, "There is no column '" + message.substr(16) + "'.",
-                            rc);
+        if (const std::string_view prefix = "no such column: "; message.starts_with(prefix))
+            throw OdbcError(Sqlstate::S42S22,
+                            "There is no column '" + message.substr(prefix.size()) + "'.", rc);
         if (message.find("syntax error") != std::string::npos
             || message.starts_with("incomplete input") || message.starts_with("unrecognized token"))
             throw OdbcError(Sqlstate::S42000, message, rc);
