@@ -107,10 +107,10 @@ bool readTime(const Part &part, std::string_view meridiem, CivilTime &time)
 
 } // namespace
 
-std::string accessDateLiteral(std::string_view literal)
+std::optional<CivilTime> readAccessDate(std::string_view text)
 {
     std::vector<std::string> words;
-    for (char c : literal.substr(1, literal.size() - 2)) {
+    for (char c : text) {
         if (c == ' ' || c == '\t') {
             if (!words.empty() && !words.back().empty())
                 words.emplace_back();
@@ -143,9 +143,17 @@ std::string accessDateLiteral(std::string_view literal)
         ok = false;
     }
     if (!ok)
+        return std::nullopt;
+    return time;
+}
+
+std::string accessDateLiteral(std::string_view literal)
+{
+    const auto time = readAccessDate(literal.substr(1, literal.size() - 2));
+    if (!time)
         unreadable(literal);
-    checkFields(time, literal);
-    return "'" + engineText(time) + "'";
+    checkFields(*time, literal);
+    return "'" + engineText(*time) + "'";
 }
 
 std::string odbcDateLiteral(std::string_view kind, std::string_view value)

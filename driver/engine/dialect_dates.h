@@ -1,5 +1,8 @@
 #pragma once
 
+#include "date_time.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,9 @@ namespace liteaccess {
 // 1899-12-30, Access's day 0). Throws 42000 for a form it does not read, 22008 for fields that
 // make no date.
 std::string accessDateLiteral(std::string_view literal);
+// The fields of such a date without its "#" marks, whether or not they make a date that
+// exists (invalidReason tells); none for a form it does not read.
+std::optional<CivilTime> readAccessDate(std::string_view text);
 
 // The SQL literal for the ODBC escapes {d 'YYYY-MM-DD'}, {t 'HH:MM:SS'} and
 // {ts 'YYYY-MM-DD HH:MM:SS[.f]'}: `kind` is "d", "t" or "ts" (any case), `value` the quoted

@@ -101,14 +101,12 @@ std::optional<CivilTime> dateFromText(std::string_view given)
 {
     if (auto time = parseEngineTime(given))
         return time;
-    if (given.empty() || given.find('#') != std::string_view::npos || given.size() > 40)
+    if (given.empty() || given.size() > 40)
         return std::nullopt;
-    try {
-        const std::string literal = accessDateLiteral("#" + std::string(given) + "#");
-        return parseEngineTime(std::string_view(literal).substr(1, literal.size() - 2));
-    } catch (...) {
+    const auto time = readAccessDate(given);
+    if (!time || !invalidReason(*time).empty())
         return std::nullopt;
-    }
+    return time;
 }
 
 bool readDate(sqlite3_context *context, sqlite3_value *value, const char *function, CivilTime &out)
