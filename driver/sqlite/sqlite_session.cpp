@@ -210,9 +210,10 @@ void SqliteSession::endTransaction(bool commit)
         }
         if (!commit || written)
             throw;
+        std::string message = error.what();
+        message += message.ends_with('.') ? " " : ". ";
         throw OdbcError(error.sqlstate(),
-                        std::string(error.what())
-                            + ". The transaction could not be committed and was rolled back.",
+                        message + "The transaction could not be committed and was rolled back.",
                         error.native());
     }
 }
