@@ -4,7 +4,6 @@
 
 #include "diagnostics.h"
 
-
 namespace liteaccess {
 
 namespace {
