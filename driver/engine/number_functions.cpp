@@ -225,6 +225,27 @@ void mod(sqlite3_context *context, int, sqlite3_value **argv)
     wholeDivision(context, argv, true);
 }
 
+// The two numbers an arithmetic operator such as "/" is given; false, with the error given,
+// when either is no number. Null is the caller's to handle first.
+bool readOperands(sqlite3_context *context, sqlite3_value **argv, const std::string &op, double &a,
+                  double &b)
+{
+    const std::string name = "The " + op + " operator";
+    return readNumber(context, argv[0], name.c_str(), a)
+        && readNumber(context, argv[1], name.c_str(), b);
+}
+
+// An operator's result, which must be a finite number.
+void resultOperation(sqlite3_context *context, const std::string &op, double a, double b,
+                     double result)
+{
+    if (!std::isfinite(result))
+        return fail(context,
+                    "The " + op + " operator gives no finite number for " + numberText(a) + " " + op
+                        + " " + numberText(b) + ".");
+    resultNumber(context, result);
+}
+
 // a / b: always a fraction where one comes out (SQLite's / divides whole numbers as whole
 // numbers); Null gives Null; dividing by zero is an error.
 void divide(sqlite3_context *context, int, sqlite3_value **argv)
@@ -232,17 +253,11 @@ void divide(sqlite3_context *context, int, sqlite3_value **argv)
     if (anyNull(2, argv))
         return sqlite3_result_null(context);
     double a = 0, b = 0;
-    if (!readNumber(context, argv[0], "The / operator", a)
-        || !readNumber(context, argv[1], "The / operator", b))
+    if (!readOperands(context, argv, "/", a, b))
         return;
     if (b == 0)
         return fail(context, "The / operator divides by zero.");
-    const double result = a / b;
-    if (!std::isfinite(result))
-        return fail(context,
-                    "The / operator gives no finite number for " + numberText(a) + " / "
-                        + numberText(b) + ".");
-    resultNumber(context, result);
+    resultOperation(context, "/", a, b, a / b);
 }
 
 void power(sqlite3_context *context, int, sqlite3_value **argv)
@@ -250,15 +265,8 @@ void power(sqlite3_context *context, int, sqlite3_value **argv)
     if (anyNull(2, argv))
         return sqlite3_result_null(context);
     double a = 0, b = 0;
-    if (!readNumber(context, argv[0], "The ^ operator", a)
-        || !readNumber(context, argv[1], "The ^ operator", b))
-        return;
-    const double result = std::pow(a, b);
-    if (!std::isfinite(result))
-        return fail(context,
-                    "The ^ operator gives no finite number for " + numberText(a) + " ^ "
-                        + numberText(b) + ".");
-    resultNumber(context, result);
+    if (readOperands(context, argv, "^", a, b))
+        resultOperation(context, "^", a, b, std::pow(a, b));
 }
 
 // clang-format off

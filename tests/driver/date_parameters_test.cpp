@@ -59,6 +59,18 @@ SQL_TIMESTAMP_STRUCT stamp(int year, int month, int day, int hour, int minute, i
     return value;
 }
 
+// Runs `sql` on `stmt` with its one parameter, `bytes` of C type `cType` bound as `sqlType`.
+SQLRETURN executeWith(SQLHSTMT stmt, const std::string &sql, SQLSMALLINT cType, SQLSMALLINT sqlType,
+                      std::string bytes)
+{
+    SQLLEN length = static_cast<SQLLEN>(bytes.size());
+    if (!SQL_SUCCEEDED(SQLPrepare(stmt, sqlText(sql), SQL_NTS))
+        || !SQL_SUCCEEDED(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, sqlType, 23, 0,
+                                           bytes.data(), length, &length)))
+        return SQL_ERROR;
+    return SQLExecute(stmt);
+}
+
 class DateParameterTest : public OdbcTest,
                           public ::testing::WithParamInterface<std::tuple<DateCase, FileKind>> { };
 
@@ -81,13 +93,7 @@ TEST_P(DateParameterTest, RefusesWhatIsNoDate)
     ASSERT_NO_FATAL_FAILURE(connect(file));
 
     SQLHSTMT stmt = newStatement();
-    ASSERT_ODBC_OK(SQLPrepare(stmt, sqlText(sql), SQL_NTS), SQL_HANDLE_STMT, stmt);
-    std::string buffer = c.bytes;
-    SQLLEN length = static_cast<SQLLEN>(buffer.size());
-    ASSERT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 23, 0,
-                                    buffer.data(), length, &length),
-                   SQL_HANDLE_STMT, stmt);
-    const SQLRETURN rc = SQLExecute(stmt);
+    const SQLRETURN rc = executeWith(stmt, sql, c.cType, c.sqlType, c.bytes);
     if (!c.state) {
         EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << describe(SQL_HANDLE_STMT, stmt);
         return;
@@ -161,13 +167,7 @@ TEST_F(OdbcTest, AValueBoundAsAnotherKindOfMomentFindsItsRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
         SQLHSTMT stmt = newStatement();
-        ASSERT_ODBC_OK(SQLPrepare(stmt, sqlText(c.sql), SQL_NTS), SQL_HANDLE_STMT, stmt);
-        std::string buffer = c.bytes;
-        SQLLEN length = static_cast<SQLLEN>(buffer.size());
-        ASSERT_ODBC_OK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 23, 0,
-                                        buffer.data(), length, &length),
-                       SQL_HANDLE_STMT, stmt);
-        const SQLRETURN rc = SQLExecute(stmt);
+        const SQLRETURN rc = executeWith(stmt, c.sql, c.cType, c.sqlType, c.bytes);
         if (!c.count) {
             ASSERT_EQ(rc, SQL_ERROR);
             EXPECT_EQ(odbctest::diagnostics(SQL_HANDLE_STMT, stmt).at(0).state, "22008");
